@@ -1,0 +1,50 @@
+#include "router/defaults.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/program_path.h"
+
+namespace qarvel {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+RouterDefaults ParseRouterDefaults(std::string_view text) {
+    RouterDefaults d;
+    while (!text.empty()) {
+        const auto eol = text.find('\n');
+        const std::string_view line = Trim(text.substr(0, eol));
+        text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
+        if (line.empty() || line.front() == '#') continue;
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view name = Trim(line.substr(0, eq));
+        const std::string value(Trim(line.substr(eq + 1)));
+        if (name == "login.user") d.loginUser = value;
+        else if (name == "login.password") d.loginPassword = value;
+        else if (name == "wireless.key") d.wirelessKey = value;
+    }
+    d.loaded = true;
+    return d;
+}
+
+const RouterDefaults& GetRouterDefaults() {
+    static const RouterDefaults defaults = [] {
+        std::ifstream in(ProgramDirectory() + "/" + kDefaultsFileName);
+        if (!in) return RouterDefaults{};
+        std::ostringstream content;
+        content << in.rdbuf();
+        return ParseRouterDefaults(content.str());
+    }();
+    return defaults;
+}
+
+}  // namespace qarvel

@@ -1,0 +1,28 @@
+#pragma once
+// The factory credentials and wireless key that the wizard starts from. They are not
+// compiled in: an installer or administrator keeps them in "qarvel-defaults.conf" beside
+// the program, one "name = value" per line.
+
+#include <string>
+#include <string_view>
+
+namespace qarvel {
+
+struct RouterDefaults {
+    std::string loginUser;
+    std::string loginPassword;
+    std::string wirelessKey;
+    bool loaded = false;  // the file was found and read
+};
+
+inline constexpr const char* kDefaultsFileName = "qarvel-defaults.conf";
+
+// Reads "login.user", "login.password" and "wireless.key"; blank lines and lines starting
+// with '#' are skipped, blanks around names and values are dropped, unknown names ignored.
+RouterDefaults ParseRouterDefaults(std::string_view text);
+
+// The defaults from the file beside the program, read once. A missing file leaves every
+// value empty (loaded = false).
+const RouterDefaults& GetRouterDefaults();
+
+}  // namespace qarvel

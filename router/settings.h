@@ -1,0 +1,111 @@
+#pragma once
+// The wizard's one settings record: every choice of the user and everything learnt about
+// the router and the PC. Plain data; pages read and write the fields directly.
+
+#include <cstdint>
+#include <string_view>
+
+#include "router/fixed_text.h"
+
+namespace qarvel {
+
+enum WanType : int32_t {
+    kWanNone = 0,
+    kWanDynamic = 1,
+    kWanStatic = 2,
+    kWanPppoe = 3,
+    kWanPptp = 4,
+    kWanL2tp = 5,
+    kWanBigPond = 6,
+};
+
+enum SecurityMode : int32_t {
+    kSecurityNone = 0,
+    kSecurityWep = 1,
+    kSecurityWpaPsk = 2,
+    kSecurityWpa2Psk = 3,
+    kSecurityWpaMixed = 9,
+};
+
+// WEP key sizes as the wireless page stores them.
+constexpr int32_t kWepKey64 = 101;
+constexpr int32_t kWepKey128 = 102;
+
+struct StaticWanSettings {
+    FixedText<17> ipAddress;
+    FixedText<17> subnetMask;
+    FixedText<17> gateway;
+    FixedText<17> dns1;
+    FixedText<17> dns2;
+};
+
+struct PppoeWanSettings {
+    FixedText<65> userName;
+    FixedText<65> password;
+    FixedText<117> serviceName;
+};
+
+struct TunnelWanSettings {
+    FixedText<17> ipAddress;
+    FixedText<17> subnetMask;
+    FixedText<17> gateway;
+    FixedText<129> serverName;
+    FixedText<65> userName;
+    FixedText<65> password;
+};
+
+struct BigPondWanSettings {
+    FixedText<65> userName;
+    FixedText<65> password;
+    FixedText<22> serviceName;
+};
+
+struct WirelessSettings {
+    FixedText<33> ssid;
+    FixedText<7> channel;
+    int32_t security = 0;
+    int32_t wepKeySize = 0;
+    uint8_t keyIsText = 0;
+    FixedText<129> key;
+};
+
+struct WizardSettings {
+    // Router access.
+    FixedText<17> routerAddress;
+    uint8_t routerAddressBytes[4] = {0, 0, 0, 0};
+    uint16_t routerPort = 0;
+    FixedText<33> loginUser;
+    FixedText<33> loginPassword;
+    uint8_t routerNeedsAuth = 0;
+
+    // The PC's working adapter.
+    uint8_t pcAddress[4] = {0, 0, 0, 0};
+    uint8_t pcGateway[4] = {0, 0, 0, 0};
+    FixedText<68> pcAdapterName;
+
+    // Flow flags.
+    uint8_t wirelessPagesEnabled = 0;
+    uint8_t storeWireless = 0;
+    uint8_t storeWan = 0;
+    uint8_t wanTestSkipped = 0;
+
+    int32_t wanType = kWanNone;
+    StaticWanSettings staticWan;
+    PppoeWanSettings pppoeWan;
+    TunnelWanSettings pptpWan;
+    TunnelWanSettings l2tpWan;
+    BigPondWanSettings bigPondWan;
+
+    WirelessSettings wireless;
+};
+
+extern WizardSettings g_settings;
+
+// Sets the reset values; start-up calls it once, before the sheet is built.
+void ResetSettings();
+void SetWanType(int32_t code);
+void SetWanTypePppoe();
+void SetLoginUser(std::string_view user);
+void SetLoginPassword(std::string_view password);
+
+}  // namespace qarvel

@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+
+namespace qarvel {
+
+// Milliseconds of a steady clock; differences are taken modulo 2^32.
+uint32_t TickCount();
+
+// Waits at least ms milliseconds while the window system goes on handling events (one
+// per pass, through the installed message-pump hook). Returns the elapsed milliseconds.
+// With 0 it handles at most one event and returns.
+uint32_t WaitWithMessages(uint32_t ms);
+
+}  // namespace qarvel
