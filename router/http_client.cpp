@@ -1,0 +1,173 @@
+#include "router/http_client.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "router/tcp_client.h"
+#include "router/validators.h"
+
+namespace qarvel {
+namespace {
+
+constexpr std::size_t kFindLimit = 63999;
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool HttpRequest(std::string_view url, uint16_t port, std::string_view credentials,
+                 std::string& reply, int timeoutSeconds) {
+    reply.clear();
+    std::string host, path;
+    if (!ParseUrl(url, host, port, path)) return false;
+
+    TcpClient client;
+    client.SetAddress(host);
+    client.SetPort(port);
+    bool ok = client.Connect() && client.Send(BuildRequest(path, credentials)) &&
+              client.ReceiveAll(timeoutSeconds, 0, reply) && IsStatusOk(reply, 200);
+    client.Close();
+    return ok;
+}
+
+}  // namespace
+
+bool ResolveHostName(const std::string& name, std::string& dottedQuad) {
+    dottedQuad.clear();
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &result) != 0 || !result) return false;
+    const auto* sin = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
+    const auto* b = reinterpret_cast<const uint8_t*>(&sin->sin_addr.s_addr);
+    dottedQuad = std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) +
+                 "." + std::to_string(b[3]);
+    freeaddrinfo(result);
+    return true;
+}
+
+bool ParseUrl(std::string_view url, std::string& host, uint16_t& port, std::string& path) {
+    if (url.size() >= 7 && strncasecmp(url.data(), "http://", 7) == 0) url.remove_prefix(7);
+    const bool numeric = !url.empty() && IsDecimalDigit(url.front());
+
+    const auto slash = url.find('/');
+    path = slash == std::string_view::npos ? "/" : std::string(url.substr(slash));
+    // Only the host part may name a port: a ':' in the path or query is data.
+    std::string_view hostPart = url.substr(0, slash);
+    const auto colon = hostPart.find(':');
+    if (colon != std::string_view::npos) {
+        std::string_view digits = hostPart.substr(colon + 1);
+        unsigned long value = 0;
+        std::size_t n = 0;
+        while (n < digits.size() && IsDecimalDigit(digits[n]) && value <= 65535)
+            value = value * 10 + static_cast<unsigned long>(digits[n++] - '0');
+        if (n > 0 && value <= 65535) port = static_cast<uint16_t>(value);
+        hostPart = hostPart.substr(0, colon);
+    }
+    host = std::string(hostPart);
+    if (numeric) return true;
+    if (host.empty() || !std::isalpha(static_cast<unsigned char>(host.front()))) return false;
+    std::string resolved;
+    if (!ResolveHostName(host, resolved)) return false;
+    host = resolved;
+    return true;
+}
+
+std::string BuildRequest(std::string_view path, std::string_view basicCredentials) {
+    std::string request = "GET ";
+    request.append(path).append(" HTTP/1.0\r\n");
+    if (!basicCredentials.empty())
+        request.append("Authorization: Basic ").append(basicCredentials).append("\r\n");
+    request.append("Connection:Close\r\n\r\n");
+    return request;
+}
+
+bool HttpGet(std::string_view url, uint16_t port, std::string& reply, int timeoutSeconds) {
+    return HttpRequest(url, port, {}, reply, timeoutSeconds);
+}
+
+bool HttpGetAuth(std::string_view url, uint16_t port, std::string_view user,
+                 std::string_view password, std::string& reply, int timeoutSeconds) {
+    std::string credentials(user);
+    credentials.append(":").append(password);
+    return HttpRequest(url, port, Base64Encode(credentials), reply, timeoutSeconds);
+}
+
+bool HttpGetAuthDiscard(std::string_view url, uint16_t port, std::string_view user,
+                        std::string_view password, int timeoutSeconds) {
+    std::string scratch;
+    return HttpGetAuth(url, port, user, password, scratch, timeoutSeconds);
+}
+
+bool IsStatusOk(std::string_view reply, int code) {
+    if (reply.size() < 4 || strncasecmp(reply.data(), "HTTP", 4) != 0) return false;
+    const std::string_view statusLine = reply.substr(0, reply.find_first_of("\r\n"));
+    const auto blank = statusLine.find(' ');
+    if (blank == std::string_view::npos) return false;
+    const std::string wanted = std::to_string(code);
+    std::string_view rest = statusLine.substr(blank + 1);
+    return rest.substr(0, wanted.size()) == wanted &&
+           (rest.size() == wanted.size() || !IsDecimalDigit(rest[wanted.size()]));
+}
+
+bool HasHeader(std::string_view name, std::string_view reply) {
+    std::string needle = "\r\n";
+    needle.append(name);
+    return FindNoCase(reply, needle) != std::string_view::npos;
+}
+
+std::size_t FindNoCase(std::string_view text, std::string_view pattern, std::size_t from) {
+    text = text.substr(0, kFindLimit);
+    pattern = pattern.substr(0, kFindLimit);
+    if (from > text.size()) return std::string_view::npos;
+    const auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                                pattern.begin(), pattern.end(),
+                                [](char a, char b) { return Lower(a) == Lower(b); });
+    if (it == text.end() && !pattern.empty()) return std::string_view::npos;
+    return static_cast<std::size_t>(it - text.begin());
+}
+
+bool ExtractAfterAnchor(std::string_view text, std::string_view anchor, std::string_view start,
+                        std::string_view end, std::string& out) {
+    const std::size_t a = FindNoCase(text, anchor);
+    if (a == std::string_view::npos) return false;
+    const std::size_t s = FindNoCase(text, start, a);
+    if (s == std::string_view::npos) return false;
+    const std::size_t valueStart = s + start.size();
+    const std::size_t e = FindNoCase(text, end, valueStart);
+    if (e == std::string_view::npos) return false;
+    out = std::string(text.substr(valueStart, e - valueStart));
+    return true;
+}
+
+bool ExtractBetween(std::string_view text, std::string_view start, std::string_view end,
+                    std::string& out) {
+    return ExtractAfterAnchor(text, {}, start, end, out);
+}
+
+bool ExtractUntilBreak(std::string_view start, std::string_view text, std::string& out) {
+    return ExtractAfterAnchor(text, {}, start, "<BR>", out);
+}
+
+std::string Base64Encode(std::string_view text) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((text.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < text.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, text.size() - i);
+        uint32_t v = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            v = (v << 8) | (k < n ? static_cast<unsigned char>(text[i + k]) : 0u);
+        for (std::size_t k = 0; k < 4; ++k)
+            out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 0x3F] : '=';
+    }
+    return out;
+}
+
+}  // namespace qarvel

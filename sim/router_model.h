@@ -1,0 +1,72 @@
+#pragma once
+// What the simulated router answers over HTTP, and the state behind it: wireless and WAN
+// settings (written by the CGIs, effective after a reboot), login sessions, link state.
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "sim/sim_config.h"
+
+namespace qarvel::sim {
+
+struct HttpReply {
+    std::string bytes;
+    bool silent = false;    // accept, then never answer
+    bool keepOpen = false;  // answer, then do not close
+    int delayMs = 0;
+    bool reboot = false;    // go down once the reply is out
+};
+
+using Params = std::map<std::string, std::string>;
+
+struct WanState {
+    std::string type;  // dynamic, static, pppoe, pptp, l2tp, bigpond
+    Params fields;     // the parameters of the request that set it
+};
+
+struct WirelessState {
+    std::string ssid, channel, cskm, key;
+};
+
+class RouterModel {
+public:
+    explicit RouterModel(const SimConfig& config);
+
+    // request: the raw request head; redirectOnly: it came in on the port that only
+    // points at the real web port.
+    HttpReply Handle(std::string_view request, const std::string& clientIp, bool redirectOnly);
+    // The reboot is over: pending settings take effect and the WAN link is decided anew.
+    void CompleteReboot();
+
+    const WirelessState& Wireless() const { return m_wireless; }
+    const WanState& Wan() const { return m_wan; }
+    bool WanLinkUp() const { return m_wanUp; }
+
+    static std::string UrlDecode(std::string_view text);
+    static Params ParseQuery(std::string_view query);
+
+private:
+    std::string Page(std::string_view path, const Params& q, const std::string& clientIp,
+                     bool& reboot);
+    bool Authorized(std::string_view request, const std::string& clientIp) const;
+    std::string BasicUser(std::string_view request) const;
+    bool WanMatchesIsp(const WanState& wan) const;
+    std::string DetectedCode() const;
+
+    const SimConfig& m_config;
+    WirelessState m_wireless, m_pendingWireless;
+    WanState m_wan, m_pendingWan;
+    bool m_hasPendingWireless = false, m_hasPendingWan = false;
+    bool m_wanUp = true;
+    bool m_df00Checked = true;
+    std::set<std::string> m_sessions;
+};
+
+std::string Base64Decode(std::string_view text);
+
+std::string HttpResponse(int status, std::string_view reason, std::string_view body,
+                         std::string_view extraHeaders = {});
+
+}  // namespace qarvel::sim
