@@ -1,0 +1,38 @@
+#pragma once
+// Starts the simulated router for a test and stops it again; the ports it bound and its
+// request log are there to read.
+
+#include <string>
+#include <vector>
+
+namespace qarvel::test {
+
+class SimProcess {
+public:
+    // args: further command-line arguments ("--set", "router.login=cgi", ...).
+    explicit SimProcess(std::vector<std::string> args = {}, bool loopback = true);
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    bool ok() const { return m_pid > 0 && m_httpPort > 0; }
+    int httpPort() const { return m_httpPort; }
+    int webPort() const { return m_webPort; }
+    std::string url(const std::string& path = "") const;  // "127.0.0.1" + path
+    std::vector<std::string> LogLines() const;
+    // The targets of the HTTP requests in the log, in order ("/cgi-bin/prim?...").
+    std::vector<std::string> RequestTargets() const;
+    void Stop();
+
+private:
+    int m_pid = -1;
+    int m_httpPort = 0;
+    int m_webPort = 0;
+    std::string m_dir;
+    std::string m_log;
+};
+
+// Folder of the running test binary (the programs are built beside it).
+std::string BinaryDirectory();
+
+}  // namespace qarvel::test
