@@ -1,0 +1,44 @@
+#pragma once
+// ICMP echo: is an address reachable? One pinger per ping call.
+
+#include <cstdint>
+#include <string>
+
+namespace qarvel {
+
+inline constexpr const char kPingPayload[] = "#Ping by Vexo/0293";  // 18 bytes sent
+
+class IcmpPinger {
+public:
+    IcmpPinger() = default;
+    ~IcmpPinger() { Close(); }
+    IcmpPinger(const IcmpPinger&) = delete;
+    IcmpPinger& operator=(const IcmpPinger&) = delete;
+
+    // An ICMP datagram socket where the system allows it, else a raw one.
+    bool Open();
+    // One echo request; true only for an echo reply to this very request (identifier and
+    // sequence) carrying payloadSize bytes within timeoutMs. An ICMP error is a failure.
+    bool EchoOnce();
+    void Close();
+
+    std::string target = "127.0.0.1";
+    uint8_t ttl = 128;
+    uint8_t tos = 0;
+    uint16_t payloadSize = 18;
+    uint32_t timeoutMs = 1000;
+
+private:
+    bool Matches(const uint8_t* icmp, std::size_t length) const;
+
+    int m_socket = -1;
+    bool m_raw = false;
+    uint16_t m_id = 0;
+    uint16_t m_sequence = 0;
+};
+
+// Up to tries echo requests, 500 ms apart (also after the last failure).
+bool Ping(const std::string& address, int tries);
+bool PingRouter(const std::string& address);
+
+}  // namespace qarvel

@@ -1,0 +1,202 @@
+#include "router/discovery.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "router/defaults.h"
+#include "router/http_client.h"
+#include "router/settings.h"
+#include "router/tcp_client.h"
+#include "router/udp_endpoint.h"
+#include "router/validators.h"
+
+namespace qarvel {
+namespace {
+
+constexpr uint16_t kServerPort = 67;
+constexpr uint16_t kClientPort = 68;
+constexpr const char* kOpenMarker = "--CAS:8003";
+constexpr const char* kRefusedMarker = "alert(";
+constexpr const char* kNotLoggedInMarker = ";login=false;";
+
+bool Contains(std::string_view text, std::string_view marker) {
+    return text.find(marker) != std::string_view::npos;
+}
+
+// strtok-like: skips leading separators, returns the next token and moves past the
+// separator that ended it.
+struct Tokenizer {
+    std::string_view text;
+    std::size_t pos = 0;
+    bool Next(std::string_view separators, std::string_view& token) {
+        const auto start = text.find_first_not_of(separators, pos);
+        if (start == std::string_view::npos) {
+            pos = text.size();
+            return false;
+        }
+        auto end = text.find_first_of(separators, start);
+        if (end == std::string_view::npos) end = text.size();
+        token = text.substr(start, end - start);
+        pos = end < text.size() ? end + 1 : end;
+        return true;
+    }
+};
+
+}  // namespace
+
+std::array<uint8_t, kDiscoverySize> BuildDiscoveryDatagram() {
+    std::array<uint8_t, kDiscoverySize> d{};
+    d[0] = 0xC0;
+    d[1] = 0x01;
+    d[2] = 0x01;
+    std::memcpy(&d[108], "Tavlok", 6);
+    return d;
+}
+
+std::array<uint8_t, kDhcpProbeSize> BuildDhcpProbeDatagram() {
+    std::array<uint8_t, kDhcpProbeSize> d{};
+    d[0] = 1;
+    d[1] = 1;
+    d[2] = 6;
+    WriteU32BE(&d[4], 0x02930293);
+    WriteU32BE(&d[236], 0x63825363);
+    d[240] = 53;
+    d[241] = 1;
+    d[242] = 1;
+    d[243] = 255;
+    return d;
+}
+
+bool DiscoverRouter(uint8_t address[4]) {
+    std::memset(address, 0, 4);
+    UdpEndpoint endpoint;
+    endpoint.SetAddress("255.255.255.255");
+    endpoint.SetRemotePort(kServerPort);
+    endpoint.SetLocalPort(kClientPort);
+    if (!endpoint.OpenBound()) return false;
+    const auto datagram = BuildDiscoveryDatagram();
+    endpoint.SetPayload(datagram.data(), datagram.size());
+    bool found = endpoint.SendTo(1) && endpoint.Receive(1, 0);
+    if (found) endpoint.GetSenderAddress(address);
+    endpoint.Close();
+    return found;
+}
+
+uint16_t PortFromRedirect(std::string_view reply, uint16_t startPort) {
+    if (reply.size() <= 13 || reply.substr(0, 12) != "HTTP/1.0 301") return startPort;
+    const auto lineEnd = reply.find("\r\n");
+    if (lineEnd == std::string_view::npos) return startPort;
+    Tokenizer t{reply.substr(lineEnd + 2)};
+    std::string_view token;
+    while (t.Next(" :/\r\n", token)) {
+        if (token.substr(0, 4) != "http") continue;
+        std::string_view host, port;
+        if (!t.Next(" :\r\n", host)) break;
+        if (!t.Next(" :\r\n", port)) break;
+        if (port.size() <= 1) continue;
+        unsigned value = 0;
+        std::size_t n = 0;
+        while (n < port.size() && n < 5 && IsDecimalDigit(port[n]))
+            value = value * 10 + static_cast<unsigned>(port[n++] - '0');
+        if (n > 0 && value > 0 && value <= 65535) return static_cast<uint16_t>(value);
+        break;
+    }
+    return startPort;
+}
+
+uint16_t ProbeWebPort(const std::string& address, uint16_t startPort) {
+    TcpClient client;
+    client.SetAddress(address);
+    client.SetPort(startPort);
+    if (!client.Connect()) return startPort;
+    // An empty path on purpose: two blanks between GET and HTTP/1.0.
+    std::string reply;
+    uint16_t port = startPort;
+    if (client.Send(BuildRequest("", {})) && client.ReceiveAll(kHttpTimeoutSeconds, 0, reply))
+        port = PortFromRedirect(reply, startPort);
+    client.Close();
+    return port;
+}
+
+bool FindRouter(uint8_t addressBytes[4], std::string& addressText, uint16_t& port) {
+    std::memset(addressBytes, 0, 4);
+    addressText.clear();
+    port = 80;
+    if (!DiscoverRouter(addressBytes)) return false;
+    char text[16];
+    std::snprintf(text, sizeof(text), "%d.%d.%d.%d", addressBytes[0], addressBytes[1],
+                  addressBytes[2], addressBytes[3]);
+    addressText = text;
+    port = ProbeWebPort(addressText, 80);
+    return true;
+}
+
+bool CheckRouterPage(const std::string& url, uint8_t& needsAuth) {
+    needsAuth = 0;
+    std::string reply;
+    if (HttpGet(url, g_settings.routerPort, reply, kHttpTimeoutSeconds))
+        return Contains(reply, kOpenMarker);
+    needsAuth = 1;
+    return false;
+}
+
+bool LoginRouter(const std::string& url, const std::string& user, const std::string& password) {
+    const uint16_t port = g_settings.routerPort;
+    std::string reply;
+    if (HttpGet(url, port, reply, kHttpTimeoutSeconds)) {
+        if (Contains(reply, kOpenMarker)) return true;
+    } else if (HasHeader("WWW-Authenticate", reply)) {
+        return HttpGetAuth(url, port, user, password, reply, kHttpTimeoutSeconds);
+    }
+    const std::string login = url + "/cgi-bin/logi?rc=@&PS=" + UrlEncode(password) + "&rd=menu";
+    return HttpGet(login, port, reply, kHttpTimeoutSeconds) && !Contains(reply, kRefusedMarker);
+}
+
+bool VerifyLogin(const std::string& url, const std::string& user, const std::string& password,
+                 uint8_t& gotAuthPage) {
+    gotAuthPage = 0;
+    const uint16_t port = g_settings.routerPort;
+    std::string reply;
+    if (HttpGet(url, port, reply, kHttpTimeoutSeconds)) return Contains(reply, kOpenMarker);
+    if (!HasHeader("WWW-Authenticate", reply)) return false;
+    if (!HttpGetAuth(url, port, user, password, reply, kHttpTimeoutSeconds)) return false;
+    gotAuthPage = 1;
+    return !Contains(reply, kRefusedMarker) && !Contains(reply, kNotLoggedInMarker);
+}
+
+bool ProbeDhcpServer(uint8_t& answered) {
+    answered = 0;
+    UdpEndpoint receiver;
+    receiver.SetLocalPort(kClientPort);
+    if (!receiver.OpenBound()) return false;
+    UdpEndpoint sender;
+    sender.SetAddress("255.255.255.255");
+    sender.SetRemotePort(kServerPort);
+    if (!sender.OpenSender()) return false;
+    const auto datagram = BuildDhcpProbeDatagram();
+    sender.SetPayload(datagram.data(), datagram.size());
+    if (!sender.SendTo(1)) return false;
+    answered = receiver.Receive(2, 0) ? 1 : 0;
+    return true;
+}
+
+void PresetCredentials(uint8_t needsAuth) {
+    g_settings.routerNeedsAuth = needsAuth;
+    if (needsAuth) {
+        SetLoginUser(GetRouterDefaults().loginUser);
+        SetLoginPassword("");
+    } else {
+        SetLoginPassword(GetRouterDefaults().loginPassword);
+    }
+}
+
+void ApplyTypedPassword(std::string_view typed, uint8_t needsAuth) {
+    if (needsAuth) {
+        SetLoginUser(typed);
+        SetLoginPassword("");
+    } else {
+        SetLoginPassword(typed);
+    }
+}
+
+}  // namespace qarvel

@@ -1,0 +1,190 @@
+// End to end in the lab: discovery, web port, login styles, DHCP probe, adapter inventory
+// and ping against the simulated router.
+
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <functional>
+
+#include "pcnet/adapter_inventory.h"
+#include "pcnet/ping.h"
+#include "router/discovery.h"
+#include "router/settings.h"
+#include "tests/support/lab.h"
+
+using namespace qarvel;
+using namespace qarvel::test;
+
+namespace {
+
+double SecondsOf(const std::function<void()>& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class Lab : public ::testing::Test {
+protected:
+    void Use(const std::string& scenario) {
+        ASSERT_TRUE(UseScenario(scenario)) << scenario;
+        ResetSettings();
+    }
+    // FindRouter into the settings record, as the pages do.
+    bool Find() {
+        std::string address;
+        const bool ok = FindRouter(g_settings.routerAddressBytes, address, g_settings.routerPort);
+        g_settings.routerAddress = address;
+        return ok;
+    }
+};
+
+}  // namespace
+
+TEST_F(Lab, DiscoveryFindsTheRouterOnItsPort) {
+    Use("fixed-same");
+    ASSERT_TRUE(Find());
+    EXPECT_EQ(g_settings.routerAddress.view(), "192.168.123.254");
+    EXPECT_EQ(g_settings.routerAddressBytes[3], 254);
+    EXPECT_EQ(g_settings.routerPort, 80);
+
+    Use("port81");
+    ASSERT_TRUE(Find());
+    EXPECT_EQ(g_settings.routerPort, 81);
+    uint8_t needsAuth = 9;
+    EXPECT_TRUE(CheckRouterPage(g_settings.routerAddress.str(), needsAuth));
+    EXPECT_EQ(needsAuth, 0);
+}
+
+TEST_F(Lab, SilentRouterFailsAfterOneSecond) {
+    Use("router-silent");
+    const double s = SecondsOf([&] { EXPECT_FALSE(Find()); });
+    EXPECT_GE(s, 0.9);
+    EXPECT_LT(s, 2.0);
+    EXPECT_TRUE(g_settings.routerAddress.empty());
+    EXPECT_EQ(g_settings.routerPort, 80);
+}
+
+TEST_F(Lab, LoginStyles) {
+    struct Case {
+        const char* scenario;
+        bool pageOpen;
+        uint8_t needsAuth;
+        bool presetLogsIn;
+        const char* typed;  // then a typed password, when the preset is refused
+    } cases[] = {
+        {"dhcp-open", true, 0, true, nullptr},
+        {"login-cgi", false, 0, true, nullptr},
+        {"login-cgi-custom", false, 0, false, "MyRouter1"},
+        {"login-basic", false, 1, true, nullptr},
+        {"login-basic-custom", false, 1, false, "MyRouter1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Use(c.scenario);
+        ASSERT_TRUE(Find());
+        const std::string url = g_settings.routerAddress.str();
+        uint8_t needsAuth = 9;
+        EXPECT_EQ(CheckRouterPage(url, needsAuth), c.pageOpen);
+        EXPECT_EQ(needsAuth, c.needsAuth);
+        if (!c.pageOpen) PresetCredentials(needsAuth);
+        EXPECT_EQ(LoginRouter(url, g_settings.loginUser.str(), g_settings.loginPassword.str()),
+                  c.presetLogsIn);
+        if (c.typed) {
+            ApplyTypedPassword("wrong", needsAuth);
+            EXPECT_FALSE(LoginRouter(url, g_settings.loginUser.str(), g_settings.loginPassword.str()));
+            ApplyTypedPassword(c.typed, needsAuth);
+            EXPECT_TRUE(LoginRouter(url, g_settings.loginUser.str(), g_settings.loginPassword.str()));
+        }
+    }
+}
+
+TEST_F(Lab, PasswordReachesTheLoginCgiEncoded) {
+    Use("login-cgi-custom");
+    ASSERT_TRUE(Find());
+    EXPECT_FALSE(LoginRouter(g_settings.routerAddress.str(), "admin", "a&b=c d"));
+    EXPECT_NE(LabLog().find("/cgi-bin/logi?rc=@&PS=a%26b%3Dc%20d&rd=menu"), std::string::npos)
+        << LabLog();
+}
+
+TEST_F(Lab, DhcpProbe) {
+    uint8_t answered = 9;
+    Use("fixed-other-subnet");
+    ASSERT_TRUE(Find());  // the broadcast answer reaches a PC in another subnet too
+    EXPECT_TRUE(ProbeDhcpServer(answered));
+    EXPECT_EQ(answered, 1);
+    Use("fixed-other-nodhcp");
+    const double s = SecondsOf([&] { EXPECT_TRUE(ProbeDhcpServer(answered)); });
+    EXPECT_EQ(answered, 0);
+    EXPECT_GE(s, 1.9);
+}
+
+TEST_F(Lab, PcAddressPerScenario) {
+    uint8_t dhcp = 9;
+    uint32_t address = 0, gateway = 0;
+    std::string name;
+
+    Use("dhcp-open");
+    ASSERT_TRUE(GetPcAddress(dhcp, address, gateway, name, 10));
+    EXPECT_EQ(dhcp, 1);
+    EXPECT_EQ(name, "pc0");
+    EXPECT_EQ(address, inet_addr("192.168.123.100"));
+    EXPECT_EQ(gateway, inet_addr("192.168.123.254"));
+    PcIpInfo info;
+    ASSERT_TRUE(GetPcIpInfo(info));
+    EXPECT_EQ(info.dns1.view(), "192.0.2.1");
+    EXPECT_TRUE(info.dns2.empty());
+    EXPECT_EQ(info.subnetMask.view(), "255.255.255.0");
+
+    Use("fixed-same");
+    ASSERT_TRUE(GetPcAddress(dhcp, address, gateway, name, 1));
+    EXPECT_EQ(dhcp, 0);
+    EXPECT_EQ(address, inet_addr("192.168.123.10"));
+
+    Use("no-address");
+    double s = SecondsOf([&] { EXPECT_FALSE(GetPcAddress(dhcp, address, gateway, name, 3)); });
+    EXPECT_GE(s, 1.9);  // n - 1 waits of one second
+    EXPECT_LT(s, 3.0);
+    ASSERT_TRUE(GetPcIpInfo(info));
+    EXPECT_EQ(info.ipAddress.view(), "0.0.0.0");
+
+    ASSERT_EQ(RunProgram({"ip", "addr", "add", "169.254.7.8/16", "dev", "pc0"}), 0);
+    EXPECT_FALSE(GetPcAddress(dhcp, address, gateway, name, 1));
+    EXPECT_TRUE(GetPcIpInfo(info));
+    EXPECT_EQ(info.ipAddress.view(), "169.254.7.8");
+}
+
+TEST_F(Lab, PingAgreesWithIputils) {
+    Use("dhcp-open");
+    struct Case {
+        const char* address;
+        bool reachable;
+    } cases[] = {
+        {"192.168.123.254", true},  // the router
+        {"60.8.1.7", true},         // through the router to the fake Internet
+        {"198.18.0.1", false},      // the router answers "unreachable"
+        {"192.168.123.77", false},  // nobody there on the LAN
+        {"203.0.113.99", false},    // dropped without a word in the fake Internet
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const bool iputils = RunProgram({"ping", "-q", "-c", "1", "-W", "1", c.address}) == 0;
+        EXPECT_EQ(iputils, c.reachable);
+        EXPECT_EQ(Ping(c.address, 1), c.reachable);
+    }
+    double s = SecondsOf([] { EXPECT_TRUE(PingRouter("192.168.123.254")); });
+    EXPECT_LT(s, 0.5);  // answered at once: no pause
+    s = SecondsOf([] { EXPECT_FALSE(Ping("203.0.113.99", 2)); });
+    EXPECT_GE(s, 2.9);  // 2 x (1000 ms + 500 ms)
+    EXPECT_LT(s, 4.0);
+    // An unreachable answer ends its try early, but the try still fails.
+    s = SecondsOf([] { EXPECT_FALSE(Ping("198.18.0.1", 2)); });
+    EXPECT_LT(s, 2.9);
+    EXPECT_FALSE(Ping("not-an-address", 1));
+}
+
+int main(int argc, char** argv) {
+    RequireLab();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,63 @@
+#include "tests/support/lab.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "pcnet/adapter_inventory.h"
+
+namespace qarvel::test {
+
+void RequireLab() {
+    const char* lab = std::getenv("QARVEL_LAB");
+    std::vector<AdapterEntry> adapters;
+    const bool listed = ListAdapters(adapters);
+    const bool onlyPc0 = listed && adapters.size() == 1 && adapters[0].name == "pc0";
+    if (!lab || !onlyPc0) {
+        std::fprintf(stderr,
+                     "\n*** This test sends broadcasts and pings: it runs only inside the lab.\n"
+                     "*** Run it through scripts/test or scripts/lab run -- <test>.\n"
+                     "*** (QARVEL_LAB=%s, interfaces other than pc0 present: %s)\n\n",
+                     lab ? lab : "unset", onlyPc0 ? "no" : "yes");
+        std::exit(3);
+    }
+}
+
+int RunProgram(const std::vector<std::string>& argv) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Keep the test's own output readable: the program's chatter goes nowhere.
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool UseScenario(const std::string& name) {
+    const char* script = std::getenv("QARVEL_LAB_SCRIPT");
+    const char* lab = std::getenv("QARVEL_LAB");
+    if (!script || !lab) return false;
+    return RunProgram({script, "scenario", lab, name}) == 0;
+}
+
+std::string LabLog() {
+    const char* lab = std::getenv("QARVEL_LAB");
+    std::ifstream in(std::string("/run/qarvel-lab/") + (lab ? lab : "") + "/requests.log");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace qarvel::test

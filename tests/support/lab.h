@@ -1,0 +1,19 @@
+#pragma once
+// For tests that send beyond loopback: they must run inside a lab (scripts/lab), never in
+// the machine's own network.
+
+#include <string>
+#include <vector>
+
+namespace qarvel::test {
+
+// Stops the test binary loudly, before anything is sent, when it is not inside a lab's
+// pc namespace (QARVEL_LAB set and pc0 the only interface besides loopback).
+void RequireLab();
+// Switches the lab to another scenario (restarts the simulated router, re-addresses the PC).
+bool UseScenario(const std::string& name);
+// Runs a program with arguments (no shell); its exit code, or -1.
+int RunProgram(const std::vector<std::string>& argv);
+std::string LabLog();
+
+}  // namespace qarvel::test

@@ -1,0 +1,102 @@
+#include <map>
+#include <gtest/gtest.h>
+
+#include "pcnet/adapter_inventory.h"
+#include "router/discovery.h"
+#include "router/settings.h"
+
+using namespace qarvel;
+
+TEST(Discovery, DatagramsByteForByte) {
+    const auto d = BuildDiscoveryDatagram();
+    ASSERT_EQ(d.size(), 548u);
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        uint8_t want = 0;
+        if (i == 0) want = 0xC0;
+        if (i == 1 || i == 2) want = 0x01;
+        if (i >= 108 && i < 114) want = static_cast<uint8_t>("Tavlok"[i - 108]);
+        EXPECT_EQ(d[i], want) << "byte " << i;
+    }
+    const auto p = BuildDhcpProbeDatagram();
+    ASSERT_EQ(p.size(), 300u);
+    const std::map<std::size_t, uint8_t> set = {
+        {0, 1},      {1, 1},      {2, 6},      {4, 0x02},   {5, 0x93},   {6, 0x02},
+        {7, 0x93},   {236, 0x63}, {237, 0x82}, {238, 0x53}, {239, 0x63}, {240, 53},
+        {241, 1},    {242, 1},    {243, 255}};
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const auto it = set.find(i);
+        EXPECT_EQ(p[i], it == set.end() ? 0 : it->second) << "byte " << i;
+    }
+}
+
+TEST(Discovery, PortFromRedirect) {
+    struct Case {
+        const char* reply;
+        uint16_t port;
+    } cases[] = {
+        {"HTTP/1.0 301 Moved Permanently\r\nLocation: http://192.168.123.254:81/\r\n\r\n", 81},
+        {"HTTP/1.0 301 Moved\r\nLocation: http://192.168.123.254:8080\r\n\r\n", 8080},
+        {"HTTP/1.0 301 Moved\r\nLocation: http://192.168.123.254/\r\nServer: x\r\n\r\n", 80},
+        {"HTTP/1.1 301 Moved\r\nLocation: http://192.168.123.254:81/\r\n\r\n", 80},
+        {"HTTP/1.0 200 OK\r\nLocation: http://192.168.123.254:81/\r\n\r\n", 80},
+        {"HTTP/1.0 301", 80},
+        {"HTTP/1.0 301 M\r\nLocation: http://h:99999/\r\n", 80},
+        {"HTTP/1.0 301 M\r\nLocation: http://h:8/\r\n", 80},  // one character: not a port
+        {"HTTP/1.0 301 M\r\nLocation: http", 80},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PortFromRedirect(c.reply, 80), c.port) << c.reply;
+}
+
+TEST(Discovery, CredentialRule) {
+    ResetSettings();
+    PresetCredentials(1);
+    EXPECT_EQ(g_settings.routerNeedsAuth, 1);
+    EXPECT_EQ(g_settings.loginUser.view(), "admin");
+    EXPECT_TRUE(g_settings.loginPassword.empty());
+    ApplyTypedPassword("typed", 1);
+    EXPECT_EQ(g_settings.loginUser.view(), "typed");
+    EXPECT_TRUE(g_settings.loginPassword.empty());
+
+    PresetCredentials(0);
+    EXPECT_EQ(g_settings.loginUser.view(), "typed");  // kept
+    EXPECT_EQ(g_settings.loginPassword.view(), "qtrvw");
+    ApplyTypedPassword("secret", 0);
+    EXPECT_EQ(g_settings.loginPassword.view(), "secret");
+}
+
+TEST(AdapterInventory, WalkPicksTheFirstAddressedAdapter) {
+    std::vector<AdapterEntry> adapters = {
+        {"eth0", "0.0.0.0", "0.0.0.0", "", false},
+        {"eth1", "192.168.123.100", "255.255.255.0", "192.168.123.254", true},
+        {"wlan0", "10.1.1.1", "255.0.0.0", "10.0.0.1", false},
+    };
+    PcAdapterRecord r;
+    ASSERT_TRUE(ChooseWorkingAdapter(adapters, r));
+    EXPECT_EQ(r.adapterName.view(), "eth1");
+    EXPECT_EQ(r.gateway.view(), "192.168.123.254");
+    EXPECT_EQ(r.dhcpEnabled, 1);
+
+    adapters = {{"eth0", "0.0.0.0", "0.0.0.0", "1.1.1.1", false}, {"eth9", "0.0.0.0", "0.0.0.0", "", false}};
+    ASSERT_TRUE(ChooseWorkingAdapter(adapters, r));
+    EXPECT_EQ(r.adapterName.view(), "eth9");  // all unaddressed: the last one
+    EXPECT_TRUE(r.gateway.empty());
+    EXPECT_FALSE(ChooseWorkingAdapter({}, r));
+
+    for (const char* a : {"0.0.0.0", "169.254.1.2", ""}) EXPECT_FALSE(IsUsableAddress(a)) << a;
+    for (const char* a : {"192.168.123.100", "169.255.0.1", "10.0.0.1"}) EXPECT_TRUE(IsUsableAddress(a)) << a;
+}
+
+TEST(AdapterInventory, ResolvConf) {
+    EXPECT_EQ(ParseResolvConf("# x\nnameserver 192.0.2.1\nsearch lan\nnameserver ::1\nnameserver   192.0.2.2 \n"),
+              (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
+    EXPECT_TRUE(ParseResolvConf("").empty());
+}
+
+TEST(AdapterInventory, ZeroTriesFailWithoutAsking) {
+    uint8_t dhcp = 7;
+    uint32_t address = 0, gateway = 0;
+    std::string name;
+    EXPECT_FALSE(GetPcAddress(dhcp, address, gateway, name, 0));
+    EXPECT_EQ(dhcp, 0);
+    EXPECT_FALSE(WaitForPcAddress(0));
+}
