@@ -41,7 +41,8 @@ TEST(Discovery, PortFromRedirect) {
         {"HTTP/1.0 200 OK\r\nLocation: http://192.168.123.254:81/\r\n\r\n", 80},
         {"HTTP/1.0 301", 80},
         {"HTTP/1.0 301 M\r\nLocation: http://h:99999/\r\n", 80},
-        {"HTTP/1.0 301 M\r\nLocation: http://h:8/\r\n", 80},  // one character: not a port
+        {"HTTP/1.0 301 M\r\nLocation: http://h:8\r\n", 80},   // one character: not a port
+        {"HTTP/1.0 301 M\r\nLocation: http://h:8/\r\n", 8},   // "8/" is two
         {"HTTP/1.0 301 M\r\nLocation: http", 80},
     };
     for (const auto& c : cases) EXPECT_EQ(PortFromRedirect(c.reply, 80), c.port) << c.reply;
