@@ -20,6 +20,14 @@ double SecondsOf(const std::function<void()>& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Connects a client to the fixture and sends a bare request.
+void ConnectAndAsk(TcpClient& client, const FixtureServer& server) {
+    client.SetAddress("127.0.0.1");
+    client.SetPort(static_cast<uint16_t>(server.port()));
+    ASSERT_TRUE(client.Connect());
+    ASSERT_TRUE(client.Send("GET / HTTP/1.0\r\n\r\n"));
+}
+
 std::string Url(const FixtureServer& s, const std::string& path) {
     return "127.0.0.1:" + std::to_string(s.port()) + path;
 }
@@ -152,10 +160,7 @@ TEST(TcpClient, ReplyAndCloseReturnsWithoutWaiting) {
 TEST(TcpClient, KeptOpenReturnsAfterOneSilence) {
     FixtureServer server("HTTP/1.0 200 OK\r\n\r\nbody", Mode::ReplyKeepOpen);
     TcpClient client;
-    client.SetAddress("127.0.0.1");
-    client.SetPort(static_cast<uint16_t>(server.port()));
-    ASSERT_TRUE(client.Connect());
-    ASSERT_TRUE(client.Send("GET / HTTP/1.0\r\n\r\n"));
+    ConnectAndAsk(client, server);
     std::string reply;
     const double s = SecondsOf([&] { EXPECT_TRUE(client.ReceiveAll(1, 0, reply)); });
     EXPECT_GE(s, 0.9);
@@ -168,10 +173,7 @@ TEST(TcpClient, OversizeReplyIsCutAt64KiB) {
     const std::string big = "HTTP/1.0 200 OK\r\n\r\n" + std::string(70000, 'x');
     FixtureServer server(big, Mode::ReplyAndClose);
     TcpClient client;
-    client.SetAddress("127.0.0.1");
-    client.SetPort(static_cast<uint16_t>(server.port()));
-    ASSERT_TRUE(client.Connect());
-    ASSERT_TRUE(client.Send("GET / HTTP/1.0\r\n\r\n"));
+    ConnectAndAsk(client, server);
     std::string reply;
     EXPECT_TRUE(client.ReceiveAll(20, 0, reply));
     EXPECT_EQ(client.receivedLength, kMaxReply);
@@ -179,10 +181,7 @@ TEST(TcpClient, OversizeReplyIsCutAt64KiB) {
 
     FixtureServer again(big, Mode::ReplyAndClose);
     TcpClient small;
-    small.SetAddress("127.0.0.1");
-    small.SetPort(static_cast<uint16_t>(again.port()));
-    ASSERT_TRUE(small.Connect());
-    ASSERT_TRUE(small.Send("GET / HTTP/1.0\r\n\r\n"));
+    ConnectAndAsk(small, again);
     EXPECT_TRUE(small.ReceiveAll(20, 0, reply, 100));
     EXPECT_EQ(reply.size(), 99u);  // capacity minus the NUL
 }
