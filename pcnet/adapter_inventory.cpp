@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "router/validators.h"
 #include "router/wait.h"
 
 // The netlink walking macros cast the C way.
@@ -20,11 +21,7 @@
 namespace qarvel {
 namespace {
 
-std::string AddressText(const void* bytes) {
-    char text[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, bytes, text, sizeof(text));
-    return text;
-}
+std::string AddressText(const void* bytes) { return FormatIpv4(static_cast<const uint8_t*>(bytes)); }
 
 std::string MaskText(int prefix) {
     const uint32_t mask = prefix <= 0 ? 0 : htonl(0xFFFFFFFFu << (32 - std::min(prefix, 32)));

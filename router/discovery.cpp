@@ -1,6 +1,5 @@
 #include "router/discovery.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "router/defaults.h"
@@ -123,10 +122,7 @@ bool FindRouter(uint8_t addressBytes[4], std::string& addressText, uint16_t& por
     addressText.clear();
     port = 80;
     if (!DiscoverRouter(addressBytes)) return false;
-    char text[16];
-    std::snprintf(text, sizeof(text), "%d.%d.%d.%d", addressBytes[0], addressBytes[1],
-                  addressBytes[2], addressBytes[3]);
-    addressText = text;
+    addressText = FormatIpv4(addressBytes);
     port = ProbeWebPort(addressText, 80);
     return true;
 }

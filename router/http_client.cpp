@@ -45,8 +45,7 @@ bool ResolveHostName(const std::string& name, std::string& dottedQuad) {
     if (getaddrinfo(name.c_str(), nullptr, &hints, &result) != 0 || !result) return false;
     const auto* sin = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
     const auto* b = reinterpret_cast<const uint8_t*>(&sin->sin_addr.s_addr);
-    dottedQuad = std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) +
-                 "." + std::to_string(b[3]);
+    dottedQuad = FormatIpv4(b);
     freeaddrinfo(result);
     return true;
 }

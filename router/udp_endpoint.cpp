@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "router/tcp_client.h"
+#include "router/validators.h"
 
 namespace qarvel {
 
@@ -89,9 +90,7 @@ bool UdpEndpoint::Receive(int seconds, int microseconds) {
     if (boundMode) {
         remoteIp = from.sin_addr.s_addr;
         remotePort = ntohs(from.sin_port);
-        char text[INET_ADDRSTRLEN] = "";
-        inet_ntop(AF_INET, &from.sin_addr, text, sizeof(text));
-        remoteAddress = text;
+        remoteAddress = FormatIpv4(reinterpret_cast<const uint8_t*>(&from.sin_addr.s_addr));
     }
     receivedLength = static_cast<uint16_t>(n);
     std::memcpy(senderIp, &from.sin_addr.s_addr, 4);

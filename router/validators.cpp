@@ -73,6 +73,11 @@ bool IsIpv4(std::string_view text) {
 
 bool IsIpv4OrEmpty(std::string_view text) { return text.empty() || IsIpv4(text); }
 
+std::string FormatIpv4(const uint8_t bytes[4]) {
+    return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
+           std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);
+}
+
 uint32_t Ipv4ToNumber(std::string_view text) {
     uint8_t b[4];
     if (!ParseIpv4(text, b)) return 0;

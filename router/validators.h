@@ -24,6 +24,9 @@ bool IsSubnetMask(std::string_view text);
 bool IsHostName(std::string_view text);
 bool IsIpv4OrHostName(std::string_view text);
 
+// The four bytes, first octet first, as "%d.%d.%d.%d".
+std::string FormatIpv4(const uint8_t bytes[4]);
+
 // p1.p2.p3.p4 as p1 * 2^24 + ... + p4 (host order); 0 for a text that is no address.
 uint32_t Ipv4ToNumber(std::string_view text);
 

@@ -222,18 +222,11 @@ private:
         const std::string line = c.in.substr(0, c.in.find("\r\n"));
         std::string target = line.size() > 4 ? line.substr(4) : std::string();
         if (const auto blank = target.rfind(' '); blank != std::string::npos) target.resize(blank);
-        const std::string user = UserOf(c.in);
-        Log("HTTP", c.client, std::to_string(c.redirectOnly ? m_httpPort : m_webPort) + " " + target, user);
-    }
-
-    static std::string UserOf(const std::string& request) {
-        const auto at = request.find("\r\nAuthorization: Basic ");
-        if (at == std::string::npos) return "-";
         // Only the user name goes to the log, never the password.
-        const auto start = at + 23;
-        const std::string decoded =
-            Base64Decode(request.substr(start, request.find("\r\n", start) - start));
-        return "user=" + decoded.substr(0, decoded.find(':'));
+        const std::string credentials = BasicCredentials(c.in);
+        const std::string user =
+            credentials.empty() ? "-" : "user=" + credentials.substr(0, credentials.find(':'));
+        Log("HTTP", c.client, std::to_string(c.redirectOnly ? m_httpPort : m_webPort) + " " + target, user);
     }
 
     void Write(Connection& c) {

@@ -15,8 +15,6 @@ constexpr WanTypeCode kWanTypes[] = {
     {"0300", "pptp"},   {"0700", "l2tp"},    {"0101", "bigpond"},
 };
 
-}  // namespace
-
 std::string Base64Decode(std::string_view in) {
     static const std::string kAlphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -35,8 +33,6 @@ std::string Base64Decode(std::string_view in) {
     }
     return out;
 }
-
-namespace {
 
 std::string HeaderValue(std::string_view request, std::string_view name) {
     std::string lower(request);
@@ -99,7 +95,7 @@ Params RouterModel::ParseQuery(std::string_view query) {
     return params;
 }
 
-std::string RouterModel::BasicUser(std::string_view request) const {
+std::string BasicCredentials(std::string_view request) {
     const std::string value = HeaderValue(request, "Authorization");
     if (value.rfind("Basic ", 0) != 0) return {};
     return Base64Decode(value.substr(6));
@@ -108,7 +104,7 @@ std::string RouterModel::BasicUser(std::string_view request) const {
 bool RouterModel::Authorized(std::string_view request, const std::string& clientIp) const {
     const std::string login = m_config.Get("router.login");
     if (login == "basic")
-        return BasicUser(request) ==
+        return BasicCredentials(request) ==
                m_config.Get("router.basic_user") + ":" + m_config.Get("router.password");
     if (login == "cgi") return m_sessions.count(clientIp) > 0;
     return true;

@@ -51,7 +51,6 @@ private:
     std::string Page(std::string_view path, const Params& q, const std::string& clientIp,
                      bool& reboot);
     bool Authorized(std::string_view request, const std::string& clientIp) const;
-    std::string BasicUser(std::string_view request) const;
     bool WanMatchesIsp(const WanState& wan) const;
     std::string DetectedCode() const;
 
@@ -64,7 +63,8 @@ private:
     std::set<std::string> m_sessions;
 };
 
-std::string Base64Decode(std::string_view text);
+// "user:password" from a request's Basic Authorization header; empty without one.
+std::string BasicCredentials(std::string_view request);
 
 std::string HttpResponse(int status, std::string_view reason, std::string_view body,
                          std::string_view extraHeaders = {});
