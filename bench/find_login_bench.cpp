@@ -24,7 +24,10 @@ static void BM_FindRouterAndLogin(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_FindRouterAndLogin)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FindRouterAndLogin)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     qarvel::test::RequireLab();

@@ -97,14 +97,16 @@ int main(int argc, char** argv) {
         << "constexpr Entry kTexts[] = {\n";
     for (const auto& [id, text] : texts) out << "    {" << id << "u, " << CLiteral(text) << "},\n";
     out << "};\n}  // namespace\n\n"
-        << "extern \"C\" __attribute__((visibility(\"default\"))) const char* QarvelLookupText(unsigned id) {\n"
+        << "extern \"C\" __attribute__((visibility(\"default\"))) const char* "
+           "QarvelLookupText(unsigned id) {\n"
         << "    const Entry* end = std::end(kTexts);\n"
         << "    const Entry* e = std::lower_bound(std::begin(kTexts), end, id,\n"
         << "        [](const Entry& a, unsigned b) { return a.id < b; });\n"
         << "    return e != end && e->id == id ? e->text : nullptr;\n}\n"
         << "extern \"C\" __attribute__((visibility(\"default\"))) unsigned QarvelTextCount() {\n"
         << "    return static_cast<unsigned>(std::size(kTexts));\n}\n"
-        << "extern \"C\" __attribute__((visibility(\"default\"))) unsigned QarvelTextIdAt(unsigned i) {\n"
+        << "extern \"C\" __attribute__((visibility(\"default\"))) unsigned QarvelTextIdAt(unsigned "
+           "i) {\n"
         << "    return i < std::size(kTexts) ? kTexts[i].id : 0u;\n}\n";
 
     std::ofstream o(argv[2]);

@@ -21,7 +21,9 @@
 namespace qarvel {
 namespace {
 
-std::string AddressText(const void* bytes) { return FormatIpv4(static_cast<const uint8_t*>(bytes)); }
+std::string AddressText(const void* bytes) {
+    return FormatIpv4(static_cast<const uint8_t*>(bytes));
+}
 
 std::string MaskText(int prefix) {
     const uint32_t mask = prefix <= 0 ? 0 : htonl(0xFFFFFFFFu << (32 - std::min(prefix, 32)));
@@ -52,7 +54,8 @@ bool NetlinkDump(uint16_t type, Visit visit) {
         const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
         if (n <= 0) break;
         auto len = static_cast<unsigned>(n);
-        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, len); h = NLMSG_NEXT(h, len)) {
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, len);
+             h = NLMSG_NEXT(h, len)) {
             if (h->nlmsg_type == NLMSG_DONE) {
                 ok = done = true;
                 break;
@@ -82,37 +85,39 @@ bool ListAdapters(std::vector<AdapterEntry>& adapters) {
                 byIndex[info->ifi_index].name = static_cast<const char*>(RTA_DATA(a));
     });
     ok = ok && NetlinkDump(RTM_GETADDR, [&](nlmsghdr* h) {
-        auto* info = static_cast<ifaddrmsg*>(NLMSG_DATA(h));
-        auto it = byIndex.find(static_cast<int>(info->ifa_index));
-        if (it == byIndex.end() || it->second.ipAddress != "0.0.0.0") return;  // first address only
-        int len = static_cast<int>(IFA_PAYLOAD(h));
-        std::string local, address;
-        bool dynamic = !(info->ifa_flags & IFA_F_PERMANENT);
-        for (auto* a = IFA_RTA(info); RTA_OK(a, len); a = RTA_NEXT(a, len)) {
-            if (a->rta_type == IFA_LOCAL) local = AddressText(RTA_DATA(a));
-            if (a->rta_type == IFA_ADDRESS) address = AddressText(RTA_DATA(a));
-            if (a->rta_type == IFA_CACHEINFO) {
-                // A lease has a finite lifetime; a fixed address lives for ever.
-                dynamic = static_cast<ifa_cacheinfo*>(RTA_DATA(a))->ifa_valid != 0xFFFFFFFFu;
-            }
-        }
-        it->second.ipAddress = local.empty() ? address : local;
-        it->second.subnetMask = MaskText(info->ifa_prefixlen);
-        it->second.dhcpEnabled = dynamic;
-    });
+             auto* info = static_cast<ifaddrmsg*>(NLMSG_DATA(h));
+             auto it = byIndex.find(static_cast<int>(info->ifa_index));
+             if (it == byIndex.end() || it->second.ipAddress != "0.0.0.0")
+                 return;  // first address only
+             int len = static_cast<int>(IFA_PAYLOAD(h));
+             std::string local, address;
+             bool dynamic = !(info->ifa_flags & IFA_F_PERMANENT);
+             for (auto* a = IFA_RTA(info); RTA_OK(a, len); a = RTA_NEXT(a, len)) {
+                 if (a->rta_type == IFA_LOCAL) local = AddressText(RTA_DATA(a));
+                 if (a->rta_type == IFA_ADDRESS) address = AddressText(RTA_DATA(a));
+                 if (a->rta_type == IFA_CACHEINFO) {
+                     // A lease has a finite lifetime; a fixed address lives for ever.
+                     dynamic = static_cast<ifa_cacheinfo*>(RTA_DATA(a))->ifa_valid != 0xFFFFFFFFu;
+                 }
+             }
+             it->second.ipAddress = local.empty() ? address : local;
+             it->second.subnetMask = MaskText(info->ifa_prefixlen);
+             it->second.dhcpEnabled = dynamic;
+         });
     ok = ok && NetlinkDump(RTM_GETROUTE, [&](nlmsghdr* h) {
-        auto* route = static_cast<rtmsg*>(NLMSG_DATA(h));
-        if (route->rtm_dst_len != 0 || route->rtm_table != RT_TABLE_MAIN) return;  // default routes
-        int len = static_cast<int>(RTM_PAYLOAD(h));
-        int index = -1;
-        std::string gateway;
-        for (auto* a = RTM_RTA(route); RTA_OK(a, len); a = RTA_NEXT(a, len)) {
-            if (a->rta_type == RTA_OIF) index = *static_cast<int*>(RTA_DATA(a));
-            if (a->rta_type == RTA_GATEWAY) gateway = AddressText(RTA_DATA(a));
-        }
-        auto it = byIndex.find(index);
-        if (it != byIndex.end() && it->second.gateway.empty()) it->second.gateway = gateway;
-    });
+             auto* route = static_cast<rtmsg*>(NLMSG_DATA(h));
+             if (route->rtm_dst_len != 0 || route->rtm_table != RT_TABLE_MAIN)
+                 return;  // default routes
+             int len = static_cast<int>(RTM_PAYLOAD(h));
+             int index = -1;
+             std::string gateway;
+             for (auto* a = RTM_RTA(route); RTA_OK(a, len); a = RTA_NEXT(a, len)) {
+                 if (a->rta_type == RTA_OIF) index = *static_cast<int*>(RTA_DATA(a));
+                 if (a->rta_type == RTA_GATEWAY) gateway = AddressText(RTA_DATA(a));
+             }
+             auto it = byIndex.find(index);
+             if (it != byIndex.end() && it->second.gateway.empty()) it->second.gateway = gateway;
+         });
     if (!ok) return false;
     for (auto& [_, entry] : byIndex) adapters.push_back(entry);
     return true;

@@ -118,7 +118,8 @@ bool IcmpPinger::EchoOnce() {
             icmp += headerLength;
             length -= headerLength;
             // An error about our own request (its header quoted inside) ends this try.
-            if ((icmp[0] == ICMP_DEST_UNREACH || icmp[0] == ICMP_TIME_EXCEEDED) && length >= 8 + 20 + 8) {
+            if ((icmp[0] == ICMP_DEST_UNREACH || icmp[0] == ICMP_TIME_EXCEEDED) &&
+                length >= 8 + 20 + 8) {
                 const uint8_t* quoted = icmp + 8;
                 const std::size_t quotedHeader = (quoted[0] & 0x0F) * 4u;
                 if (length >= 8 + quotedHeader + 8) {
@@ -146,6 +147,8 @@ bool Ping(const std::string& address, int tries) {
     return ok;
 }
 
-bool PingRouter(const std::string& address) { return Ping(address, 4); }
+bool PingRouter(const std::string& address) {
+    return Ping(address, 4);
+}
 
 }  // namespace qarvel

@@ -9,7 +9,7 @@ namespace qarvel {
 inline constexpr const char kPingPayload[] = "#Ping by Vexo/0293";  // 18 bytes sent
 
 class IcmpPinger {
-public:
+  public:
     IcmpPinger() = default;
     ~IcmpPinger() { Close(); }
     IcmpPinger(const IcmpPinger&) = delete;
@@ -28,7 +28,7 @@ public:
     uint16_t payloadSize = 18;
     uint32_t timeoutMs = 1000;
 
-private:
+  private:
     bool Matches(const uint8_t* icmp, std::size_t length) const;
 
     int m_socket = -1;

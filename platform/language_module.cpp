@@ -32,7 +32,9 @@ const char* LanguageModuleFile(int32_t language) {
     return language >= 0 && language < kLanguageCount ? kModuleFiles[language] : kModuleFiles[0];
 }
 
-void* LoadLanguageModule() { return LoadLanguageModuleFrom(ProgramDirectory()); }
+void* LoadLanguageModule() {
+    return LoadLanguageModuleFrom(ProgramDirectory());
+}
 
 void* LoadLanguageModuleFrom(const std::string& folder) {
     FreeLanguageModule();

@@ -5,7 +5,9 @@ namespace {
 MessagePumpHook g_pumpHook = nullptr;
 }
 
-void SetMessagePumpHook(MessagePumpHook hook) { g_pumpHook = hook; }
+void SetMessagePumpHook(MessagePumpHook hook) {
+    g_pumpHook = hook;
+}
 
 void PumpOneMessage() {
     if (g_pumpHook) g_pumpHook();

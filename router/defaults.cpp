@@ -28,9 +28,12 @@ RouterDefaults ParseRouterDefaults(std::string_view text) {
         if (eq == std::string_view::npos) continue;
         const std::string_view name = Trim(line.substr(0, eq));
         const std::string value(Trim(line.substr(eq + 1)));
-        if (name == "login.user") d.loginUser = value;
-        else if (name == "login.password") d.loginPassword = value;
-        else if (name == "wireless.key") d.wirelessKey = value;
+        if (name == "login.user")
+            d.loginUser = value;
+        else if (name == "login.password")
+            d.loginPassword = value;
+        else if (name == "wireless.key")
+            d.wirelessKey = value;
     }
     d.loaded = true;
     return d;

@@ -23,7 +23,7 @@ template <std::size_t Width>
 class FixedText {
     static_assert(Width >= 1, "a field holds at least its NUL");
 
-public:
+  public:
     static constexpr std::size_t kWidth = Width;
     static constexpr std::size_t kMaxLength = Width - 1;
 
@@ -54,7 +54,7 @@ public:
     operator std::string_view() const { return view(); }  // NOLINT: implicit by design
     bool operator==(std::string_view other) const { return view() == other; }
 
-private:
+  private:
     char m_buffer[Width];
 };
 

@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::size_t kFindLimit = 63999;
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 bool HttpRequest(std::string_view url, uint16_t port, std::string_view credentials,
                  std::string& reply, int timeoutSeconds) {
@@ -124,9 +126,9 @@ std::size_t FindNoCase(std::string_view text, std::string_view pattern, std::siz
     text = text.substr(0, kFindLimit);
     pattern = pattern.substr(0, kFindLimit);
     if (from > text.size()) return std::string_view::npos;
-    const auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
-                                pattern.begin(), pattern.end(),
-                                [](char a, char b) { return Lower(a) == Lower(b); });
+    const auto it =
+        std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), pattern.begin(),
+                    pattern.end(), [](char a, char b) { return Lower(a) == Lower(b); });
     if (it == text.end() && !pattern.empty()) return std::string_view::npos;
     return static_cast<std::size_t>(it - text.begin());
 }

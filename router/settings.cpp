@@ -31,12 +31,20 @@ void ResetSettings() {
     g_settings.storeWan = 1;
 }
 
-void SetWanType(int32_t code) { g_settings.wanType = code; }
+void SetWanType(int32_t code) {
+    g_settings.wanType = code;
+}
 
-void SetWanTypePppoe() { g_settings.wanType = kWanPppoe; }
+void SetWanTypePppoe() {
+    g_settings.wanType = kWanPppoe;
+}
 
-void SetLoginUser(std::string_view user) { g_settings.loginUser = user; }
+void SetLoginUser(std::string_view user) {
+    g_settings.loginUser = user;
+}
 
-void SetLoginPassword(std::string_view password) { g_settings.loginPassword = password; }
+void SetLoginPassword(std::string_view password) {
+    g_settings.loginPassword = password;
+}
 
 }  // namespace qarvel

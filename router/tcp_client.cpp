@@ -28,7 +28,9 @@ TcpClient::TcpClient() {
     std::memset(m_receiveBuffer, 0, sizeof(m_receiveBuffer));
 }
 
-TcpClient::~TcpClient() { Close(); }
+TcpClient::~TcpClient() {
+    Close();
+}
 
 void TcpClient::SetAddress(std::string_view dottedQuad) {
     remoteAddress = dottedQuad;
@@ -71,8 +73,8 @@ bool TcpClient::ReceiveAll(int seconds, int microseconds, std::string& destinati
     if (socketHandle < 0) return false;
     while (WaitForSocket(socketHandle, false, seconds, microseconds)) {
         if (receivedLength >= kMaxReply) break;  // the reply never grows beyond 64 KiB
-        const ssize_t n = recv(socketHandle, m_receiveBuffer + receivedLength,
-                               kMaxReply - receivedLength, 0);
+        const ssize_t n =
+            recv(socketHandle, m_receiveBuffer + receivedLength, kMaxReply - receivedLength, 0);
         if (n <= 0) break;
         receivedLength += static_cast<std::size_t>(n);
         got = true;

@@ -15,7 +15,7 @@ inline constexpr std::size_t kMaxReply = 65536;
 inline constexpr int kConnectTimeoutSeconds = 5;
 
 class TcpClient {
-public:
+  public:
     TcpClient();
     ~TcpClient();
     TcpClient(const TcpClient&) = delete;
@@ -40,7 +40,7 @@ public:
     int socketHandle = -1;
     std::size_t receivedLength = 0;
 
-private:
+  private:
     char m_receiveBuffer[kMaxReply + 1];
 };
 

@@ -14,9 +14,13 @@
 
 namespace qarvel {
 
-UdpEndpoint::UdpEndpoint() { SetAddress("192.168.123.254"); }
+UdpEndpoint::UdpEndpoint() {
+    SetAddress("192.168.123.254");
+}
 
-UdpEndpoint::~UdpEndpoint() { Close(); }
+UdpEndpoint::~UdpEndpoint() {
+    Close();
+}
 
 void UdpEndpoint::SetAddress(std::string_view dottedQuad) {
     remoteAddress = dottedQuad;
@@ -104,7 +108,9 @@ bool UdpEndpoint::ReceiveInto(int seconds, int microseconds, uint8_t* destinatio
     return true;
 }
 
-void UdpEndpoint::GetSenderAddress(uint8_t out[4]) const { std::memcpy(out, senderIp, 4); }
+void UdpEndpoint::GetSenderAddress(uint8_t out[4]) const {
+    std::memcpy(out, senderIp, 4);
+}
 
 void UdpEndpoint::Close() {
     if (socketHandle >= 0) close(socketHandle);

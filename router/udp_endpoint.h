@@ -12,7 +12,7 @@ namespace qarvel {
 inline constexpr std::size_t kMaxDatagram = 1472;  // one Ethernet frame's UDP payload
 
 class UdpEndpoint {
-public:
+  public:
     UdpEndpoint();
     ~UdpEndpoint();
     UdpEndpoint(const UdpEndpoint&) = delete;
@@ -47,7 +47,7 @@ public:
     uint8_t senderIp[4] = {0, 0, 0, 0};
     int socketHandle = -1;
 
-private:
+  private:
     bool EnableBroadcast();
 };
 

@@ -14,24 +14,31 @@ bool IsHexDigit(char c) {
     return IsDecimalDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-bool AllPrintable(std::string_view text) { return std::all_of(text.begin(), text.end(), IsPrintable); }
+bool AllPrintable(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), IsPrintable);
+}
 
 // Characters that would change the meaning of a query if sent as they are.
 constexpr std::string_view kUrlReserved = " \"<>%\\^[]`+$,@:;/!#?=&";
 
 bool NeedsUrlEncoding(unsigned char u) {
-    return u < 0x20 || u >= 0x7F || kUrlReserved.find(static_cast<char>(u)) != std::string_view::npos;
+    return u < 0x20 || u >= 0x7F ||
+           kUrlReserved.find(static_cast<char>(u)) != std::string_view::npos;
 }
 
 }  // namespace
 
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool IsHexOfLength(std::string_view text, std::size_t n) {
     return n > 0 && text.size() == n && std::all_of(text.begin(), text.end(), IsHexDigit);
 }
 
-bool IsPrintableNonEmpty(std::string_view text) { return !text.empty() && AllPrintable(text); }
+bool IsPrintableNonEmpty(std::string_view text) {
+    return !text.empty() && AllPrintable(text);
+}
 
 bool IsPrintableOfLength(std::string_view text, std::size_t n) {
     return n > 0 && text.size() == n && AllPrintable(text);
@@ -41,7 +48,9 @@ bool IsPrintableInRange(std::string_view text, std::size_t min, std::size_t max)
     return text.size() >= min && text.size() <= max && AllPrintable(text);
 }
 
-bool IsPrintableOrEmpty(std::string_view text) { return AllPrintable(text); }
+bool IsPrintableOrEmpty(std::string_view text) {
+    return AllPrintable(text);
+}
 
 bool ParseIpv4(std::string_view text, uint8_t out[4]) {
     if (text.size() < 7 || text.size() > 15) return false;
@@ -71,7 +80,9 @@ bool IsIpv4(std::string_view text) {
     return ParseIpv4(text, bytes);
 }
 
-bool IsIpv4OrEmpty(std::string_view text) { return text.empty() || IsIpv4(text); }
+bool IsIpv4OrEmpty(std::string_view text) {
+    return text.empty() || IsIpv4(text);
+}
 
 std::string FormatIpv4(const uint8_t bytes[4]) {
     return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
@@ -95,7 +106,9 @@ bool IsHostName(std::string_view text) {
            text.front() != '.' && text.back() != '.' && text.find("..") == std::string_view::npos;
 }
 
-bool IsIpv4OrHostName(std::string_view text) { return IsIpv4(text) || IsHostName(text); }
+bool IsIpv4OrHostName(std::string_view text) {
+    return IsIpv4(text) || IsHostName(text);
+}
 
 std::string UrlEncode(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";

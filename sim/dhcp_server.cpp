@@ -62,8 +62,8 @@ std::optional<uint32_t> DhcpServer::LeaseFor(const std::array<uint8_t, 16>& chad
             if (leased == a) return true;
         return false;
     };
-    const bool inPool = requested >= m_poolStart &&
-                        requested < m_poolStart + static_cast<uint32_t>(m_poolSize);
+    const bool inPool =
+        requested >= m_poolStart && requested < m_poolStart + static_cast<uint32_t>(m_poolSize);
     if (inPool && !taken(requested)) return m_leases[chaddr] = requested;
     for (int i = 0; i < m_poolSize; ++i) {
         const uint32_t a = m_poolStart + static_cast<uint32_t>(i);

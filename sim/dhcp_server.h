@@ -14,7 +14,7 @@
 namespace qarvel::sim {
 
 class DhcpServer {
-public:
+  public:
     explicit DhcpServer(const SimConfig& config);
 
     // The answer to one datagram that reached port 67 (to be broadcast to port 68), or
@@ -22,7 +22,7 @@ public:
     std::optional<std::vector<uint8_t>> Handle(const uint8_t* data, std::size_t length,
                                                std::string& kind);
 
-private:
+  private:
     std::optional<uint32_t> LeaseFor(const std::array<uint8_t, 16>& chaddr, uint32_t requested);
     std::vector<uint8_t> Reply(const uint8_t* request, uint8_t type, uint32_t yiaddr) const;
 

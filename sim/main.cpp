@@ -26,7 +26,9 @@ using namespace qarvel::sim;
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+    g_stop = 1;
+}
 
 int64_t NowMs() {
     using namespace std::chrono;
@@ -53,9 +55,9 @@ struct Connection {
 };
 
 class Simulator {
-public:
-    Simulator(SimConfig& config, FILE* log, bool udp) : m_config(config), m_model(config),
-          m_dhcp(config), m_log(log), m_udpWanted(udp) {}
+  public:
+    Simulator(SimConfig& config, FILE* log, bool udp)
+        : m_config(config), m_model(config), m_dhcp(config), m_log(log), m_udpWanted(udp) {}
 
     bool Start() {
         const std::string web = m_config.Get("router.web_port");
@@ -81,8 +83,10 @@ public:
 
             for (std::size_t i = 0; i < firstConnection; ++i) {
                 if (!(fds[i].revents & POLLIN)) continue;
-                if (fds[i].fd == m_udpFd) ServeDatagram();
-                else Accept(fds[i].fd);
+                if (fds[i].fd == m_udpFd)
+                    ServeDatagram();
+                else
+                    Accept(fds[i].fd);
             }
             for (std::size_t i = firstConnection; i < fds.size(); ++i) {
                 Connection& c = *m_connections[i - firstConnection];
@@ -93,11 +97,12 @@ public:
         }
     }
 
-private:
+  private:
     int NextTimeoutMs() const {
         int64_t next = NowMs() + 1000;
         for (const auto& c : m_connections)
-            if (c->answered && !c->writing && !c->done && !c->reply.silent) next = std::min(next, c->replyAt);
+            if (c->answered && !c->writing && !c->done && !c->reply.silent)
+                next = std::min(next, c->replyAt);
         if (m_downUntil) next = std::min(next, m_downUntil);
         return static_cast<int>(std::max<int64_t>(0, next - NowMs()));
     }
@@ -124,7 +129,8 @@ private:
 
     bool OpenListeners() {
         // Once bound, the ports are fixed: a reboot comes back on the same ones.
-        m_httpFd = Listen(m_httpPort ? m_httpPort : m_config.GetInt("router.http_port"), m_httpPort);
+        m_httpFd =
+            Listen(m_httpPort ? m_httpPort : m_config.GetInt("router.http_port"), m_httpPort);
         if (m_httpFd < 0) return false;
         std::string error;
         m_config.Set("router.http_port=" + std::to_string(m_httpPort), error);
@@ -155,7 +161,8 @@ private:
         a.sin_family = AF_INET;
         a.sin_port = htons(67);
         if (bind(m_udpFd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
-            std::fprintf(stderr, "qarvel-router-sim: cannot bind UDP 67: %s\n", std::strerror(errno));
+            std::fprintf(stderr, "qarvel-router-sim: cannot bind UDP 67: %s\n",
+                         std::strerror(errno));
             return false;
         }
         return true;
@@ -177,7 +184,8 @@ private:
         ifreq req{};
         std::memcpy(req.ifr_name, ifname.c_str(), ifname.size());
         if (ioctl(fd, SIOCGIFFLAGS, &req) == 0) {
-            req.ifr_flags = static_cast<short>(up ? (req.ifr_flags | IFF_UP) : (req.ifr_flags & ~IFF_UP));
+            req.ifr_flags =
+                static_cast<short>(up ? (req.ifr_flags | IFF_UP) : (req.ifr_flags & ~IFF_UP));
             ioctl(fd, SIOCSIFFLAGS, &req);
         }
         close(fd);
@@ -186,7 +194,8 @@ private:
     void Log(const char* kind, const std::string& client, const std::string& detail,
              const std::string& extra = "-") {
         if (!m_log) return;
-        std::fprintf(m_log, "%s\t%s\t%s\t%s\n", kind, client.c_str(), detail.c_str(), extra.c_str());
+        std::fprintf(m_log, "%s\t%s\t%s\t%s\n", kind, client.c_str(), detail.c_str(),
+                     extra.c_str());
         std::fflush(m_log);
     }
 
@@ -226,13 +235,15 @@ private:
         const std::string credentials = BasicCredentials(c.in);
         const std::string user =
             credentials.empty() ? "-" : "user=" + credentials.substr(0, credentials.find(':'));
-        Log("HTTP", c.client, std::to_string(c.redirectOnly ? m_httpPort : m_webPort) + " " + target, user);
+        Log("HTTP", c.client,
+            std::to_string(c.redirectOnly ? m_httpPort : m_webPort) + " " + target, user);
     }
 
     void Write(Connection& c) {
         const std::string& bytes = c.reply.bytes;
         while (c.sent < bytes.size()) {
-            const ssize_t n = send(c.fd, bytes.data() + c.sent, bytes.size() - c.sent, MSG_NOSIGNAL);
+            const ssize_t n =
+                send(c.fd, bytes.data() + c.sent, bytes.size() - c.sent, MSG_NOSIGNAL);
             if (n <= 0) {
                 if (errno == EAGAIN) return;
                 c.sent = bytes.size();
@@ -249,8 +260,8 @@ private:
         uint8_t buffer[2048];
         sockaddr_in from{};
         socklen_t len = sizeof(from);
-        const ssize_t n = recvfrom(m_udpFd, buffer, sizeof(buffer), 0,
-                                   reinterpret_cast<sockaddr*>(&from), &len);
+        const ssize_t n =
+            recvfrom(m_udpFd, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (n <= 0) return;
         char text[INET_ADDRSTRLEN] = "";
         inet_ntop(AF_INET, &from.sin_addr, text, sizeof(text));
@@ -262,7 +273,8 @@ private:
         to.sin_family = AF_INET;
         to.sin_port = htons(68);
         to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-        sendto(m_udpFd, answer->data(), answer->size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+        sendto(m_udpFd, answer->data(), answer->size(), 0, reinterpret_cast<sockaddr*>(&to),
+               sizeof(to));
     }
 
     void Tick() {
@@ -285,7 +297,8 @@ private:
         });
         if (m_rebootPending) {
             m_rebootPending = false;
-            Log("REBOOT", "-", "down", std::to_string(m_config.GetInt("router.reboot_seconds")) + "s");
+            Log("REBOOT", "-", "down",
+                std::to_string(m_config.GetInt("router.reboot_seconds")) + "s");
             CloseAll();
             SetLink(false);
             m_downUntil = now + 1000LL * m_config.GetInt("router.reboot_seconds");
@@ -315,9 +328,10 @@ private:
 };
 
 void Usage() {
-    std::fprintf(stderr,
-                 "usage: qarvel-router-sim [--config FILE] [--set section.name=value]...\n"
-                 "                         [--http-port N] [--web-port N] [--log FILE] [--no-udp]\n");
+    std::fprintf(
+        stderr,
+        "usage: qarvel-router-sim [--config FILE] [--set section.name=value]...\n"
+        "                         [--http-port N] [--web-port N] [--log FILE] [--no-udp]\n");
 }
 
 }  // namespace
@@ -336,12 +350,18 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         bool ok = true;
-        if (arg == "--config") ok = config.MergeFile(value(), error);
-        else if (arg == "--set") ok = config.Set(value(), error);
-        else if (arg == "--http-port") ok = config.Set("router.http_port=" + value(), error);
-        else if (arg == "--web-port") ok = config.Set("router.web_port=" + value(), error);
-        else if (arg == "--log") ok = config.Set("router.log=" + value(), error);
-        else if (arg == "--no-udp") udp = false;
+        if (arg == "--config")
+            ok = config.MergeFile(value(), error);
+        else if (arg == "--set")
+            ok = config.Set(value(), error);
+        else if (arg == "--http-port")
+            ok = config.Set("router.http_port=" + value(), error);
+        else if (arg == "--web-port")
+            ok = config.Set("router.web_port=" + value(), error);
+        else if (arg == "--log")
+            ok = config.Set("router.log=" + value(), error);
+        else if (arg == "--no-udp")
+            udp = false;
         else {
             Usage();
             return 2;
@@ -360,7 +380,8 @@ int main(int argc, char** argv) {
     if (!config.Get("router.log").empty()) {
         log = std::fopen(config.Get("router.log").c_str(), "a");
         if (!log) {
-            std::fprintf(stderr, "qarvel-router-sim: cannot write %s\n", config.Get("router.log").c_str());
+            std::fprintf(stderr, "qarvel-router-sim: cannot write %s\n",
+                         config.Get("router.log").c_str());
             return 1;
         }
     }

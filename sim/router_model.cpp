@@ -127,8 +127,7 @@ bool RouterModel::WanMatchesIsp(const WanState& wan) const {
         return field("WI") == m_config.Get("isp.address") &&
                field("WG") == m_config.Get("isp.gateway");
     if (wan.type == "dynamic") return true;
-    return field("IU0") == m_config.Get("isp.user") &&
-           field("IW0") == m_config.Get("isp.password");
+    return field("IU0") == m_config.Get("isp.user") && field("IW0") == m_config.Get("isp.password");
 }
 
 void RouterModel::CompleteReboot() {
@@ -185,9 +184,9 @@ HttpReply RouterModel::Handle(std::string_view request, const std::string& clien
     const bool isLogin = path == "/cgi-bin/logi";
     if (!isLogin && !Authorized(request, clientIp)) {
         if (m_config.Get("router.login") == "basic") {
-            reply.bytes = HttpResponse(401, "Unauthorized", "<html>401 Unauthorized</html>",
-                                       "WWW-Authenticate: Basic realm=\"" +
-                                           m_config.Get("router.model") + "\"\r\n");
+            reply.bytes = HttpResponse(
+                401, "Unauthorized", "<html>401 Unauthorized</html>",
+                "WWW-Authenticate: Basic realm=\"" + m_config.Get("router.model") + "\"\r\n");
         } else if (path == "/" || path.empty()) {
             reply.bytes = HttpResponse(200, "OK", "<html><body>Please log in.</body></html>");
         } else {
@@ -210,8 +209,7 @@ std::string RouterModel::Page(std::string_view path, const Params& q, const std:
     };
     if (path == "/" || path.empty()) {
         // A router without login, or a session already logged in, shows the open menu.
-        return "<html><body>--CAS:8003 " + m_config.Get("router.model") +
-               " menu</body></html>";
+        return "<html><body>--CAS:8003 " + m_config.Get("router.model") + " menu</body></html>";
     }
     if (path == "/cgi-bin/logi") {
         if (get("PS") != m_config.Get("router.password"))
@@ -220,16 +218,18 @@ std::string RouterModel::Page(std::string_view path, const Params& q, const std:
         return "<html><body>--CAS:8003 menu</body></html>";
     }
     if (path == "/sysinfo.htm") {
-        return "<html>A-String D=" + m_config.Get("router.model") + "; C=" +
-               m_config.Get("router.channels") + "; V=1.0;</html>";
+        return "<html>A-String D=" + m_config.Get("router.model") +
+               "; C=" + m_config.Get("router.channels") + "; V=1.0;</html>";
     }
     if (path == "/zero.htm") {
         const std::string rf = get("rf");
         if (rf == "0010") {
             std::string page = "SSID=" + m_wireless.ssid + "<BR>\nChannel=" + m_wireless.channel +
                                "<BR>\nCSKM0='" + m_wireless.cskm + "'<BR>\n";
-            if (m_wireless.cskm == "1") page += "WEP Key=" + m_wireless.key + "<BR>\n";
-            else if (m_wireless.cskm != "0") page += "Prechare Key=" + m_wireless.key + "<BR>\n";
+            if (m_wireless.cskm == "1")
+                page += "WEP Key=" + m_wireless.key + "<BR>\n";
+            else if (m_wireless.cskm != "0")
+                page += "Prechare Key=" + m_wireless.key + "<BR>\n";
             return page;
         }
         if (rf == "0004") {
@@ -252,9 +252,12 @@ std::string RouterModel::Page(std::string_view path, const Params& q, const std:
     if (path == "/prim.htm") {
         const std::string df00 = m_config.Get("router.df00");
         std::string page = "<html><form action=/cgi-bin/prim>";
-        if (df00 == "checked") page += "<INPUT TYPE=checkbox NAME=DF00 VALUE=1 CHECKED>";
-        else if (df00 == "lowercase") page += "<input type=checkbox name=DF00 value=1 checked>";
-        else if (df00 == "unchecked") page += "<INPUT TYPE=checkbox NAME=DF00 VALUE=1>";
+        if (df00 == "checked")
+            page += "<INPUT TYPE=checkbox NAME=DF00 VALUE=1 CHECKED>";
+        else if (df00 == "lowercase")
+            page += "<input type=checkbox name=DF00 value=1 checked>";
+        else if (df00 == "unchecked")
+            page += "<INPUT TYPE=checkbox NAME=DF00 VALUE=1>";
         return page + "</form></html>";
     }
     if (path == "/cgi-bin/prim") {

@@ -16,7 +16,7 @@ struct HttpReply {
     bool silent = false;    // accept, then never answer
     bool keepOpen = false;  // answer, then do not close
     int delayMs = 0;
-    bool reboot = false;    // go down once the reply is out
+    bool reboot = false;  // go down once the reply is out
 };
 
 using Params = std::map<std::string, std::string>;
@@ -31,7 +31,7 @@ struct WirelessState {
 };
 
 class RouterModel {
-public:
+  public:
     explicit RouterModel(const SimConfig& config);
 
     // request: the raw request head; redirectOnly: it came in on the port that only
@@ -47,7 +47,7 @@ public:
     static std::string UrlDecode(std::string_view text);
     static Params ParseQuery(std::string_view query);
 
-private:
+  private:
     std::string Page(std::string_view path, const Params& q, const std::string& clientIp,
                      bool& reboot);
     bool Authorized(std::string_view request, const std::string& clientIp) const;

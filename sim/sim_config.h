@@ -9,7 +9,7 @@
 namespace qarvel::sim {
 
 class SimConfig {
-public:
+  public:
     SimConfig();  // every value at its default
 
     // Merges an INI text; false with a reason for a line that is neither.
@@ -23,7 +23,7 @@ public:
     bool GetBool(const std::string& key) const;
     const std::map<std::string, std::string>& All() const { return m_values; }
 
-private:
+  private:
     std::map<std::string, std::string> m_values;
 };
 

@@ -1,8 +1,8 @@
 // End to end in the lab: discovery, web port, login styles, DHCP probe, adapter inventory
 // and ping against the simulated router.
 
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -25,7 +25,7 @@ double SecondsOf(const std::function<void()>& f) {
 }
 
 class Lab : public ::testing::Test {
-protected:
+  protected:
     void Use(const std::string& scenario) {
         ASSERT_TRUE(UseScenario(scenario)) << scenario;
         ResetSettings();
@@ -92,9 +92,11 @@ TEST_F(Lab, LoginStyles) {
                   c.presetLogsIn);
         if (c.typed) {
             ApplyTypedPassword("wrong", needsAuth);
-            EXPECT_FALSE(LoginRouter(url, g_settings.loginUser.str(), g_settings.loginPassword.str()));
+            EXPECT_FALSE(
+                LoginRouter(url, g_settings.loginUser.str(), g_settings.loginPassword.str()));
             ApplyTypedPassword(c.typed, needsAuth);
-            EXPECT_TRUE(LoginRouter(url, g_settings.loginUser.str(), g_settings.loginPassword.str()));
+            EXPECT_TRUE(
+                LoginRouter(url, g_settings.loginUser.str(), g_settings.loginPassword.str()));
         }
     }
 }

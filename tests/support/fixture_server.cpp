@@ -10,7 +10,8 @@
 
 namespace qarvel::test {
 
-FixtureServer::FixtureServer(std::string reply, Mode mode) : m_reply(std::move(reply)), m_mode(mode) {
+FixtureServer::FixtureServer(std::string reply, Mode mode)
+    : m_reply(std::move(reply)), m_mode(mode) {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;

@@ -9,7 +9,7 @@
 namespace qarvel::test {
 
 class FixtureServer {
-public:
+  public:
     enum class Mode { ReplyAndClose, ReplyKeepOpen, Silent };
 
     FixtureServer(std::string reply, Mode mode);
@@ -19,7 +19,7 @@ public:
     // The bytes the client sent, once its request head is complete (or the connection ended).
     std::string Request();
 
-private:
+  private:
     void Serve();
 
     std::string m_reply;

@@ -13,7 +13,9 @@
 
 namespace qarvel::test {
 
-std::string BinaryDirectory() { return ProgramDirectory(); }
+std::string BinaryDirectory() {
+    return ProgramDirectory();
+}
 
 SimProcess::SimProcess(std::vector<std::string> args, bool loopback) {
     char dirTemplate[] = "/tmp/qarvel-sim-XXXXXX";
@@ -21,7 +23,8 @@ SimProcess::SimProcess(std::vector<std::string> args, bool loopback) {
     m_log = m_dir + "/requests.log";
     std::vector<std::string> argv = {BinaryDirectory() + "/qarvel-router-sim", "--log", m_log};
     if (loopback) {
-        for (const char* a : {"--http-port", "0", "--set", "router.lan_address=127.0.0.1", "--no-udp"})
+        for (const char* a :
+             {"--http-port", "0", "--set", "router.lan_address=127.0.0.1", "--no-udp"})
             argv.push_back(a);
     }
     argv.insert(argv.end(), args.begin(), args.end());
@@ -63,7 +66,9 @@ void SimProcess::Stop() {
     m_pid = -1;
 }
 
-std::string SimProcess::url(const std::string& path) const { return "127.0.0.1" + path; }
+std::string SimProcess::url(const std::string& path) const {
+    return "127.0.0.1" + path;
+}
 
 std::vector<std::string> SimProcess::LogLines() const {
     std::vector<std::string> lines;

@@ -8,7 +8,7 @@
 namespace qarvel::test {
 
 class SimProcess {
-public:
+  public:
     // args: further command-line arguments ("--set", "router.login=cgi", ...).
     explicit SimProcess(std::vector<std::string> args = {}, bool loopback = true);
     ~SimProcess();
@@ -24,7 +24,7 @@ public:
     std::vector<std::string> RequestTargets() const;
     void Stop();
 
-private:
+  private:
     int m_pid = -1;
     int m_httpPort = 0;
     int m_webPort = 0;

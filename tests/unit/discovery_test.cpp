@@ -1,5 +1,5 @@
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "pcnet/adapter_inventory.h"
 #include "router/discovery.h"
@@ -19,10 +19,10 @@ TEST(Discovery, DatagramsByteForByte) {
     }
     const auto p = BuildDhcpProbeDatagram();
     ASSERT_EQ(p.size(), 300u);
-    const std::map<std::size_t, uint8_t> set = {
-        {0, 1},      {1, 1},      {2, 6},      {4, 0x02},   {5, 0x93},   {6, 0x02},
-        {7, 0x93},   {236, 0x63}, {237, 0x82}, {238, 0x53}, {239, 0x63}, {240, 53},
-        {241, 1},    {242, 1},    {243, 255}};
+    const std::map<std::size_t, uint8_t> set = {{0, 1},      {1, 1},      {2, 6},      {4, 0x02},
+                                                {5, 0x93},   {6, 0x02},   {7, 0x93},   {236, 0x63},
+                                                {237, 0x82}, {238, 0x53}, {239, 0x63}, {240, 53},
+                                                {241, 1},    {242, 1},    {243, 255}};
     for (std::size_t i = 0; i < p.size(); ++i) {
         const auto it = set.find(i);
         EXPECT_EQ(p[i], it == set.end() ? 0 : it->second) << "byte " << i;
@@ -41,8 +41,8 @@ TEST(Discovery, PortFromRedirect) {
         {"HTTP/1.0 200 OK\r\nLocation: http://192.168.123.254:81/\r\n\r\n", 80},
         {"HTTP/1.0 301", 80},
         {"HTTP/1.0 301 M\r\nLocation: http://h:99999/\r\n", 80},
-        {"HTTP/1.0 301 M\r\nLocation: http://h:8\r\n", 80},   // one character: not a port
-        {"HTTP/1.0 301 M\r\nLocation: http://h:8/\r\n", 8},   // "8/" is two
+        {"HTTP/1.0 301 M\r\nLocation: http://h:8\r\n", 80},  // one character: not a port
+        {"HTTP/1.0 301 M\r\nLocation: http://h:8/\r\n", 8},  // "8/" is two
         {"HTTP/1.0 301 M\r\nLocation: http", 80},
     };
     for (const auto& c : cases) EXPECT_EQ(PortFromRedirect(c.reply, 80), c.port) << c.reply;
@@ -77,19 +77,23 @@ TEST(AdapterInventory, WalkPicksTheFirstAddressedAdapter) {
     EXPECT_EQ(r.gateway.view(), "192.168.123.254");
     EXPECT_EQ(r.dhcpEnabled, 1);
 
-    adapters = {{"eth0", "0.0.0.0", "0.0.0.0", "1.1.1.1", false}, {"eth9", "0.0.0.0", "0.0.0.0", "", false}};
+    adapters = {{"eth0", "0.0.0.0", "0.0.0.0", "1.1.1.1", false},
+                {"eth9", "0.0.0.0", "0.0.0.0", "", false}};
     ASSERT_TRUE(ChooseWorkingAdapter(adapters, r));
     EXPECT_EQ(r.adapterName.view(), "eth9");  // all unaddressed: the last one
     EXPECT_TRUE(r.gateway.empty());
     EXPECT_FALSE(ChooseWorkingAdapter({}, r));
 
     for (const char* a : {"0.0.0.0", "169.254.1.2", ""}) EXPECT_FALSE(IsUsableAddress(a)) << a;
-    for (const char* a : {"192.168.123.100", "169.255.0.1", "10.0.0.1"}) EXPECT_TRUE(IsUsableAddress(a)) << a;
+    for (const char* a : {"192.168.123.100", "169.255.0.1", "10.0.0.1"})
+        EXPECT_TRUE(IsUsableAddress(a)) << a;
 }
 
 TEST(AdapterInventory, ResolvConf) {
-    EXPECT_EQ(ParseResolvConf("# x\nnameserver 192.0.2.1\nsearch lan\nnameserver ::1\nnameserver   192.0.2.2 \n"),
-              (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
+    EXPECT_EQ(
+        ParseResolvConf(
+            "# x\nnameserver 192.0.2.1\nsearch lan\nnameserver ::1\nnameserver   192.0.2.2 \n"),
+        (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
     EXPECT_TRUE(ParseResolvConf("").empty());
 }
 

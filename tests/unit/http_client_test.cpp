@@ -110,8 +110,12 @@ TEST(HttpText, FindAndExtract) {
 TEST(HttpText, Base64) {
     struct Case {
         std::string in, out;
-    } cases[] = {{"", ""},       {"a", "YQ=="},       {"ab", "YWI="},
-                 {"abc", "YWJj"}, {"admin:", "YWRtaW46"}, {"\xE9", "6Q=="},
+    } cases[] = {{"", ""},
+                 {"a", "YQ=="},
+                 {"ab", "YWI="},
+                 {"abc", "YWJj"},
+                 {"admin:", "YWRtaW46"},
+                 {"\xE9", "6Q=="},
                  {"admin:qtrvw", "YWRtaW46cXRydnc="}};
     for (const auto& c : cases) EXPECT_EQ(Base64Encode(c.in), c.out) << c.in;
 }
@@ -134,7 +138,8 @@ TEST(HttpGet, RequestBytesAreExact) {
 
 TEST(HttpGet, FailuresKeepTheReplyForTheCaller) {
     FixtureServer unauthorized(
-        "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\n\r\nsee 200", Mode::ReplyAndClose);
+        "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\n\r\nsee 200",
+        Mode::ReplyAndClose);
     std::string reply;
     EXPECT_FALSE(HttpGet(Url(unauthorized, "/"), 80, reply, 20));
     EXPECT_TRUE(HasHeader("WWW-Authenticate", reply));
@@ -144,11 +149,15 @@ TEST(HttpGet, FailuresKeepTheReplyForTheCaller) {
 
     // Nobody listens: refused at once.
     int freePort;
-    { FixtureServer gone("", Mode::ReplyAndClose); freePort = gone.port(); }
-    EXPECT_LT(SecondsOf([&] {
-                  EXPECT_FALSE(HttpGet("127.0.0.1:" + std::to_string(freePort) + "/", 80, reply, 20));
-              }),
-              1.0);
+    {
+        FixtureServer gone("", Mode::ReplyAndClose);
+        freePort = gone.port();
+    }
+    EXPECT_LT(
+        SecondsOf([&] {
+            EXPECT_FALSE(HttpGet("127.0.0.1:" + std::to_string(freePort) + "/", 80, reply, 20));
+        }),
+        1.0);
 }
 
 TEST(TcpClient, ReplyAndCloseReturnsWithoutWaiting) {

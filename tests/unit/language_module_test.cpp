@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <set>
 #include <string>
@@ -85,9 +85,9 @@ TEST(LanguageModule, DetectLanguageFromLocale) {
     struct Case {
         const char* locale;
         int language;
-    } cases[] = {{"zh_TW.UTF-8", 1}, {"zh_HK", 1}, {"zh_CN.UTF-8", 0}, {"es_ES.UTF-8", 2},
+    } cases[] = {{"zh_TW.UTF-8", 1}, {"zh_HK", 1},      {"zh_CN.UTF-8", 0}, {"es_ES.UTF-8", 2},
                  {"es_MX", 2},       {"de_DE@euro", 3}, {"de_AT.UTF-8", 3}, {"en_US.UTF-8", 0},
-                 {"C", 0},           {"", 0},       {"zh_TW:en_US", 1}, {"fr_FR", 0}};
+                 {"C", 0},           {"", 0},           {"zh_TW:en_US", 1}, {"fr_FR", 0}};
     for (const auto& c : cases) EXPECT_EQ(LanguageFromLocaleName(c.locale), c.language) << c.locale;
 
     setenv("LANGUAGE", "", 1);

@@ -16,7 +16,8 @@ namespace {
 
 std::string Get(const SimProcess& sim, const std::string& path, bool* ok = nullptr, int port = 0) {
     std::string reply;
-    const bool r = HttpGet(sim.url(path), static_cast<uint16_t>(port ? port : sim.httpPort()), reply, 5);
+    const bool r =
+        HttpGet(sim.url(path), static_cast<uint16_t>(port ? port : sim.httpPort()), reply, 5);
     if (ok) *ok = r;
     return reply;
 }
@@ -46,10 +47,13 @@ TEST(RouterSim, LoginStyles) {
     EXPECT_FALSE(ok);
     EXPECT_TRUE(HasHeader("WWW-Authenticate", denied));
     std::string reply;
-    EXPECT_TRUE(HttpGetAuth(basic.url(""), static_cast<uint16_t>(basic.httpPort()), "admin", "qtrvw", reply, 5));
-    EXPECT_FALSE(HttpGetAuth(basic.url(""), static_cast<uint16_t>(basic.httpPort()), "admin", "", reply, 5));
+    EXPECT_TRUE(HttpGetAuth(basic.url(""), static_cast<uint16_t>(basic.httpPort()), "admin",
+                            "qtrvw", reply, 5));
+    EXPECT_FALSE(
+        HttpGetAuth(basic.url(""), static_cast<uint16_t>(basic.httpPort()), "admin", "", reply, 5));
     // The log names the user, never the password.
-    for (const auto& line : basic.LogLines()) EXPECT_EQ(line.find("qtrvw"), std::string::npos) << line;
+    for (const auto& line : basic.LogLines())
+        EXPECT_EQ(line.find("qtrvw"), std::string::npos) << line;
 }
 
 TEST(RouterSim, ProbePortAnswersWithARedirect) {
@@ -71,13 +75,15 @@ TEST(RouterSim, FaultModes) {
         bool ok;
         size_t minSize;
     } cases[] = {{"oversize", true, 65536}, {"non-http", false, 1}, {"401", false, 1},
-                 {"500", false, 1},         {"slow", true, 1},     {"no-close", true, 1}};
+                 {"500", false, 1},         {"slow", true, 1},      {"no-close", true, 1}};
     for (const auto& c : cases) {
-        SimProcess sim({"--set", std::string("router.fault=") + c.fault, "--set", "router.slow_ms=300"});
+        SimProcess sim(
+            {"--set", std::string("router.fault=") + c.fault, "--set", "router.slow_ms=300"});
         ASSERT_TRUE(sim.ok()) << c.fault;
         std::string reply;
         // One second of silence ends a kept-open reply; everything else closes at once.
-        EXPECT_EQ(HttpGet(sim.url("/sysinfo.htm"), static_cast<uint16_t>(sim.httpPort()), reply, 1), c.ok)
+        EXPECT_EQ(HttpGet(sim.url("/sysinfo.htm"), static_cast<uint16_t>(sim.httpPort()), reply, 1),
+                  c.ok)
             << c.fault;
         EXPECT_GE(reply.size(), c.minSize) << c.fault;
         EXPECT_LE(reply.size(), 65536u) << c.fault;
@@ -94,8 +100,14 @@ TEST(RouterSim, WrittenSettingsTakeEffectAfterReboot) {
     ASSERT_TRUE(sim.ok());
     const uint16_t port = static_cast<uint16_t>(sim.httpPort());
     std::string reply;
-    ASSERT_TRUE(HttpGetAuthDiscard(sim.url("/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa&ZN=my%20net&ZC=6&KM%23=00FF&KM4=o&CS=4&KM5=x&PK=pass%26word"), port, "admin", "qtrvw", 5));
-    ASSERT_TRUE(HttpGetAuthDiscard(sim.url("/cgi-bin/prim?rc=@&rf=0008&rd=zero&lf=0037&ai=0&DF00=o&Wt=0200&IU0=a%20b&IW0=pw&IT0=&ID00=&ID01="), port, "admin", "qtrvw", 5));
+    ASSERT_TRUE(HttpGetAuthDiscard(sim.url("/cgi-bin/"
+                                           "wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa&ZN=my%20net&"
+                                           "ZC=6&KM%23=00FF&KM4=o&CS=4&KM5=x&PK=pass%26word"),
+                                   port, "admin", "qtrvw", 5));
+    ASSERT_TRUE(HttpGetAuthDiscard(sim.url("/cgi-bin/"
+                                           "prim?rc=@&rf=0008&rd=zero&lf=0037&ai=0&DF00=o&Wt=0200&"
+                                           "IU0=a%20b&IW0=pw&IT0=&ID00=&ID01="),
+                                   port, "admin", "qtrvw", 5));
     // Not yet in effect.
     ASSERT_TRUE(HttpGet(sim.url("/zero.htm?rc=&rf=0010"), port, reply, 5));
     EXPECT_NE(reply.find("SSID=default<BR>"), std::string::npos);
@@ -116,14 +128,17 @@ TEST(RouterSim, WrittenSettingsTakeEffectAfterReboot) {
 TEST(RouterSim, WrongAccountLeavesTheWanDown) {
     sim::SimConfig config;
     std::string error;
-    ASSERT_TRUE(config.MergeIni("[isp]\ntype = pppoe\nuser = u\npassword = right\n", error)) << error;
+    ASSERT_TRUE(config.MergeIni("[isp]\ntype = pppoe\nuser = u\npassword = right\n", error))
+        << error;
     sim::RouterModel model(config);
     model.Handle("GET /cgi-bin/prim?Wt=0200&IU0=u&IW0=wrong HTTP/1.0\r\n\r\n", "1.2.3.4", false);
     model.CompleteReboot();
     EXPECT_FALSE(model.WanLinkUp());
-    EXPECT_NE(model.Handle("GET /zero.htm?rc=&rf=0004 HTTP/1.0\r\n\r\n", "1.2.3.4", false).bytes.find(",0000"),
+    EXPECT_NE(model.Handle("GET /zero.htm?rc=&rf=0004 HTTP/1.0\r\n\r\n", "1.2.3.4", false)
+                  .bytes.find(",0000"),
               std::string::npos);
-    EXPECT_NE(model.Handle("GET /zero.htm?rc=&rf=0020 HTTP/1.0\r\n\r\n", "1.2.3.4", false).bytes.find("Gateway=0.0.0.0<BR>"),
+    EXPECT_NE(model.Handle("GET /zero.htm?rc=&rf=0020 HTTP/1.0\r\n\r\n", "1.2.3.4", false)
+                  .bytes.find("Gateway=0.0.0.0<BR>"),
               std::string::npos);
     EXPECT_FALSE(config.MergeIni("[isp]\nbogus = 1\n", error));
 }
@@ -141,8 +156,13 @@ TEST(RouterSim, DhcpServerLeasesAndAnswersDiscovery) {
     EXPECT_EQ(kind, "discovery");
 
     std::vector<uint8_t> request(300, 0);
-    request[0] = 1; request[1] = 1; request[2] = 6;
-    request[4] = 0x02; request[5] = 0x93; request[6] = 0x02; request[7] = 0x93;
+    request[0] = 1;
+    request[1] = 1;
+    request[2] = 6;
+    request[4] = 0x02;
+    request[5] = 0x93;
+    request[6] = 0x02;
+    request[7] = 0x93;
     request[28] = 0xAA;  // chaddr
     const uint8_t tail[] = {0x63, 0x82, 0x53, 0x63, 53, 1, 1, 255};
     std::memcpy(&request[236], tail, sizeof(tail));

@@ -14,12 +14,23 @@ TEST(Validators, ParseIpv4) {
         const char* text;
         bool valid;
     } cases[] = {
-        {"192.168.123.254", true}, {"0.0.0.0", true},   {"255.255.255.255", true},
-        {"001.002.003.004", true}, {"192.168.123", false}, {"1.2.3.4.5", false},
-        {"1.2.3.", false},         {".1.2.3", false},     {"1..2.3", false},
-        {"256.1.1.1", false},      {"1.2.3.4 ", false},   {"1.2.3.0004", false},
-        {"", false},               {"1.2.3.4a", false},   {"1111.2.3.4", false},
-        {"-1.2.3.4", false},       {"999.999.999.999", false},
+        {"192.168.123.254", true},
+        {"0.0.0.0", true},
+        {"255.255.255.255", true},
+        {"001.002.003.004", true},
+        {"192.168.123", false},
+        {"1.2.3.4.5", false},
+        {"1.2.3.", false},
+        {".1.2.3", false},
+        {"1..2.3", false},
+        {"256.1.1.1", false},
+        {"1.2.3.4 ", false},
+        {"1.2.3.0004", false},
+        {"", false},
+        {"1.2.3.4a", false},
+        {"1111.2.3.4", false},
+        {"-1.2.3.4", false},
+        {"999.999.999.999", false},
     };
     for (const auto& c : cases) {
         uint8_t out[4] = {9, 9, 9, 9};
@@ -43,7 +54,8 @@ TEST(Validators, SubnetMaskAndNumber) {
 
 TEST(Validators, HostNames) {
     for (const char* h : {"ab.cd", "vpn.isp.example", "a b.c"}) EXPECT_TRUE(IsHostName(h)) << h;
-    for (const char* h : {"abcd", "a..b", "ab.", ".ab", "", "a\tb.c"}) EXPECT_FALSE(IsHostName(h)) << h;
+    for (const char* h : {"abcd", "a..b", "ab.", ".ab", "", "a\tb.c"})
+        EXPECT_FALSE(IsHostName(h)) << h;
     EXPECT_TRUE(IsIpv4OrHostName("10.0.0.1"));
     EXPECT_TRUE(IsIpv4OrHostName("pptp.example"));
     EXPECT_FALSE(IsIpv4OrHostName("localhost"));
@@ -75,7 +87,8 @@ TEST(Validators, UrlEncode) {
         {"100%", "100%25"},
         {"~x", "~x"},
         {"()*'{}|.-_", "()*'{}|.-_"},
-        {" \"<>%\\^[]`+$,@:;/!#?=&", "%20%22%3C%3E%25%5C%5E%5B%5D%60%2B%24%2C%40%3A%3B%2F%21%23%3F%3D%26"},
+        {" \"<>%\\^[]`+$,@:;/!#?=&",
+         "%20%22%3C%3E%25%5C%5E%5B%5D%60%2B%24%2C%40%3A%3B%2F%21%23%3F%3D%26"},
         // Control characters and 8-bit bytes are encoded too, so that a CR or LF typed
         // into a password cannot end the request line.
         {"pw\r\nX-Evil: 1", "pw%0D%0AX-Evil%3A%201"},
@@ -101,7 +114,9 @@ TEST(Validators, ByteWriters) {
 
 namespace {
 int g_pumped = 0;
-void CountingPump() { ++g_pumped; }
+void CountingPump() {
+    ++g_pumped;
+}
 }  // namespace
 
 TEST(WaitWithMessages, PumpsWhileWaitingAndZeroReturnsAtOnce) {
