@@ -28,7 +28,8 @@ class FixedText {
     static constexpr std::size_t kMaxLength = Width - 1;
 
     FixedText() { Clear(); }
-    FixedText(std::string_view text) { Assign(text); }  // NOLINT: implicit by design
+    FixedText(std::string_view text) { Assign(text); }         // NOLINT: implicit by design
+    FixedText(const char* text) { Assign(text ? text : ""); }  // NOLINT: implicit by design
 
     FixedText& operator=(std::string_view text) {
         Assign(text);

@@ -64,7 +64,7 @@ RouterModel::RouterModel(const SimConfig& config) : m_config(config) {
                   config.Get("wireless.security"), config.Get("wireless.key")};
     m_wan.type = config.Get("wan.type");
     m_wanUp = config.Get("wan.link") == "up";
-    m_df00Checked = config.Get("router.df00") == "checked";
+    m_df00 = config.Get("router.df00");
 }
 
 std::string RouterModel::UrlDecode(std::string_view text) {
@@ -134,6 +134,10 @@ void RouterModel::CompleteReboot() {
     if (m_hasPendingWireless) m_wireless = m_pendingWireless;
     if (m_hasPendingWan) {
         m_wan = m_pendingWan;
+        // The box keeps its look (upper or lower case) unless the request set it.
+        const auto df00 = m_wan.fields.find("DF00");
+        if (df00 != m_wan.fields.end() && m_df00 != "absent")
+            m_df00 = df00->second == "o" ? "checked" : "unchecked";
         m_wanUp = WanMatchesIsp(m_wan);
     }
     m_hasPendingWireless = m_hasPendingWan = false;
@@ -243,6 +247,16 @@ std::string RouterModel::Page(std::string_view path, const Params& q, const std:
                 dns1 = m_config.Get("wan.dns1");
                 dns2 = m_config.Get("wan.dns2");
             }
+            if (m_wanUp && m_wan.type == "static") {
+                // A static WAN uses the gateway and servers it was given.
+                const auto field = [&](const char* name) {
+                    const auto it = m_wan.fields.find(name);
+                    return it == m_wan.fields.end() ? std::string() : it->second;
+                };
+                gateway = field("WG");
+                dns1 = field("ID00");
+                dns2 = field("ID01");
+            }
             std::string dns = dns1.empty() ? "0.0.0.0" : dns1;
             if (!dns2.empty()) dns += ", " + dns2;
             return "Gateway=" + gateway + "<BR>\nDomain Name Server=" + dns + "<BR>\n";
@@ -250,7 +264,7 @@ std::string RouterModel::Page(std::string_view path, const Params& q, const std:
         return {};
     }
     if (path == "/prim.htm") {
-        const std::string df00 = m_config.Get("router.df00");
+        const std::string& df00 = m_df00;
         std::string page = "<html><form action=/cgi-bin/prim>";
         if (df00 == "checked")
             page += "<INPUT TYPE=checkbox NAME=DF00 VALUE=1 CHECKED>";

@@ -1,0 +1,159 @@
+#include "router/wan_writer.h"
+
+#include "router/http_client.h"
+#include "router/settings.h"
+#include "router/validators.h"
+
+namespace qarvel {
+namespace {
+
+// One query parameter: its name and where its value comes from. Free text is URL-encoded,
+// addresses go as they are stored.
+struct WanField {
+    std::string_view name;
+    std::string_view (*value)(const WizardSettings&);
+    bool encode;
+};
+
+struct WanRequest {
+    int32_t wanType;
+    std::string_view base;  // path and fixed codes, before the DF00 flag
+    bool probe;             // read prim.htm and carry its DF00 flag
+    WanField fields[7];
+    std::size_t fieldCount;
+};
+
+std::string_view None(const WizardSettings&) {
+    return {};
+}
+
+template <TunnelWanSettings WizardSettings::*Tunnel>
+constexpr WanRequest TunnelRequest(int32_t wanType, std::string_view base) {
+    return {wanType,
+            base,
+            true,
+            {{"WI", [](const WizardSettings& s) { return (s.*Tunnel).ipAddress.view(); }, false},
+             {"WN", [](const WizardSettings& s) { return (s.*Tunnel).subnetMask.view(); }, false},
+             {"WG", [](const WizardSettings& s) { return (s.*Tunnel).gateway.view(); }, false},
+             {"DI0", [](const WizardSettings& s) { return (s.*Tunnel).serverName.view(); }, true},
+             {"IU0", [](const WizardSettings& s) { return (s.*Tunnel).userName.view(); }, true},
+             {"IW0", [](const WizardSettings& s) { return (s.*Tunnel).password.view(); }, true}},
+            6};
+}
+
+constexpr WanRequest kWanRequests[] = {
+    {kWanDynamic, "/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0100&lf=0037&ai=0", true, {}, 0},
+    {kWanStatic,
+     "/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0000&lf=003F&ai=0",
+     false,
+     {{"WI", [](const WizardSettings& s) { return s.staticWan.ipAddress.view(); }, false},
+      {"WN", [](const WizardSettings& s) { return s.staticWan.subnetMask.view(); }, false},
+      {"WG", [](const WizardSettings& s) { return s.staticWan.gateway.view(); }, false},
+      {"ID00", [](const WizardSettings& s) { return s.staticWan.dns1.view(); }, false},
+      {"ID01", [](const WizardSettings& s) { return s.staticWan.dns2.view(); }, false}},
+     5},
+    // PPPoE names its type after the flag and always sends both DNS fields empty.
+    {kWanPppoe,
+     "/cgi-bin/prim?rc=@&rf=0008&rd=zero&lf=0037&ai=0",
+     true,
+     {{"Wt", [](const WizardSettings&) { return std::string_view("0200"); }, false},
+      {"IU0", [](const WizardSettings& s) { return s.pppoeWan.userName.view(); }, true},
+      {"IW0", [](const WizardSettings& s) { return s.pppoeWan.password.view(); }, true},
+      {"IT0", [](const WizardSettings& s) { return s.pppoeWan.serviceName.view(); }, true},
+      {"ID00", None, false},
+      {"ID01", None, false}},
+     6},
+    TunnelRequest<&WizardSettings::pptpWan>(
+        kWanPptp, "/cgi-bin/prim?rc=@&rf=1000&rd=zero&Wt=0300&lf=0037&ai=0"),
+    TunnelRequest<&WizardSettings::l2tpWan>(
+        kWanL2tp, "/cgi-bin/prim?rc=@&rf=4000&rd=zero&Wt=0700&lf=0037&ai=0"),
+    {kWanBigPond,
+     "/cgi-bin/prim?rc=@&rf=2000&rd=zero&Wt=0101&lf=0037&ai=0",
+     false,
+     {{"IU0", [](const WizardSettings& s) { return s.bigPondWan.userName.view(); }, true},
+      {"IW0", [](const WizardSettings& s) { return s.bigPondWan.password.view(); }, true},
+      {"IT0", [](const WizardSettings& s) { return s.bigPondWan.serviceName.view(); }, true}},
+     3},
+};
+
+const WanRequest& RequestFor(int32_t wanType) {
+    for (const auto& request : kWanRequests)
+        if (request.wanType == wanType) return request;
+    return kWanRequests[0];  // no WAN page chose a type: dynamic IP
+}
+
+std::string ComposePath(const WanRequest& request, const Df00Flag& flag) {
+    std::string path(request.base);
+    if (request.probe && flag.found) path += flag.checked ? "&DF00=o" : "&DF00=x";
+    for (std::size_t i = 0; i < request.fieldCount; ++i) {
+        const WanField& field = request.fields[i];
+        const std::string_view value = field.value(g_settings);
+        path.append("&").append(field.name).append("=");
+        path += field.encode ? UrlEncode(value) : std::string(value);
+    }
+    return path;
+}
+
+bool SendWanRequest(const WanRequest& request) {
+    const std::string router = g_settings.routerAddress.str();
+    const auto get = [&](const std::string& path, std::string* reply) {
+        std::string scratch;
+        return HttpGetAuth(router + path, g_settings.routerPort, g_settings.loginUser.view(),
+                           g_settings.loginPassword.view(), reply ? *reply : scratch,
+                           kHttpTimeoutSeconds);
+    };
+    Df00Flag flag;
+    if (request.probe) {
+        std::string primPage;
+        if (!get("/prim.htm", &primPage)) return false;
+        flag = ReadDf00Flag(primPage);
+    }
+    return get(ComposePath(request, flag), nullptr);
+}
+
+}  // namespace
+
+Df00Flag ReadDf00Flag(std::string_view primPage) {
+    Df00Flag flag;
+    const std::size_t name = FindNoCase(primPage, "NAME=DF00");
+    if (name == std::string_view::npos) return flag;
+    const std::size_t tagRest = name + std::string_view("NAME=DF00").size();
+    const std::size_t close = primPage.find('>', tagRest);
+    if (close == std::string_view::npos) return flag;
+    flag.found = true;
+    flag.checked =
+        primPage.substr(tagRest, close - tagRest).find("CHECKED") != std::string_view::npos;
+    return flag;
+}
+
+std::string BuildWanRequest(int32_t wanType, const Df00Flag& flag) {
+    return ComposePath(RequestFor(wanType), flag);
+}
+
+bool WanRequestProbes(int32_t wanType) {
+    return RequestFor(wanType).probe;
+}
+
+bool WriteWanSettings(int32_t wanType) {
+    return SendWanRequest(RequestFor(wanType));
+}
+bool WriteDynamicWan() {
+    return WriteWanSettings(kWanDynamic);
+}
+bool WriteStaticWan() {
+    return WriteWanSettings(kWanStatic);
+}
+bool WritePppoeWan() {
+    return WriteWanSettings(kWanPppoe);
+}
+bool WritePptpWan() {
+    return WriteWanSettings(kWanPptp);
+}
+bool WriteL2tpWan() {
+    return WriteWanSettings(kWanL2tp);
+}
+bool WriteBigPondWan() {
+    return WriteWanSettings(kWanBigPond);
+}
+
+}  // namespace qarvel
