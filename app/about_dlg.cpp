@@ -1,0 +1,32 @@
+#include "app/about_dlg.h"
+
+#include <QLabel>
+
+#include "app/page_template.h"
+#include "app/psp_ex.h"
+
+namespace qarvel {
+namespace {
+constexpr ControlSpec kAboutTemplate[] = {
+    {6065, ControlKind::Static, 10, 14, 120, 10, "V1.0.0.1"},
+};
+}  // namespace
+
+CAbout::CAbout()
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint) {
+    setFont(WizardFont());
+    setWindowTitle("Version");
+    BuildControls(this, kAboutTemplate);
+    setFixedSize(DialogUnits(font()).Size(140, 41));
+    auto* label = FindControl<QLabel>(this, 6065);
+    label->setAlignment(Qt::AlignCenter);
+    QString version;
+    if (GetVersionText(version, {})) label->setText(version);
+}
+
+QString CAbout::VersionText() const {
+    return FindControl<QLabel>(this, 6065)->text();
+}
+
+}  // namespace qarvel

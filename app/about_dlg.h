@@ -1,0 +1,16 @@
+#pragma once
+// The version dialog of the right-click menu.
+
+#include <QDialog>
+
+namespace qarvel {
+
+class CAbout : public QDialog {
+    Q_OBJECT
+
+  public:
+    CAbout();
+    QString VersionText() const;
+};
+
+}  // namespace qarvel

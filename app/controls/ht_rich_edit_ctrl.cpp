@@ -1,0 +1,68 @@
+#include "app/controls/ht_rich_edit_ctrl.h"
+
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace qarvel {
+
+CHTRichEditCtrl::CHTRichEditCtrl(QWidget* parent) : QTextEdit(parent) {
+    setUndoRedoEnabled(false);
+    setReadOnly(true);
+    // Read-only, but Ctrl+A and Ctrl+C still work.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setAcceptRichText(false);
+    setCursorWidth(0);
+    m_defaultFormat = currentCharFormat();
+}
+
+int CHTRichEditCtrl::TextLength() const {
+    // Line breaks count as one character each, as in the text the user sees.
+    return document()->characterCount() - 1;
+}
+
+void CHTRichEditCtrl::SetFreeze(bool on) {
+    m_frozen = on;
+    viewport()->setUpdatesEnabled(!on);
+    if (!on) viewport()->update();
+}
+
+void CHTRichEditCtrl::RemoveFirstLine() {
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    if (!cursor.hasSelection()) cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void CHTRichEditCtrl::Insert(const QString& text, QColor color) {
+    QString piece = text;
+    // A text that cannot fit at all keeps its newest part.
+    if (piece.size() >= kTextLimit) piece = piece.right(kTextLimit - 1);
+    while (TextLength() > 0 && TextLength() + piece.size() >= kTextLimit) RemoveFirstLine();
+
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format = m_defaultFormat;
+    if (color.isValid()) format.setForeground(color);
+    cursor.insertText(piece, format);
+}
+
+void CHTRichEditCtrl::AppendText(const QString& text, QColor color) {
+    if (text.isEmpty()) return;
+    QScrollBar* bar = verticalScrollBar();
+    const bool atBottom = bar->value() >= bar->maximum();
+    const int firstVisible = bar->value();
+    const QTextCursor selection = textCursor();
+
+    Insert(text, color);
+
+    if (m_autoScroll && atBottom) {
+        bar->setValue(bar->maximum());
+    } else {
+        setTextCursor(selection);
+        bar->setValue(firstVisible);
+    }
+}
+
+}  // namespace qarvel

@@ -1,0 +1,85 @@
+#pragma once
+// A push button that paints itself: an icon or a bitmap beside, above or without its text,
+// a flat look that lights up under the mouse, six colours by state, a cursor and a tooltip.
+// It also serves as a plain picture (inactive: no clicks, no hover).
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QPoint>
+
+namespace qarvel {
+
+class CImageButton : public QAbstractButton {
+    Q_OBJECT
+
+  public:
+    enum ColorIndex {
+        kBackHover = 0,
+        kTextHover = 1,
+        kBackRest = 2,
+        kTextRest = 3,
+        kBackFocus = 4,
+        kTextFocus = 5,
+    };
+    enum Align { kImageLeft = 0, kImageAbove = 1, kImageRight = 2, kImageTopLeft = 3 };
+
+    explicit CImageButton(const QString& text = {}, QWidget* parent = nullptr);
+
+    // Setters answer 0, or non-zero when they refuse a value (and change nothing).
+    int SetIcon(const QIcon& icon);
+    int SetBitmaps(int bitmapId, QColor transparent);
+    int SetBitmap(const QPixmap& bitmap, QColor transparent);
+    int SetFlat(bool on);
+    int SetDrawBorder(bool on);
+    int SetFlatFocus(bool on);
+    int SetAlign(int align);
+    int SetPressedStyle(int style);
+    int SetColor(int index, QColor color);
+    int SetBtnCursor(int cursorId);
+    int SetTooltipText(const QString& text, bool activate = true);
+    int DrawTransparent();
+    int SetInactive(bool on);
+
+    int Align() const { return m_align; }
+    QPoint PressedOffset() const { return m_pressedOffset; }
+    QColor Color(int index) const { return m_colors[index]; }
+    bool IsHovered() const { return m_hovered; }
+    bool IsInactive() const { return m_inactive; }
+    bool IsFlat() const { return m_flat; }
+    // The colours the text and background are painted in right now.
+    QColor CurrentTextColor() const;
+    QColor CurrentBackColor() const;
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void SetHovered(bool on);
+    bool Pressed() const;
+    QSize ImageSize() const;
+
+    QIcon m_icon;
+    QPixmap m_bitmap;
+    bool m_flat = false;
+    bool m_drawBorder = true;
+    bool m_flatFocus = false;
+    int m_align = kImageLeft;
+    QPoint m_pressedOffset{1, 1};
+    QColor m_colors[6];
+    bool m_transparent = false;
+    bool m_inactive = false;
+    bool m_hovered = false;
+};
+
+}  // namespace qarvel

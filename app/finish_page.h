@@ -1,0 +1,27 @@
+#pragma once
+// The last page: the closing message and, on Finish, the router's web page if asked for.
+
+#include <QString>
+#include <functional>
+
+#include "app/psp_ex.h"
+
+namespace qarvel {
+
+// Opens a web address in the user's browser; tests replace it.
+using OpenUrlHandler = std::function<void(const QString&)>;
+void SetOpenUrlHandler(OpenUrlHandler handler);
+void OpenWebAddress(const QString& url);
+
+class CPspFinish : public CPspEx {
+    Q_OBJECT
+
+  public:
+    CPspFinish();
+    void OnInitDialog() override;
+    bool OnSetActive() override;
+    bool OnWizardFinish() override;
+    bool OnQueryCancel() override { return true; }
+};
+
+}  // namespace qarvel

@@ -1,0 +1,100 @@
+#include "app/help_dlg.h"
+
+#include <QResizeEvent>
+#include <QScreen>
+
+#include "app/artwork.h"
+#include "app/controls/ht_rich_edit_ctrl.h"
+#include "app/page_template.h"
+#include "platform/language_module.h"
+
+namespace qarvel {
+
+int32_t g_nPageType = 0;
+CHelpDlg* g_pHelpDlg = nullptr;
+
+namespace {
+
+struct HelpEntry {
+    int32_t pageType;
+    uint32_t title;
+    uint32_t body;
+};
+constexpr HelpEntry kHelpTable[] = {
+    {11, 220002, 220003}, {20, 220004, 220005}, {21, 220006, 220007}, {22, 220008, 220009},
+    {23, 220010, 220011}, {31, 220012, 220013}, {32, 220014, 220015}, {33, 220016, 220017},
+    {34, 220018, 220019}, {35, 220036, 220037}, {40, 220020, 220021}, {50, 220022, 220023},
+    {60, 220024, 220025},
+};
+
+// The welcome and setup-type pages have no help.
+constexpr int32_t kWelcomePage = 0;
+constexpr int32_t kSetupTypePage = 10;
+
+}  // namespace
+
+CHelpDlg::CHelpDlg()
+    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
+    setFont(WizardFont());
+    setWindowIcon(LoadIconById(101));
+    const DialogUnits units(font());
+    resize(units.Size(248, 137));
+
+    const double s = logicalDpiX() / 96.0;
+    m_text = new CHTRichEditCtrl(this);
+    m_text->setObjectName("10000");
+    m_text->setGeometry(QRect(QPoint(int(s), int(s)), QPoint(int(372 * s) - 1, int(206 * s) - 1)));
+    m_text->setFrameShape(QFrame::StyledPanel);
+    m_text->document()->setDocumentMargin(3);
+    m_text->setLineWrapMode(QTextEdit::WidgetWidth);
+    m_text->setPlainText({});
+    // The window is as wide as the text area plus one frame on the right.
+    resize(m_text->geometry().right() + 1 + int(s), height());
+}
+
+void CHelpDlg::SetBody(const QString& body) {
+    m_text->setPlainText(body);
+}
+
+void CHelpDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (m_text) {
+        m_text->setGeometry(1, 1, event->size().width() - 1, event->size().height() - 1);
+        m_text->show();
+    }
+}
+
+void SetPageType(int32_t code) {
+    g_nPageType = code;
+}
+
+void OnHelpCommand() {
+    if (g_nPageType == kWelcomePage || g_nPageType == kSetupTypePage) return;
+    if (!g_pHelpDlg) g_pHelpDlg = new CHelpDlg;
+
+    std::string title, body;
+    for (const auto& entry : kHelpTable) {
+        if (entry.pageType != g_nPageType) continue;
+        title = LoadText(entry.title);
+        body = LoadText(entry.body);
+    }
+    QString caption = QString::fromStdString(LoadText(10017));
+    if (!title.empty()) caption += " - " + QString::fromStdString(title);
+    g_pHelpDlg->setWindowTitle(caption);
+    g_pHelpDlg->SetBody(QString::fromStdString(body));
+    g_pHelpDlg->show();
+    g_pHelpDlg->raise();
+    g_pHelpDlg->activateWindow();
+}
+
+void HideHelpWindow() {
+    if (g_pHelpDlg) g_pHelpDlg->hide();
+}
+
+void DestroyHelpWindow() {
+    delete g_pHelpDlg;
+    g_pHelpDlg = nullptr;
+}
+
+}  // namespace qarvel

@@ -1,0 +1,39 @@
+#pragma once
+// The help window: one modeless window that shows the help of the page the user is on,
+// found by the page-type code every page stores when it becomes active.
+
+#include <QDialog>
+#include <cstdint>
+
+namespace qarvel {
+
+class CHTRichEditCtrl;
+
+extern int32_t g_nPageType;
+
+class CHelpDlg : public QDialog {
+    Q_OBJECT
+
+  public:
+    CHelpDlg();
+    CHTRichEditCtrl* TextArea() const { return m_text; }
+    void SetBody(const QString& body);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    CHTRichEditCtrl* m_text = nullptr;
+};
+
+extern CHelpDlg* g_pHelpDlg;
+
+void SetPageType(int32_t code);
+// The sheet's Help button: shows the help of g_nPageType (nothing for the welcome and
+// setup-type pages).
+void OnHelpCommand();
+void HideHelpWindow();
+// The sheet takes the help window with it when it goes.
+void DestroyHelpWindow();
+
+}  // namespace qarvel

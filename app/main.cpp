@@ -1,0 +1,11 @@
+#include <QApplication>
+
+#include "app/page_template.h"
+#include "app/wizard_app.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setFont(qarvel::WizardFont());
+    qarvel::CWizardApp wizard;
+    return wizard.Run();
+}

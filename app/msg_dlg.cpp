@@ -1,0 +1,312 @@
+#include "app/msg_dlg.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "app/artwork.h"
+#include "app/controls/image_button.h"
+#include "app/controls/static_text.h"
+#include "app/page_template.h"
+#include "platform/language_module.h"
+#include "router/fixed_text.h"
+
+namespace qarvel {
+
+char g_szInputText[kInputTextSize];
+
+namespace {
+
+enum ButtonSet {
+    kSetOk = 0,
+    kSetOkCancel = 1,
+    kSetYesNoCancel = 3,
+    kSetYesNo = 4,
+    kSetRetryCancel = 5
+};
+
+struct ButtonSetInfo {
+    int set;
+    int count;
+    const char* captions[3];
+    int results[3];
+};
+constexpr ButtonSetInfo kButtonSets[] = {
+    {kSetOk, 1, {"&OK", "", ""}, {kIdOk, 0, 0}},
+    {kSetOkCancel, 2, {"&OK", "&Cancel", ""}, {kIdOk, kIdCancel, 0}},
+    {kSetYesNoCancel, 3, {"&Yes", "&No", "&Cancel"}, {kIdYes, kIdNo, kIdCancel}},
+    {kSetYesNo, 2, {"&Yes", "&No", ""}, {kIdYes, kIdNo, 0}},
+    {kSetRetryCancel, 2, {"&Retry", "&Cancel", ""}, {kIdRetry, kIdCancel, 0}},
+};
+
+const ButtonSetInfo& SetInfo(int set) {
+    for (const auto& info : kButtonSets)
+        if (info.set == set) return info;
+    return kButtonSets[0];
+}
+
+struct IconKind {
+    uint32_t flag;
+    int iconId;
+};
+constexpr IconKind kIcons[] = {{0x10, 812}, {0x20, 813}, {0x30, 811}, {0x40, 810}};
+
+// Template 800, the message box; template 910, the prompt, adds an edit box.
+constexpr ControlSpec kMessageTemplate[] = {
+    {801, ControlKind::ImageButton, 7, 7, 25, 23},   {805, ControlKind::StaticText, 37, 7, 147, 54},
+    {802, ControlKind::PushButton, 23, 65, 44, 16},  {803, ControlKind::PushButton, 73, 65, 44, 16},
+    {804, ControlKind::PushButton, 123, 65, 44, 16},
+};
+constexpr ControlSpec kInputTemplate[] = {
+    {912, ControlKind::ImageButton, 7, 7, 25, 23},  {913, ControlKind::StaticText, 37, 7, 147, 40},
+    {911, ControlKind::Edit, 37, 47, 122, 12},      {914, ControlKind::PushButton, 23, 65, 44, 16},
+    {915, ControlKind::PushButton, 73, 65, 44, 16}, {916, ControlKind::PushButton, 123, 65, 44, 16},
+};
+constexpr int kTemplateWidth = 190;
+constexpr int kTemplateHeight = 86;
+
+struct QueuedAnswer {
+    int result;
+    std::string input;
+};
+std::deque<QueuedAnswer>& Queue() {
+    static std::deque<QueuedAnswer> queue;
+    return queue;
+}
+std::vector<modal_seam::Shown>& AnsweredList() {
+    static std::vector<modal_seam::Shown> list;
+    return list;
+}
+
+QString g_exitTexts[5];
+bool g_reportAnswers = false;
+
+}  // namespace
+
+namespace modal_seam {
+void QueueAnswer(int result, const std::string& input) {
+    Queue().push_back({result, input});
+}
+bool HasAnswers() {
+    return !Queue().empty();
+}
+void Clear() {
+    Queue().clear();
+    AnsweredList().clear();
+}
+const std::vector<Shown>& Answered() {
+    return AnsweredList();
+}
+void QueueFromEnvironment() {
+    const char* answers = std::getenv("QARVEL_MODAL_ANSWERS");
+    if (!answers) return;
+    for (const QString& answer : QString(answers).split(',', Qt::SkipEmptyParts))
+        QueueAnswer(answer.trimmed().toInt());
+    g_reportAnswers = true;
+}
+void Report(const char* what) {
+    if (g_reportAnswers) std::fprintf(stderr, "event: %s\n", what);
+}
+}  // namespace modal_seam
+
+CMsgDlg::CMsgDlg(const QString& caption, const QString& text, uint32_t flags, const QString& first,
+                 const QString& second, const QString& third)
+    : CMsgDlg(800, caption, text, flags, first, second, third) {}
+
+CMsgDlg::CMsgDlg(int templateId, const QString& caption, const QString& text, uint32_t flags,
+                 const QString& first, const QString& second, const QString& third)
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint),
+      m_templateId(templateId),
+      m_caption(caption),
+      m_text(text),
+      m_captions{first, second, third} {
+    const bool input = templateId == 910;
+    m_pushIds[0] = input ? 914 : 802;
+    m_pushIds[1] = input ? 915 : 803;
+    m_pushIds[2] = input ? 916 : 804;
+    m_textId = input ? 913 : 805;
+    m_iconButtonId = input ? 912 : 801;
+
+    // Values outside the accepted ones fall back: OK only, the information icon, the first
+    // button as default.
+    const int set = static_cast<int>(flags & 0x0F);
+    m_buttonSet = (set == kSetOkCancel || set == kSetYesNoCancel || set == kSetYesNo ||
+                   set == kSetRetryCancel)
+                      ? set
+                      : kSetOk;
+    m_iconId = 810;
+    for (const auto& icon : kIcons)
+        if ((flags & 0xF0) == icon.flag) m_iconId = icon.iconId;
+    const uint32_t def = flags & 0xF00;
+    m_defaultButton = def == 0x100 ? 1 : def == 0x200 ? 2 : 0;
+
+    // Without captions of the caller, the button set's own.
+    if (first.isEmpty() && second.isEmpty() && third.isEmpty())
+        for (int i = 0; i < 3; ++i)
+            m_captions[i] = QString::fromUtf8(SetInfo(m_buttonSet).captions[i]);
+    m_flags = flags;
+    setFont(WizardFont());
+    setModal(true);
+}
+
+QPushButton* CMsgDlg::PushButton(int index) const {
+    return FindControl<QPushButton>(this, m_pushIds[index]);
+}
+
+void CMsgDlg::Prepare() {
+    if (m_prepared) return;
+    m_prepared = true;
+    const bool input = m_templateId == 910;
+    if (input)
+        BuildControls(this, kInputTemplate);
+    else
+        BuildControls(this, kMessageTemplate);
+    const DialogUnits units(font());
+    setFixedSize(units.Size(kTemplateWidth, kTemplateHeight));
+
+    if (input) {
+        g_szInputText[0] = '\0';
+        QLineEdit* edit = FindControl<QLineEdit>(this, 911);
+        edit->setEchoMode(m_password ? QLineEdit::Password : QLineEdit::Normal);
+        QPalette pal = edit->palette();
+        pal.setColor(QPalette::Text, QColor(0, 10, 255));
+        edit->setPalette(pal);
+    }
+    setWindowTitle(m_caption);
+    FindControl<CStaticText>(this, m_textId)->setText(m_text);
+    m_result = kIdCancel;
+
+    auto* icon = FindControl<CImageButton>(this, m_iconButtonId);
+    icon->SetIcon(LoadIconById(m_iconId));
+    icon->SetFlat(true);
+    icon->SetDrawBorder(false);
+    icon->DrawTransparent();
+    icon->SetInactive(true);
+
+    const ButtonSetInfo& info = SetInfo(m_buttonSet);
+    const int centre = width() / 2;
+    for (int i = 0; i < 3; ++i) {
+        QPushButton* button = PushButton(i);
+        button->hide();
+        button->setAutoDefault(false);
+        button->setText(m_captions[i]);
+        connect(button, &QPushButton::clicked, this, [this, i] { OnButton(i); });
+    }
+    if (info.count == 1) {
+        QPushButton* first = PushButton(0);
+        first->move(centre - first->width() / 2, first->y());
+    } else if (info.count == 2) {
+        const int shift = (centre - PushButton(0)->geometry().center().x()) / 2;
+        for (int i = 0; i < 2; ++i)
+            PushButton(i)->move(PushButton(i)->x() + shift, PushButton(i)->y());
+    }
+    for (int i = 0; i < info.count; ++i) PushButton(i)->show();
+
+    // The default button is reached by tabbing forward from the first control that takes
+    // the focus, as the flags ask.
+    QList<QWidget*> chain;
+    if (input) chain << FindControl<QLineEdit>(this, 911);
+    for (int i = 0; i < info.count; ++i) chain << PushButton(i);
+    const int steps =
+        (m_defaultButton == 1 && info.count >= 2) || (m_defaultButton == 2 && info.count == 3)
+            ? m_defaultButton
+            : 0;
+    chain.value(std::min<int>(steps, static_cast<int>(chain.size()) - 1))->setFocus();
+}
+
+QLineEdit* CInputDlg::Edit() const {
+    return FindControl<QLineEdit>(this, 911);
+}
+
+void CMsgDlg::Finish(int result) {
+    m_result = result;
+    done(result);
+}
+
+void CMsgDlg::OnButton(int index) {
+    Finish(SetInfo(m_buttonSet).results[index]);
+}
+
+void CMsgDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        for (int i = 0; i < 3; ++i)
+            if (focusWidget() == PushButton(i)) return OnButton(i);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) return Finish(kIdCancel);
+    QDialog::keyPressEvent(event);
+}
+
+int CMsgDlg::DoModal() {
+    Prepare();
+    if (modal_seam::HasAnswers()) {
+        const auto answer = Queue().front();
+        Queue().pop_front();
+        AnsweredList().push_back({m_caption, m_text, m_flags});
+        if (g_reportAnswers)
+            std::fprintf(stderr, "dialog: %s | %s\n", qPrintable(m_caption),
+                         qPrintable(QString(m_text).replace('\n', ' ')));
+        if (m_templateId == 910) {
+            FindControl<QLineEdit>(this, 911)->setText(QString::fromLocal8Bit(answer.input));
+            if (answer.result == kIdOk) OnButton(0);
+        }
+        return answer.result;
+    }
+    exec();
+    return m_result;
+}
+
+CInputDlg::CInputDlg(const QString& caption, const QString& text, uint32_t flags,
+                     const QString& first, const QString& second, const QString& third)
+    : CMsgDlg(910, caption, text, flags, first, second, third) {}
+
+void CInputDlg::TransferText() {
+    const QByteArray bytes = Edit()->text().toLocal8Bit();
+    const std::size_t n =
+        Utf8CutLength(std::string_view(bytes.constData(), bytes.size()), kInputTextSize - 1);
+    std::memcpy(g_szInputText, bytes.constData(), n);
+    g_szInputText[n] = '\0';
+}
+
+void CInputDlg::OnButton(int index) {
+    if (index == 0) TransferText();
+    CMsgDlg::OnButton(index);
+}
+
+void CInputDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter is OK whatever the buttons say.
+        TransferText();
+        return Finish(kIdOk);
+    }
+    CMsgDlg::keyPressEvent(event);
+}
+
+int ShowMessage(const QString& caption, const QString& text, uint32_t flags) {
+    CMsgDlg dialog(caption, text, flags);
+    return dialog.DoModal();
+}
+
+int ShowMessageEx(const QString& caption, const QString& text, uint32_t flags, const QString& first,
+                  const QString& second, const QString& third) {
+    CMsgDlg dialog(caption, text, flags, first, second, third);
+    return dialog.DoModal();
+}
+
+void LoadExitTexts() {
+    for (int i = 0; i < 5; ++i)
+        g_exitTexts[i] = QString::fromStdString(LoadText(static_cast<uint32_t>(10010 + i)));
+}
+
+bool ConfirmExit() {
+    return ShowMessageEx(g_exitTexts[0], g_exitTexts[1], 0x43, g_exitTexts[2], g_exitTexts[3],
+                         g_exitTexts[4]) == kIdYes;
+}
+
+}  // namespace qarvel

@@ -1,0 +1,108 @@
+#pragma once
+// The wizard's own message box and password prompt. They take the system message box's
+// style flags (button set, icon, default button) and answer its result codes.
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+
+namespace qarvel {
+
+class CImageButton;
+class CStaticText;
+
+enum MessageResult { kIdOk = 1, kIdCancel = 2, kIdRetry = 4, kIdYes = 6, kIdNo = 7 };
+
+// The typed text of the last password prompt, in the locale's 8-bit encoding.
+inline constexpr std::size_t kInputTextSize = 152;
+extern char g_szInputText[kInputTextSize];
+
+class CMsgDlg : public QDialog {
+    Q_OBJECT
+
+  public:
+    CMsgDlg(const QString& caption, const QString& text, uint32_t flags, const QString& first = {},
+            const QString& second = {}, const QString& third = {});
+
+    // Runs the dialog and answers the result code (not QDialog's result).
+    int DoModal();
+    // What DoModal runs before showing: controls, captions, placement, focus.
+    void Prepare();
+
+    int ButtonSet() const { return m_buttonSet; }
+    int IconId() const { return m_iconId; }
+    int DefaultButton() const { return m_defaultButton; }
+    int Result() const { return m_result; }
+    QPushButton* PushButton(int index) const;  // 0, 1, 2
+
+  protected:
+    CMsgDlg(int templateId, const QString& caption, const QString& text, uint32_t flags,
+            const QString& first, const QString& second, const QString& third);
+    virtual void OnButton(int index);
+    void keyPressEvent(QKeyEvent* event) override;
+    void Finish(int result);
+
+    int m_templateId;
+    QString m_caption, m_text, m_captions[3];
+    int m_buttonSet = 0;
+    int m_iconId = 810;
+    int m_defaultButton = 0;  // 0 first, 1 second, 2 third
+    int m_result = kIdCancel;
+    uint32_t m_flags = 0;
+    bool m_password = false;  // the prompt's edit box shows stars
+    bool m_prepared = false;
+    int m_pushIds[3];
+    int m_textId, m_iconButtonId;
+};
+
+class CInputDlg : public CMsgDlg {
+    Q_OBJECT
+
+  public:
+    CInputDlg(const QString& caption, const QString& text, uint32_t flags,
+              const QString& first = {}, const QString& second = {}, const QString& third = {});
+    void SetPassword(bool on) { m_password = on; }
+    bool IsPassword() const { return m_password; }
+    QLineEdit* Edit() const;
+
+  protected:
+    void OnButton(int index) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void TransferText();
+};
+
+int ShowMessage(const QString& caption, const QString& text, uint32_t flags);
+int ShowMessageEx(const QString& caption, const QString& text, uint32_t flags, const QString& first,
+                  const QString& second, const QString& third);
+
+// The exit question; true only for Yes. Its texts are loaded once by the sheet.
+void LoadExitTexts();
+bool ConfirmExit();
+
+// Test seam: the next modal dialogs answer from this queue instead of waiting for a user.
+// For a prompt answered with OK, input becomes g_szInputText.
+namespace modal_seam {
+struct Shown {
+    QString caption, text;
+    uint32_t flags;
+};
+void QueueAnswer(int result, const std::string& input = {});
+bool HasAnswers();
+void Clear();
+// Every dialog answered from the queue, oldest first.
+const std::vector<Shown>& Answered();
+// For tests that run the program itself: QARVEL_MODAL_ANSWERS="6,2" queues those answers,
+// and every dialog answered from them is written to stderr as "dialog: caption | text".
+void QueueFromEnvironment();
+// Writes "event: what" to stderr when QARVEL_MODAL_ANSWERS is set (for those tests).
+void Report(const char* what);
+}  // namespace modal_seam
+
+}  // namespace qarvel

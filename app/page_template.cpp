@@ -1,0 +1,94 @@
+#include "app/page_template.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/controls/auto_width_combo_box.h"
+#include "app/controls/image_button.h"
+#include "app/controls/static_text.h"
+
+namespace qarvel {
+
+DialogUnits::DialogUnits(const QFont& font) {
+    const QFontMetrics metrics(font);
+    // The average width over the Latin letters, rounded as dialog managers do.
+    const int letters =
+        metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    m_baseX = (letters / 26 + 1) / 2;
+    m_baseY = metrics.height();
+}
+
+int DialogUnits::X(int units) const {
+    return units * m_baseX / 4;
+}
+int DialogUnits::Y(int units) const {
+    return units * m_baseY / 8;
+}
+
+QFont WizardFont() {
+    QFont font("DejaVu Sans");
+    font.setPixelSize(11);
+    return font;
+}
+
+namespace {
+
+QWidget* CreateControl(QWidget* parent, const ControlSpec& spec) {
+    const QString text = QString::fromUtf8(spec.text);
+    switch (spec.kind) {
+        case ControlKind::Static: {
+            auto* label = new QLabel(text, parent);
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            return label;
+        }
+        case ControlKind::StaticText: {
+            auto* label = new CStaticText(parent);
+            label->setText(text);
+            return label;
+        }
+        case ControlKind::ImageButton:
+            return new CImageButton(text, parent);
+        case ControlKind::PushButton:
+            return new QPushButton(text, parent);
+        case ControlKind::CheckBox:
+            return new QCheckBox(text, parent);
+        case ControlKind::DropList:
+            return new QComboBox(parent);
+        case ControlKind::AutoWidthList:
+            return new CAutoWidthComboBox(parent);
+        case ControlKind::Edit:
+            return new QLineEdit(text, parent);
+        case ControlKind::EtchedLine: {
+            auto* line = new QFrame(parent);
+            line->setFrameShape(QFrame::HLine);
+            line->setFrameShadow(QFrame::Sunken);
+            return line;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void BuildControls(QWidget* parent, std::span<const ControlSpec> controls) {
+    const DialogUnits units(parent->font());
+    for (const ControlSpec& spec : controls) {
+        QWidget* control = CreateControl(parent, spec);
+        control->setObjectName(QString::number(spec.id));
+        QRect place = units.Rect(spec.x, spec.y, spec.w, spec.h);
+        // A drop-down list's template height includes its open list; the closed box takes
+        // its own height.
+        if (spec.kind == ControlKind::DropList || spec.kind == ControlKind::AutoWidthList)
+            place.setHeight(control->sizeHint().height());
+        control->setGeometry(place);
+        control->setVisible(!spec.hidden);
+    }
+}
+
+}  // namespace qarvel

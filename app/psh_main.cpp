@@ -1,0 +1,251 @@
+#include "app/psh_main.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStackedWidget>
+
+#include "app/artwork.h"
+#include "app/finish_page.h"
+#include "app/help_dlg.h"
+#include "app/msg_dlg.h"
+#include "app/page_template.h"
+#include "app/psp_ex.h"
+#include "app/setup_type_page.h"
+#include "app/welcome_page.h"
+#include "platform/language_module.h"
+#include "router/settings.h"
+
+namespace qarvel {
+
+namespace {
+
+// Sheet geometry in dialog units: the page area, the header above interior pages, and the
+// button row under a line.
+constexpr int kPageWidth = 317;
+constexpr int kPageAreaHeight = 193;
+constexpr int kHeaderHeight = 36;
+constexpr int kInteriorTop = 43;
+constexpr int kButtonWidth = 50;
+constexpr int kButtonHeight = 14;
+constexpr int kButtonGap = 4;
+constexpr int kMargin = 7;
+constexpr int kLayoutGap = 15;    // pixels: buttons move by their width plus this
+constexpr int kLayoutTaller = 5;  // pixels: every button grows by this
+
+struct ButtonInfo {
+    int command;
+    uint32_t textId;
+    const char* before;
+    const char* after;
+};
+constexpr ButtonInfo kButtons[] = {
+    {kCmdBack, 10002, "< ", ""}, {kCmdNext, 10003, "", " >"}, {kCmdCancel, 10004, "", ""},
+    {kCmdFinish, 10005, "", ""}, {kCmdHelp, 10006, "", ""},
+};
+
+}  // namespace
+
+CPshMain::CPshMain()
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint) {
+    setFont(WizardFont());
+    const DialogUnits units(font());
+    const int width = units.X(kPageWidth);
+    const int areaHeight = units.Y(kPageAreaHeight);
+
+    m_header = new QWidget(this);
+    m_header->setGeometry(0, 0, width, units.Y(kHeaderHeight));
+    m_header->setAutoFillBackground(true);
+    QPalette headerPalette = m_header->palette();
+    headerPalette.setColor(QPalette::Window, Qt::white);
+    m_header->setPalette(headerPalette);
+    m_headerTitle = new QLabel(m_header);
+    QFont bold = font();
+    bold.setBold(true);
+    m_headerTitle->setFont(bold);
+    m_headerTitle->setGeometry(units.X(14), units.Y(6), width - units.X(28), units.Y(10));
+    m_headerSubTitle = new QLabel(m_header);
+    m_headerSubTitle->setWordWrap(true);
+    m_headerSubTitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_headerSubTitle->setGeometry(units.X(24), units.Y(17), width - units.X(38), units.Y(18));
+    m_headerLine = new QFrame(this);
+    m_headerLine->setFrameShape(QFrame::HLine);
+    m_headerLine->setFrameShadow(QFrame::Sunken);
+    m_headerLine->setGeometry(0, units.Y(kHeaderHeight), width, 2);
+
+    m_stack = new QStackedWidget(this);
+    auto* bottomLine = new QFrame(this);
+    bottomLine->setFrameShape(QFrame::HLine);
+    bottomLine->setFrameShadow(QFrame::Sunken);
+    bottomLine->setGeometry(0, areaHeight, width, 2);
+
+    // The buttons as a wizard template has them, right-aligned; LayoutButtons then moves
+    // them where this wizard wants them.
+    const int buttonTop = areaHeight + units.Y(kMargin);
+    const int w = units.X(kButtonWidth);
+    const int h = units.Y(kButtonHeight);
+    const int cancelLeft = width - units.X(kMargin) - w - (w + kLayoutGap);
+    const int nextLeft = cancelLeft - units.X(kMargin) - w;
+    const std::pair<int, int> places[] = {{kCmdBack, nextLeft - w},
+                                          {kCmdNext, nextLeft},
+                                          {kCmdFinish, nextLeft},
+                                          {kCmdCancel, cancelLeft},
+                                          {kCmdHelp, cancelLeft + w + units.X(kButtonGap)}};
+    for (const auto& [command, left] : places) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QString::number(command));
+        button->setGeometry(left, buttonTop, w, h);
+        button->setAutoDefault(false);
+    }
+    connect(Button(kCmdBack), &QPushButton::clicked, this, &CPshMain::PressBack);
+    connect(Button(kCmdNext), &QPushButton::clicked, this, &CPshMain::PressNext);
+    connect(Button(kCmdFinish), &QPushButton::clicked, this, &CPshMain::PressFinish);
+    connect(Button(kCmdCancel), &QPushButton::clicked, this, &CPshMain::reject);
+    connect(Button(kCmdHelp), &QPushButton::clicked, this, [] { OnHelpCommand(); });
+    setFixedSize(width, buttonTop + h + kLayoutTaller + units.Y(kMargin));
+
+    // The pages, in sheet order.
+    AddPage(PageId::Welcome, std::make_unique<CPspWelcome>());
+    AddPage(PageId::SetupType, std::make_unique<CPspSetupType>());
+    AddPage(PageId::Finish, std::make_unique<CPspFinish>());
+
+    // Window icon, title, captions, layout, and the exit question's texts.
+    QIcon icon = LoadIconById(100);
+    for (const QSize& size : LoadIconById(101).availableSizes())
+        icon.addPixmap(LoadIconById(101).pixmap(size));
+    setWindowIcon(icon);
+    QString title = QString::fromStdString(LoadText(10009));
+    QString version;
+    if (GetVersionText(version, "  ")) title += version;
+    setWindowTitle(title);
+    SetButtonCaptions();
+    LayoutButtons();
+    LoadExitTexts();
+
+    SetActivePage(m_order.front());
+}
+
+CPshMain::~CPshMain() {
+    DestroyHelpWindow();
+}
+
+void CPshMain::AddPage(PageId id, std::unique_ptr<CPspEx> page) {
+    m_pages[static_cast<std::size_t>(id)] = page.get();
+    m_order.push_back(page.get());
+    m_stack->addWidget(page.release());
+}
+
+CPspEx* CPshMain::Page(PageId id) const {
+    return m_pages[static_cast<std::size_t>(id)];
+}
+
+CPspEx* CPshMain::GetActivePage() const {
+    return qobject_cast<CPspEx*>(m_stack->currentWidget());
+}
+
+QPushButton* CPshMain::Button(int command) const {
+    return findChild<QPushButton*>(QString::number(command), Qt::FindDirectChildrenOnly);
+}
+
+void CPshMain::SetButtonCaptions() {
+    for (const auto& b : kButtons) {
+        if (QPushButton* button = Button(b.command))
+            button->setText(QString(b.before) + QString::fromStdString(LoadText(b.textId)) +
+                            QString(b.after));
+    }
+}
+
+void CPshMain::LayoutButtons() {
+    for (int command : {kCmdBack, kCmdNext, kCmdCancel}) {
+        QPushButton* button = Button(command);
+        if (!button) continue;
+        const QRect r = button->geometry();
+        button->setGeometry(r.right() + 1 + kLayoutGap, r.top(), r.width(),
+                            r.height() + kLayoutTaller);
+    }
+    if (QPushButton* finish = Button(kCmdFinish)) {
+        const QRect r = finish->geometry();
+        finish->setGeometry(width() / 2 - r.width() / 2, r.top(), r.width(),
+                            r.height() + kLayoutTaller);
+    }
+    if (QPushButton* help = Button(kCmdHelp)) {
+        const QRect r = help->geometry();
+        help->setGeometry(kLayoutGap, r.top(), r.width(), r.height() + kLayoutTaller);
+    }
+}
+
+void CPshMain::ShowHeaderOf(CPspEx* page) {
+    const DialogUnits units(font());
+    const bool header = !page->HidesHeader();
+    m_header->setVisible(header);
+    m_headerLine->setVisible(header);
+    m_headerTitle->setText(page->HeaderTitle());
+    m_headerSubTitle->setText(page->HeaderSubTitle());
+    m_stack->setGeometry(0, header ? units.Y(kInteriorTop) : 0, units.X(kPageWidth),
+                         header ? units.Y(143) : units.Y(kPageAreaHeight));
+}
+
+void CPshMain::SetActivePage(CPspEx* page) {
+    if (!page || std::find(m_order.begin(), m_order.end(), page) == m_order.end()) return;
+    page->EnsureCreated();
+    m_stack->setCurrentWidget(page);
+    ShowHeaderOf(page);
+    page->OnSetActive();
+}
+
+void CPshMain::MoveBy(int step) {
+    const auto it = std::find(m_order.begin(), m_order.end(), GetActivePage());
+    if (it == m_order.end()) return;
+    const auto index = (it - m_order.begin()) + step;
+    if (index >= 0 && index < static_cast<long>(m_order.size()))
+        SetActivePage(m_order[static_cast<std::size_t>(index)]);
+}
+
+void CPshMain::PressBack() {
+    if (CPspEx* page = GetActivePage(); page && page->OnWizardBack() == 0) MoveBy(-1);
+}
+
+void CPshMain::PressNext() {
+    if (CPspEx* page = GetActivePage(); page && page->OnWizardNext() == 0) MoveBy(+1);
+}
+
+void CPshMain::PressFinish() {
+    if (CPspEx* page = GetActivePage(); page && page->OnWizardFinish()) accept();
+}
+
+void CPshMain::reject() {
+    // Cancel, Esc and the close box all ask the page first.
+    CPspEx* page = GetActivePage();
+    if (!page || page->OnQueryCancel()) QDialog::reject();
+}
+
+void CPshMain::ShowWizardButtons(bool back, bool next, bool cancel, bool finish) {
+    const std::pair<int, bool> states[] = {
+        {kCmdBack, back}, {kCmdNext, next}, {kCmdCancel, cancel}, {kCmdFinish, finish}};
+    for (const auto& [command, on] : states)
+        if (QPushButton* button = Button(command)) button->setVisible(on);
+}
+
+void CPshMain::EnableWizardButtons(bool back, bool next, bool cancel, bool finish) {
+    const std::pair<int, bool> states[] = {
+        {kCmdBack, back}, {kCmdNext, next}, {kCmdCancel, cancel}, {kCmdFinish, finish}};
+    for (const auto& [command, on] : states)
+        if (QPushButton* button = Button(command)) button->setEnabled(on);
+}
+
+void CPshMain::ShowHelpButton(bool show) {
+    if (QPushButton* help = Button(kCmdHelp)) help->setVisible(show);
+}
+
+void CPshMain::EnableHelpButton(bool enable) {
+    if (QPushButton* help = Button(kCmdHelp)) help->setEnabled(enable);
+}
+
+void CPshMain::ShowAndEnableHelpButton(bool show, bool enable) {
+    ShowHelpButton(show);
+    EnableHelpButton(enable);
+}
+
+}  // namespace qarvel

@@ -1,0 +1,102 @@
+#pragma once
+// The wizard window: a header with the page's title and subtitle, the pages in a stack, and
+// the Help, Back, Next, Cancel and Finish buttons. It owns every page; pages move with
+// SetActivePage and steer the buttons with the operations below.
+
+#include <QDialog>
+#include <array>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QFrame;
+
+namespace qarvel {
+
+class CPspEx;
+
+enum class PageId {
+    Welcome,
+    SetupType,
+    Advanced,
+    Connectivity,
+    WLan,
+    DetectWan,
+    SelectEthernetWan,
+    StaticWan,
+    PPPoEWan,
+    PPTPWan,
+    L2TPWan,
+    BigPondWan,
+    Store,
+    TestWan,
+    Finish,
+    Count
+};
+
+// Command numbers of the sheet's buttons (their object names).
+enum SheetButton {
+    kCmdHelp = 9,
+    kCmdBack = 12323,
+    kCmdNext = 12324,
+    kCmdCancel = 2,
+    kCmdFinish = 12325
+};
+
+class CPshMain : public QDialog {
+    Q_OBJECT
+
+  public:
+    CPshMain();
+    ~CPshMain() override;
+
+    // The page object of that kind; null for a page this sheet does not hold.
+    CPspEx* Page(PageId id) const;
+    template <class T>
+    T* PageAs(PageId id) const {
+        return static_cast<T*>(Page(id));
+    }
+    CPspEx* GetActivePage() const;
+    int PageCount() const { return static_cast<int>(m_order.size()); }
+    // Makes page current; a page not in this sheet (or null) leaves the current one.
+    void SetActivePage(CPspEx* page);
+
+    void ShowWizardButtons(bool back, bool next, bool cancel, bool finish);
+    void EnableWizardButtons(bool back, bool next, bool cancel, bool finish);
+    void ShowHelpButton(bool show);
+    void EnableHelpButton(bool enable);
+    void ShowAndEnableHelpButton(bool show, bool enable);
+
+    QPushButton* Button(int command) const;
+    // Lays the buttons out as the wizard wants them; run once when the window is built.
+    void LayoutButtons();
+    // Ends the modal run with result (the language switch ends it with 0).
+    void EndSheet(int result) { done(result); }
+
+    // The same as pressing the buttons.
+    void PressBack();
+    void PressNext();
+    void PressFinish();
+    void PressCancel() { reject(); }
+
+  public slots:
+    void reject() override;
+
+  private:
+    void AddPage(PageId id, std::unique_ptr<CPspEx> page);
+    void SetButtonCaptions();
+    void ShowHeaderOf(CPspEx* page);
+    void MoveBy(int step);
+
+    std::array<CPspEx*, static_cast<std::size_t>(PageId::Count)> m_pages{};
+    std::vector<CPspEx*> m_order;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_header = nullptr;
+    QLabel* m_headerTitle = nullptr;
+    QLabel* m_headerSubTitle = nullptr;
+    QFrame* m_headerLine = nullptr;
+};
+
+}  // namespace qarvel

@@ -1,0 +1,99 @@
+#include "app/psp_ex.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "app/about_dlg.h"
+#include "app/controls/static_text.h"
+#include "app/help_dlg.h"
+#include "app/msg_dlg.h"
+#include "app/psh_main.h"
+#include "platform/language_module.h"
+#include "platform/version.h"
+
+namespace qarvel {
+
+namespace {
+constexpr int kVersionCommand = 30001;
+}  // namespace
+
+bool GetVersionText(QString& out, const QString& prefix) {
+    out = prefix + QString("V%1.%2.%3.%4")
+                       .arg(kProgramVersion[0])
+                       .arg(kProgramVersion[1])
+                       .arg(kProgramVersion[2])
+                       .arg(kProgramVersion[3]);
+    return true;
+}
+
+CPspEx::CPspEx(int templateId, std::span<const ControlSpec> controls, bool hideHeader)
+    : m_templateId(templateId), m_controls(controls), m_hideHeader(hideHeader) {
+    setObjectName(QString("page%1").arg(templateId));
+    setFont(WizardFont());
+    const DialogUnits units(font());
+    setFixedSize(units.Size(317, hideHeader ? 193 : 143));
+}
+
+CPspEx::~CPspEx() = default;
+
+void CPspEx::SetHeaderTexts(uint32_t titleId, uint32_t subTitleId) {
+    SetPageCaption({});
+    SetHeaderTitle(QString::fromStdString(LoadText(titleId)));
+    SetHeaderSubTitle(QString::fromStdString(LoadText(subTitleId)));
+}
+
+void CPspEx::EnsureCreated() {
+    if (m_created) return;
+    m_created = true;
+    BuildControls(this, m_controls);
+    OnInitDialog();
+}
+
+bool CPspEx::OnQueryCancel() {
+    return ConfirmExit();
+}
+
+void CPspEx::MarkLabel(CStaticText* label, bool valid) {
+    label->SetTextColor(valid ? QColor(0, 0, 0) : QColor(255, 0, 0));
+}
+
+void CPspEx::BeginActivation(const PageActivation& a) {
+    m_pSheet = qobject_cast<CPshMain*>(window());
+    HideHelpWindow();
+    if (m_pSheet) {
+        m_pSheet->EnableWizardButtons(a.enable.back, a.enable.next, a.enable.cancel,
+                                      a.enable.finish);
+        m_pSheet->ShowWizardButtons(a.show.back, a.show.next, a.show.cancel, a.show.finish);
+        m_pSheet->ShowAndEnableHelpButton(a.helpShown, a.helpEnabled);
+    }
+    SetPageType(a.pageType);
+}
+
+int CPspEx::ReturnToBackPage() {
+    if (m_pBackPage && m_pSheet) m_pSheet->SetActivePage(m_pBackPage);
+    return -1;
+}
+
+std::unique_ptr<QMenu> CPspEx::CreateVersionMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    QAction* version = menu->addAction("Version");
+    version->setData(kVersionCommand);
+    connect(version, &QAction::triggered, this, &CPspEx::OnVersionCommand);
+    return menu;
+}
+
+void CPspEx::OnVersionCommand() {
+    CAbout about;
+    about.exec();
+}
+
+void CPspEx::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        const auto menu = CreateVersionMenu();
+        menu->exec(QCursor::pos());
+    }
+    QWidget::mousePressEvent(event);
+}
+
+}  // namespace qarvel

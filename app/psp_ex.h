@@ -1,0 +1,100 @@
+#pragma once
+// The base of every wizard page: its template of controls, its header texts, the page to
+// return to on Back, red-or-black field labels, the activation steps every page takes, and
+// the right-click "Version" menu.
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <span>
+
+#include "app/page_template.h"
+
+class QMenu;
+
+namespace qarvel {
+
+class CPshMain;
+class CStaticText;
+
+// Four flags for Back, Next, Cancel and Finish.
+struct WizardButtons {
+    bool back, next, cancel, finish;
+};
+
+// What a page does on activation before its own work, in one place for all pages.
+struct PageActivation {
+    WizardButtons enable;
+    WizardButtons show;
+    bool helpShown;
+    bool helpEnabled;
+    int32_t pageType;
+};
+
+// "V1.0.0.1" after a prefix; false (out unchanged) when there is no version to tell.
+bool GetVersionText(QString& out, const QString& prefix);
+
+class CPspEx : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Pages with a header take 317 x 143 dialog units below it; the welcome page takes the
+    // whole 317 x 193.
+    CPspEx(int templateId, std::span<const ControlSpec> controls, bool hideHeader = false);
+    ~CPspEx() override;
+
+    void SetPageCaption(const QString& text) { m_caption = text; }
+    void SetHeaderTitle(const QString& text) { m_headerTitle = text; }
+    void SetHeaderSubTitle(const QString& text) { m_headerSubTitle = text; }
+    // The usual constructor step: empty caption, header title and subtitle by text number.
+    void SetHeaderTexts(uint32_t titleId, uint32_t subTitleId);
+    const QString& HeaderTitle() const { return m_headerTitle; }
+    const QString& HeaderSubTitle() const { return m_headerSubTitle; }
+    bool HidesHeader() const { return m_hideHeader; }
+    int TemplateId() const { return m_templateId; }
+
+    // Builds the controls and runs OnInitDialog, once, when the page is first shown.
+    void EnsureCreated();
+    bool IsCreated() const { return m_created; }
+
+    // The sheet calls these; the return of the Next and Back hooks is 0 to let the sheet
+    // move in page order, -1 to stay (a page that moves elsewhere has done so already).
+    virtual void OnInitDialog() {}
+    virtual bool OnSetActive() { return true; }
+    virtual int OnWizardNext() { return 0; }
+    virtual int OnWizardBack() { return 0; }
+    virtual bool OnWizardFinish() { return true; }
+    virtual bool OnQueryCancel();
+
+    template <class T>
+    T* Control(int id) const {
+        return FindControl<T>(this, id);
+    }
+
+    static void MarkLabel(CStaticText* label, bool valid);
+
+    // The right-click menu and its one command.
+    std::unique_ptr<QMenu> CreateVersionMenu();
+    void OnVersionCommand();
+
+    CPspEx* m_pBackPage = nullptr;
+
+  protected:
+    // Steps 1 to 5 of every activation: the sheet, the help window, the buttons, the page type.
+    void BeginActivation(const PageActivation& activation);
+    // Back to m_pBackPage; stays when none was set.
+    int ReturnToBackPage();
+
+    void mousePressEvent(QMouseEvent* event) override;
+
+    CPshMain* m_pSheet = nullptr;
+
+  private:
+    int m_templateId;
+    std::span<const ControlSpec> m_controls;
+    bool m_hideHeader;
+    bool m_created = false;
+    QString m_caption, m_headerTitle, m_headerSubTitle;
+};
+
+}  // namespace qarvel

@@ -1,0 +1,22 @@
+#pragma once
+// The first page: a greeting, the side picture and the language of the whole wizard.
+
+#include "app/psp_ex.h"
+
+namespace qarvel {
+
+class CPspWelcome : public CPspEx {
+    Q_OBJECT
+
+  public:
+    CPspWelcome();
+    void OnInitDialog() override;
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+    int OnWizardBack() override { return -1; }
+
+    // The language list's choice: another language restarts the sheet in it.
+    void OnLanguageChanged(int index);
+};
+
+}  // namespace qarvel

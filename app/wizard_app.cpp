@@ -1,0 +1,137 @@
+#include "app/wizard_app.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include "app/msg_dlg.h"
+#include "app/profile.h"
+#include "app/psh_main.h"
+#include "platform/language_module.h"
+#include "platform/message_pump.h"
+#include "platform/named_lock.h"
+#include "router/settings.h"
+
+namespace qarvel {
+
+namespace {
+
+bool CanCreateIpv4Socket() {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+void PumpMessages() {
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+QString CWizardApp::RaiseSocketPath() {
+    const std::string folder = UserRuntimeDirectory();
+    return folder.empty() ? QString() : QString::fromStdString(folder) + "/qarvel-wizard.raise";
+}
+
+bool CWizardApp::AskRunningCopyToRaise() {
+    const QString path = RaiseSocketPath();
+    if (path.isEmpty()) return false;
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(1000)) return false;
+    socket.write("raise\n");
+    socket.waitForBytesWritten(1000);
+    socket.disconnectFromServer();
+    return true;
+}
+
+void CWizardApp::ListenForRaiseRequests() {
+    const QString path = RaiseSocketPath();
+    if (path.isEmpty()) return;
+    m_raiseServer = new QLocalServer(qApp);
+    // We hold the single-instance lock, so a socket file left there is a dead copy's.
+    QLocalServer::removeServer(path);
+    m_raiseServer->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_raiseServer->listen(path)) return;
+    QObject::connect(m_raiseServer, &QLocalServer::newConnection, [this] {
+        while (QLocalSocket* peer = m_raiseServer->nextPendingConnection()) {
+            QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            RaiseSheet();
+        }
+    });
+}
+
+void CWizardApp::RaiseSheet() {
+    if (!m_sheet) return;
+    modal_seam::Report("raised");
+    m_sheet->show();
+    m_sheet->raise();
+    m_sheet->activateWindow();
+}
+
+int CWizardApp::ChooseStartLanguage() {
+    int language = 0;
+    if (ReadProfileInt("Global", "FirstRun", 0) == 0) {
+        WriteProfileInt("Global", "FirstRun", 1);
+        language = DetectLanguage();
+        WriteProfileInt("Global", "LangSel", language);
+    } else {
+        language = ReadProfileInt("Global", "LangSel", DetectLanguage());
+    }
+    // A stored value outside the list counts as English.
+    return language >= 0 && language < kLanguageCount ? language : 0;
+}
+
+int CWizardApp::Run() {
+    modal_seam::QueueFromEnvironment();
+    if (!CanCreateIpv4Socket()) {
+        ShowMessage("Error",
+                    "Windows socket service is not working.\n\nPlease contact your supplier for "
+                    "help.",
+                    0x10);
+        return 1;
+    }
+
+    NamedLock single;
+    if (single.Acquire(kProductTitle) == NamedLock::Result::HeldElsewhere) {
+        AskRunningCopyToRaise();
+        return 0;
+    }
+    NamedLock other;
+    if (other.Acquire(kOtherWirelessLock) == NamedLock::Result::HeldElsewhere) {
+        ShowMessage("Warning...", "Please terminate ??? wireless application befer the setup!",
+                    0x10);
+        return 1;
+    }
+    ListenForRaiseRequests();
+
+    g_nLanguage = ChooseStartLanguage();
+    ResetSettings();
+    SetMessagePumpHook(&PumpMessages);
+
+    int exitCode = 0;
+    do {
+        if (!LoadLanguageModule()) {
+            ShowMessage("Error", "File missing to load up.\n\nPlease re-install this utility.",
+                        0x10);
+            exitCode = 1;
+            break;
+        }
+        {
+            CPshMain sheet;
+            m_sheet = &sheet;
+            sheet.exec();
+            m_sheet = nullptr;
+        }
+        FreeLanguageModule();
+    } while (g_bRestart);
+
+    SetMessagePumpHook(nullptr);
+    return exitCode;
+}
+
+}  // namespace qarvel

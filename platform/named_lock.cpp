@@ -1,0 +1,67 @@
+#include "platform/named_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qarvel {
+
+std::string UserRuntimeDirectory() {
+    struct stat st {};
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) return runtime;
+
+    const std::string fallback = "/tmp/qarvel-" + std::to_string(getuid());
+    mkdir(fallback.c_str(), 0700);
+    // Someone else's folder or a planted link under /tmp must not receive our locks.
+    if (lstat(fallback.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        return {};
+    return fallback;
+}
+
+std::string NamedLock::PathFor(const std::string& name) {
+    const std::string folder = UserRuntimeDirectory();
+    if (folder.empty()) return {};
+    std::string file;
+    for (unsigned char c : name) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            file += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof(hex), "_%02X", c);
+            file += hex;
+        }
+    }
+    return folder + "/" + file + ".lock";
+}
+
+NamedLock::Result NamedLock::Acquire(const std::string& name) {
+    Release();
+    const std::string path = PathFor(name);
+    if (path.empty()) return Result::Failed;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return Result::Failed;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        close(fd);
+        return busy ? Result::HeldElsewhere : Result::Failed;
+    }
+    m_fd = fd;
+    return Result::Acquired;
+}
+
+void NamedLock::Release() {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+}
+
+NamedLock::~NamedLock() {
+    Release();
+}
+
+}  // namespace qarvel

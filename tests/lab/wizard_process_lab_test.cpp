@@ -1,0 +1,150 @@
+// The wizard program itself at start-up: one copy per user, the other wireless program's
+// lock, and a missing language module. It runs on the offscreen platform with a profile and
+// runtime folder of its own; dialogs are answered through QARVEL_MODAL_ANSWERS.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/named_lock.h"
+#include "tests/support/lab.h"
+#include "tests/support/sim_process.h"
+
+using namespace qarvel;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Wizard {
+  public:
+    Wizard(const std::string& program, const std::string& folder, const std::string& answers,
+           const std::string& name)
+        : m_stderr(folder + "/" + name + ".err") {
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int err = open(m_stderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, 2);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+            setenv("QARVEL_MODAL_ANSWERS", answers.c_str(), 1);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Wizard() { Kill(); }
+
+    // The exit code once it ended within limit, -1 while it still runs.
+    int WaitExit(std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (m_pid > 0) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (std::chrono::steady_clock::now() > end) return -1;
+            std::this_thread::sleep_for(20ms);
+        }
+        return -1;
+    }
+    void Kill() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    std::string Stderr() const {
+        std::ifstream in(m_stderr);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+  private:
+    int m_pid = -1;
+    std::string m_stderr;
+};
+
+class WizardProcess : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qarvel-wizard-XXXXXX";
+        m_folder = mkdtemp(pattern);
+        std::filesystem::create_directories(m_folder + "/config");
+        m_program = test::BinaryDirectory() + "/qarvel-wizard";
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    bool WaitForFile(const std::string& path) {
+        for (int i = 0; i < 500; ++i) {
+            if (std::filesystem::exists(path)) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    std::string m_folder;
+    std::string m_program;
+};
+
+}  // namespace
+
+TEST_F(WizardProcess, SecondCopyRaisesTheFirstAndEndsSilently) {
+    Wizard first(m_program, m_folder, "", "first");
+    ASSERT_TRUE(WaitForFile(m_folder + "/qarvel-wizard.raise")) << first.Stderr();
+    Wizard second(m_program, m_folder, "", "second");
+    EXPECT_EQ(second.WaitExit(5s), 0);
+    EXPECT_EQ(second.Stderr().find("dialog:"), std::string::npos) << second.Stderr();
+    for (int i = 0; i < 100 && first.Stderr().find("event: raised") == std::string::npos; ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_NE(first.Stderr().find("event: raised"), std::string::npos) << first.Stderr();
+    EXPECT_EQ(first.WaitExit(0ms), -1) << "the first copy must keep running";
+
+    // Its lock goes with it: a new copy starts again.
+    first.Kill();
+    Wizard third(m_program, m_folder, "", "third");
+    EXPECT_EQ(third.WaitExit(1500ms), -1);
+}
+
+TEST_F(WizardProcess, OtherWirelessProgramsLockStopsTheWizard) {
+    setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1);
+    NamedLock other;
+    ASSERT_EQ(other.Acquire("???"), NamedLock::Result::Acquired);
+    Wizard wizard(m_program, m_folder, "1", "wizard");
+    EXPECT_EQ(wizard.WaitExit(10s), 1);
+    EXPECT_NE(wizard.Stderr().find("dialog: Warning... | Please terminate ??? wireless "
+                                   "application befer the setup!"),
+              std::string::npos)
+        << wizard.Stderr();
+}
+
+TEST_F(WizardProcess, MissingLanguageModule) {
+    const std::string lonely = m_folder + "/bin/qarvel-wizard";
+    std::filesystem::create_directories(m_folder + "/bin");
+    std::filesystem::copy_file(m_program, lonely);
+    Wizard wizard(lonely, m_folder, "1", "wizard");
+    EXPECT_EQ(wizard.WaitExit(10s), 1);
+    EXPECT_NE(wizard.Stderr().find(
+                  "dialog: Error | File missing to load up.  Please re-install this utility."),
+              std::string::npos)
+        << wizard.Stderr();
+}
+
+int main(int argc, char** argv) {
+    test::RequireLab();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/controls/auto_width_combo_box.h"
+#include "app/controls/ht_rich_edit_ctrl.h"
+#include "app/controls/image_button.h"
+#include "app/controls/static_text.h"
+#include "app/msg_dlg.h"
+
+using namespace qarvel;
+
+namespace {
+
+class Controls : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        modal_seam::Clear();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "a window leaked";
+    }
+};
+
+int CentreX(QWidget* w) {
+    return w->geometry().center().x();
+}
+
+}  // namespace
+
+TEST_F(Controls, MessageDialogFlags) {
+    struct Case {
+        uint32_t flags;
+        int icon;
+        std::vector<const char*> captions;  // visible buttons
+        std::vector<int> results;           // of each visible button
+        int focused;                        // index of the button with the focus
+    } cases[] = {
+        {0x10, 812, {"&OK"}, {1}, 0},
+        {0x43, 810, {"&Yes", "&No", "&Cancel"}, {6, 7, 2}, 0},
+        {0x21, 813, {"&OK", "&Cancel"}, {1, 2}, 0},
+        {0x32, 811, {"&OK"}, {1}, 0},                    // set 2 (abort, retry, ignore): OK alone
+        {0x104, 810, {"&Yes", "&No"}, {6, 7}, 1},        // second button as default
+        {0x205, 810, {"&Retry", "&Cancel"}, {4, 2}, 0},  // third default, two buttons: first
+        {0x203, 810, {"&Yes", "&No", "&Cancel"}, {6, 7, 2}, 2},
+        {0x90, 810, {"&OK"}, {1}, 0},  // unknown icon: information
+    };
+    for (const auto& c : cases) {
+        for (std::size_t press = 0; press <= c.captions.size(); ++press) {
+            CMsgDlg dialog("Caption", "Text", c.flags);
+            dialog.Prepare();
+            dialog.show();
+            QApplication::processEvents();
+            EXPECT_EQ(dialog.IconId(), c.icon);
+            std::vector<QPushButton*> visible;
+            for (int i = 0; i < 3; ++i)
+                if (dialog.PushButton(i)->isVisible()) visible.push_back(dialog.PushButton(i));
+            ASSERT_EQ(visible.size(), c.captions.size()) << std::hex << c.flags;
+            for (std::size_t i = 0; i < visible.size(); ++i)
+                EXPECT_EQ(visible[i]->text(), c.captions[i]);
+            EXPECT_EQ(QApplication::focusWidget(), visible[c.focused]) << std::hex << c.flags;
+
+            // One button sits in the middle, two are centred as a pair, three keep their places.
+            const int middle = dialog.width() / 2;
+            if (visible.size() == 1) {
+                EXPECT_NEAR(CentreX(visible[0]), middle, 1);
+            } else if (visible.size() == 2) {
+                EXPECT_NEAR((visible[0]->geometry().left() + visible[1]->geometry().right()) / 2,
+                            middle, 2);
+            }
+            if (press < visible.size()) {
+                QTest::mouseClick(visible[press], Qt::LeftButton);
+                EXPECT_EQ(dialog.Result(), c.results[press]);
+            } else {
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+                EXPECT_EQ(dialog.Result(), 2);
+            }
+            EXPECT_FALSE(dialog.isVisible());
+        }
+    }
+}
+
+TEST_F(Controls, InputDialogTransfersTheTypedText) {
+    // OK copies the text; the second button leaves the buffer empty; Enter is OK whatever.
+    {
+        CInputDlg dialog("Password", "Type it", 0x41);
+        dialog.SetPassword(true);
+        dialog.Prepare();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_EQ(dialog.Edit()->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(QApplication::focusWidget(), dialog.Edit());
+        QTest::keyClicks(dialog.Edit(), "secret");
+        QTest::mouseClick(dialog.PushButton(0), Qt::LeftButton);
+        EXPECT_EQ(dialog.Result(), 1);
+        EXPECT_STREQ(g_szInputText, "secret");
+    }
+    {
+        CInputDlg dialog("Password", "Type it", 0x41);
+        dialog.Prepare();
+        dialog.show();
+        EXPECT_EQ(g_szInputText[0], '\0');  // emptied when the prompt opens
+        QTest::keyClicks(dialog.Edit(), "secret");
+        QTest::mouseClick(dialog.PushButton(1), Qt::LeftButton);
+        EXPECT_EQ(dialog.Result(), 2);
+        EXPECT_EQ(g_szInputText[0], '\0');
+    }
+    {
+        CInputDlg dialog("Password", "Type it", 0x44);  // Yes/No, but Enter is OK
+        dialog.Prepare();
+        dialog.show();
+        dialog.Edit()->setText(QString(200, QChar(u'x')));
+        QTest::keyClick(dialog.Edit(), Qt::Key_Return);
+        EXPECT_EQ(dialog.Result(), 1);
+        EXPECT_EQ(std::strlen(g_szInputText), 151u);
+    }
+    {
+        // A cut never splits a character: 100 two-byte characters keep 75 of them.
+        CInputDlg dialog("Password", "Type it", 0x41);
+        dialog.Prepare();
+        dialog.show();
+        dialog.Edit()->setText(QString(100, QChar(0x00E9)));
+        QTest::keyClick(dialog.Edit(), Qt::Key_Enter);
+        EXPECT_EQ(std::strlen(g_szInputText), 150u);
+    }
+    // The seam answers a prompt as a user would.
+    modal_seam::QueueAnswer(kIdOk, "typed");
+    CInputDlg dialog("Password", "Type it", 0x41);
+    EXPECT_EQ(dialog.DoModal(), kIdOk);
+    EXPECT_STREQ(g_szInputText, "typed");
+}
+
+TEST_F(Controls, ImageButtonSettersRefuseBadValues) {
+    CImageButton button("x");
+    ASSERT_EQ(button.SetAlign(2), 0);
+    ASSERT_EQ(button.SetPressedStyle(1), 0);
+    EXPECT_NE(button.SetAlign(4), 0);
+    EXPECT_NE(button.SetAlign(-1), 0);
+    EXPECT_NE(button.SetPressedStyle(2), 0);
+    EXPECT_NE(button.SetColor(6, Qt::red), 0);
+    EXPECT_EQ(button.Align(), 2);
+    EXPECT_EQ(button.PressedOffset(), QPoint(0, 2));
+    EXPECT_EQ(button.SetPressedStyle(9), 0);
+    EXPECT_EQ(button.PressedOffset(), QPoint(0, 0));
+}
+
+TEST_F(Controls, FlatButtonHighlightsWhileHovered) {
+    QWidget page;
+    page.resize(200, 100);
+    auto* button = new CImageButton("Go", &page);
+    button->setGeometry(10, 10, 80, 40);
+    button->SetFlat(true);
+    button->SetBtnCursor(700);
+    button->SetColor(CImageButton::kBackHover, Qt::blue);
+    button->SetColor(CImageButton::kTextHover, Qt::white);
+    button->SetColor(CImageButton::kBackRest, Qt::gray);
+    button->SetColor(CImageButton::kTextRest, Qt::black);
+    page.show();
+    EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(button->CurrentTextColor(), QColor(Qt::black));
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(15, 15));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_TRUE(button->IsHovered());
+    EXPECT_EQ(button->CurrentTextColor(), QColor(Qt::white));
+    EXPECT_EQ(button->CurrentBackColor(), QColor(Qt::blue));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_FALSE(button->IsHovered());
+    EXPECT_EQ(button->CurrentBackColor(), QColor(Qt::gray));
+
+    // A picture only: no click, no highlight.
+    button->SetInactive(true);
+    QSignalSpy clicks(button, &CImageButton::clicked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::sendEvent(button, &enter);
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_FALSE(button->IsHovered());
+}
+
+TEST_F(Controls, RichEditTrimsOldLinesAndKeepsTheNewestInView) {
+    CHTRichEditCtrl edit;
+    edit.resize(300, 120);
+    edit.show();
+    for (int i = 0; i < 200; ++i)
+        edit.AppendText(QString("line %1 of the running log\n").arg(i, 3, 10, QChar('0')),
+                        i % 2 ? QColor(255, 0, 0) : QColor());
+    QApplication::processEvents();
+    EXPECT_LT(edit.TextLength(), CHTRichEditCtrl::kTextLimit);
+    const QString text = edit.toPlainText();
+    EXPECT_TRUE(text.startsWith("line ")) << "whole lines go, never half of one";
+    EXPECT_TRUE(text.endsWith("line 199 of the running log\n"));
+    EXPECT_FALSE(text.contains("line 000"));
+    EXPECT_EQ(edit.verticalScrollBar()->value(), edit.verticalScrollBar()->maximum());
+
+    // One text longer than the whole limit keeps its newest part.
+    edit.AppendText(QString(3000, QChar('z')) + "END");
+    EXPECT_LT(edit.TextLength(), CHTRichEditCtrl::kTextLimit);
+    EXPECT_TRUE(edit.toPlainText().endsWith("zEND"));
+    edit.SetFreeze(true);
+    EXPECT_TRUE(edit.IsFrozen());
+    edit.SetFreeze(false);
+}
+
+TEST_F(Controls, StaticTextAndAutoWidthList) {
+    CStaticText label;
+    label.SetTextColor(QColor(0, 200, 0));
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(0, 200, 0));
+    label.SetRightAligned();
+    EXPECT_TRUE(label.alignment() & Qt::AlignRight);
+
+    CAutoWidthComboBox list;
+    const QFontMetrics metrics(list.font());
+    EXPECT_EQ(list.DroppedWidth(), metrics.horizontalAdvance("0"));
+    list.addItems({"short", "a much longer entry of the list"});
+    const int scrollBar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    EXPECT_EQ(list.DroppedWidth(), metrics.horizontalAdvance("a much longer entry of the list") +
+                                       scrollBar + metrics.horizontalAdvance("0"));
+}

@@ -1,0 +1,72 @@
+// Renders the frame's pages and dialogs to PNG files, in English and Traditional Chinese:
+//   qarvel-screenshots OUTPUT_FOLDER
+// Runs on the offscreen platform; nothing is sent anywhere.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QPixmap>
+
+#include "app/about_dlg.h"
+#include "app/help_dlg.h"
+#include "app/msg_dlg.h"
+#include "app/page_template.h"
+#include "app/psh_main.h"
+#include "app/psp_ex.h"
+#include "platform/language_module.h"
+#include "router/settings.h"
+#include "tests/ui/ui_env.h"
+
+using namespace qarvel;
+
+namespace {
+
+void Save(QWidget* widget, const QString& path) {
+    widget->show();
+    QApplication::processEvents();
+    widget->grab().save(path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    test::PrepareUiEnvironment();
+    QApplication app(argc, argv);
+    QApplication::setFont(WizardFont());
+    const QString out = argc > 1 ? argv[1] : "docs/screenshots";
+    QDir().mkpath(out);
+    ResetSettings();
+    struct Language {
+        int index;
+        const char* tag;
+    } languages[] = {{0, "en"}, {1, "zh-TW"}};
+    for (const auto& language : languages) {
+        if (!test::UseLanguage(language.index)) return 1;
+        const QString prefix = out + "/" + language.tag + "-";
+        {
+            CPshMain sheet;
+            Save(&sheet, prefix + "welcome.png");
+            sheet.SetActivePage(sheet.Page(PageId::SetupType));
+            Save(&sheet, prefix + "setup-type.png");
+            sheet.SetActivePage(sheet.Page(PageId::Finish));
+            Save(&sheet, prefix + "finish.png");
+            OnHelpCommand();
+            Save(g_pHelpDlg, prefix + "help.png");
+        }
+        {
+            CAbout about;
+            Save(&about, prefix + "version.png");
+        }
+        {
+            LoadExitTexts();
+            CMsgDlg question(
+                QString::fromStdString(LoadText(10010)), QString::fromStdString(LoadText(10011)),
+                0x43, QString::fromStdString(LoadText(10012)),
+                QString::fromStdString(LoadText(10013)), QString::fromStdString(LoadText(10014)));
+            question.Prepare();
+            Save(&question, prefix + "exit-question.png");
+        }
+        FreeLanguageModule();
+    }
+    return 0;
+}
