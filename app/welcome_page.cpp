@@ -5,6 +5,7 @@
 
 #include "app/artwork.h"
 #include "app/controls/static_text.h"
+#include "app/msg_dlg.h"
 #include "app/profile.h"
 #include "app/psh_main.h"
 #include "platform/language_module.h"
@@ -65,6 +66,13 @@ bool CPspWelcome::OnSetActive() {
 int CPspWelcome::OnWizardNext() {
     m_pSheet->SetActivePage(m_pSheet->Page(PageId::SetupType));
     return -1;
+}
+
+void CPspWelcome::paintEvent(QPaintEvent* event) {
+    CPspEx::paintEvent(event);
+    // The start-up benchmark measures the time to this moment.
+    if (!m_painted) modal_seam::Report("welcome-painted");
+    m_painted = true;
 }
 
 void CPspWelcome::OnLanguageChanged(int index) {

@@ -17,6 +17,12 @@ class CPspWelcome : public CPspEx {
 
     // The language list's choice: another language restarts the sheet in it.
     void OnLanguageChanged(int index);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    bool m_painted = false;
 };
 
 }  // namespace qarvel

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QPainter>
 #include <QPixmap>
 
 #include "app/about_dlg.h"
@@ -21,10 +22,24 @@ using namespace qarvel;
 
 namespace {
 
+// The offscreen platform draws no window frame, so the picture gets a plain title bar with
+// the window's icon and title, to show them too.
 void Save(QWidget* widget, const QString& path) {
     widget->show();
     QApplication::processEvents();
-    widget->grab().save(path);
+    const QPixmap content = widget->grab();
+    constexpr int kBar = 26;
+    QPixmap framed(content.width() + 2, content.height() + kBar + 1);
+    framed.fill(QColor(60, 72, 88));
+    QPainter painter(&framed);
+    painter.drawPixmap(1, kBar, content);
+    widget->windowIcon().paint(&painter, QRect(6, 5, 16, 16));
+    painter.setPen(Qt::white);
+    painter.setFont(WizardFont());
+    painter.drawText(QRect(28, 0, framed.width() - 34, kBar), Qt::AlignVCenter | Qt::AlignLeft,
+                     widget->windowTitle());
+    painter.end();
+    framed.save(path);
 }
 
 }  // namespace
