@@ -14,6 +14,7 @@
 #include "app/psp_ex.h"
 #include "app/setup_type_page.h"
 #include "app/welcome_page.h"
+#include "pages/connectivity_page.h"
 #include "platform/language_module.h"
 #include "router/settings.h"
 
@@ -109,6 +110,7 @@ CPshMain::CPshMain()
     // The pages, in sheet order.
     AddPage(PageId::Welcome, std::make_unique<CPspWelcome>());
     AddPage(PageId::SetupType, std::make_unique<CPspSetupType>());
+    AddPage(PageId::Connectivity, std::make_unique<CPspConnectivity>());
     AddPage(PageId::Finish, std::make_unique<CPspFinish>());
 
     // Window icon, title, captions, layout, and the exit question's texts.
@@ -193,6 +195,11 @@ void CPshMain::SetActivePage(CPspEx* page) {
     m_stack->setCurrentWidget(page);
     ShowHeaderOf(page);
     page->OnSetActive();
+}
+
+CPspEx* CPshMain::PageAfter(CPspEx* page) const {
+    const auto it = std::find(m_order.begin(), m_order.end(), page);
+    return it == m_order.end() || it + 1 == m_order.end() ? nullptr : *(it + 1);
 }
 
 void CPshMain::MoveBy(int step) {

@@ -32,6 +32,10 @@ void PumpMessages() {
 
 }  // namespace
 
+void InstallMessagePump() {
+    SetMessagePumpHook(&PumpMessages);
+}
+
 QString CWizardApp::RaiseSocketPath() {
     const std::string folder = UserRuntimeDirectory();
     return folder.empty() ? QString() : QString::fromStdString(folder) + "/qarvel-wizard.raise";
@@ -111,7 +115,7 @@ int CWizardApp::Run() {
 
     g_nLanguage = ChooseStartLanguage();
     ResetSettings();
-    SetMessagePumpHook(&PumpMessages);
+    InstallMessagePump();
 
     int exitCode = 0;
     do {

@@ -10,6 +10,9 @@ namespace qarvel {
 
 class CPshMain;
 
+// Lets the core's waits keep the windows alive (WaitWithMessages runs pending events).
+void InstallMessagePump();
+
 class CWizardApp {
   public:
     static constexpr const char* kProductTitle = "Qarvel for Wireless Broadband Router";

@@ -114,21 +114,26 @@ TEST_F(Frame, NavigationAndButtonStates) {
     EXPECT_TRUE(sheet.Button(kCmdNext)->isVisible());
     EXPECT_FALSE(sheet.Button(kCmdNext)->isEnabled());  // only the two big buttons move on
 
-    // The guided setup and the advanced page are not in this sheet yet: nothing moves.
-    QTest::mouseClick(setupType->Control<QWidget>(2100), Qt::LeftButton);
+    // The advanced page is not in this sheet yet: nothing moves.
     QTest::mouseClick(setupType->Control<QWidget>(2101), Qt::LeftButton);
+    EXPECT_EQ(sheet.GetActivePage(), setupType);
+    QTest::mouseClick(setupType->Control<QWidget>(2100), Qt::LeftButton);
+    EXPECT_EQ(sheet.GetActivePage(), sheet.Page(PageId::Connectivity));
+    EXPECT_EQ(g_nPageType, 20);
+    EXPECT_TRUE(sheet.Button(kCmdHelp)->isVisible());
+    QTest::mouseClick(sheet.Button(kCmdBack), Qt::LeftButton);
     EXPECT_EQ(sheet.GetActivePage(), setupType);
 
     QTest::mouseClick(sheet.Button(kCmdBack), Qt::LeftButton);
     EXPECT_EQ(sheet.GetActivePage(), welcome);
 
-    // A return page that was never set keeps the page where it is.
-    sheet.SetActivePage(sheet.Page(PageId::Connectivity));
+    // A page that is not in the sheet keeps the page where it is.
+    sheet.SetActivePage(sheet.Page(PageId::Advanced));
     EXPECT_EQ(sheet.GetActivePage(), welcome);
 }
 
 TEST_F(Frame, CancelAsksOnEveryPageButTheLast) {
-    for (PageId id : {PageId::Welcome, PageId::SetupType}) {
+    for (PageId id : {PageId::Welcome, PageId::SetupType, PageId::Connectivity}) {
         CPshMain sheet;
         sheet.show();
         sheet.SetActivePage(sheet.Page(id));

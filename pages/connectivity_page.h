@@ -1,0 +1,45 @@
+#pragma once
+// The guided path's first check: the PC has a usable address, the router answers the
+// discovery, and the wizard can log in. It asks for the router's password when the factory
+// one is refused, and offers to switch the PC to automatic addressing when it sits in another
+// subnet and a DHCP server answers.
+
+#include "app/psp_ex.h"
+
+namespace qarvel {
+
+class CPspConnectivity : public CPspEx {
+    Q_OBJECT
+
+  public:
+    CPspConnectivity();
+    void OnInitDialog() override;
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+    int OnWizardBack() override;
+    bool OnQueryCancel() override;
+
+    bool RunConnectivityCheck();
+
+    bool IsBusy() const { return m_bBusy; }
+    bool IsPasswordPrompt() const { return m_bPasswordPrompt; }
+    bool IsOfferingDhcp() const { return m_bOfferDhcp; }
+
+  private:
+    void ShowStep(uint32_t textId);
+    void ShowResult(uint32_t textId);
+    void ShowPasswordPrompt();
+    // The check itself, without the busy flag and the buttons.
+    bool CheckSteps();
+    // Steps 5 and 6: the root page, the factory credentials, then the typed ones.
+    bool LogIn();
+    // The PC reaches the router without a detour: DHCP, or same /24 with the router as gateway.
+    bool ReachesRouterDirectly(uint8_t dhcpEnabled) const;
+
+    bool m_bBusy = false;
+    bool m_bPasswordPrompt = false;
+    bool m_bOfferDhcp = false;
+    QString m_strText;
+};
+
+}  // namespace qarvel

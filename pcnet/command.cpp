@@ -1,0 +1,131 @@
+#include "pcnet/command.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+#include "router/wait.h"
+
+namespace qarvel {
+
+namespace {
+
+constexpr int kPollMs = 20;
+
+std::vector<char*> ArgvPointers(const std::vector<std::string>& argv) {
+    std::vector<char*> pointers;
+    for (const auto& a : argv) pointers.push_back(const_cast<char*>(a.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// In the child: stdin from /dev/null, and no descriptors of ours beyond 0-2.
+void PrepareChild(int stdoutFd) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
+    dup2(null, 2);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+}
+
+bool IsExecutable(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string FindProgram(const std::string& name) {
+    if (name.find('/') != std::string::npos) return IsExecutable(name) ? name : std::string();
+    const char* path = std::getenv("PATH");
+    std::string folders = std::string(path ? path : "") + ":/usr/sbin:/sbin:/usr/bin:/bin";
+    std::stringstream list(folders);
+    for (std::string folder; std::getline(list, folder, ':');) {
+        if (folder.empty() || folder[0] != '/') continue;  // never the current folder
+        const std::string candidate = folder + "/" + name;
+        if (IsExecutable(candidate)) return candidate;
+    }
+    return {};
+}
+
+int RunCommand(const std::vector<std::string>& argv, int timeoutMs, std::string* output) {
+    if (argv.empty()) return -1;
+    int pipeFds[2] = {-1, -1};
+    if (output && pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        PrepareChild(pipeFds[1]);
+        auto args = ArgvPointers(argv);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    if (output) {
+        close(pipeFds[1]);
+        fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+        output->clear();
+    }
+    int status = 0;
+    int waited = 0;
+    for (;;) {
+        if (output) {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = read(pipeFds[0], buffer, sizeof(buffer))) > 0)
+                output->append(buffer, static_cast<std::size_t>(n));
+        }
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) break;
+        if (waited >= timeoutMs) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            if (output) close(pipeFds[0]);
+            return -1;
+        }
+        WaitWithMessages(kPollMs);
+        waited += kPollMs;
+    }
+    if (output) close(pipeFds[0]);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool StartDetached(const std::vector<std::string>& argv) {
+    if (argv.empty()) return false;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        // Double fork: the daemon is nobody's child here and never a zombie of ours.
+        setsid();
+        if (fork() != 0) _exit(0);
+        close(report[0]);
+        const int keep = report[1];
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != keep) close(fd);
+        auto args = ArgvPointers(argv);
+        execv(args[0], args.data());
+        const char failed = 1;  // exec failed: tell the wizard
+        (void)!write(keep, &failed, 1);
+        _exit(127);
+    }
+    close(report[1]);
+    waitpid(pid, nullptr, 0);
+    char failed = 0;
+    const bool execFailed = read(report[0], &failed, 1) == 1;
+    close(report[0]);
+    return !execFailed;
+}
+
+}  // namespace qarvel

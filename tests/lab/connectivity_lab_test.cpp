@@ -1,0 +1,187 @@
+// The connectivity page itself, driven with Qt Test in the lab against the simulated router:
+// each PC addressing and router login style, the password prompt, and the switch to
+// automatic addressing for real.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+
+#include "app/controls/static_text.h"
+#include "app/msg_dlg.h"
+#include "app/page_template.h"
+#include "app/psh_main.h"
+#include "app/wizard_app.h"
+#include "pages/connectivity_page.h"
+#include "pcnet/adapter_inventory.h"
+#include "platform/language_module.h"
+#include "router/settings.h"
+#include "tests/support/lab.h"
+#include "tests/ui/ui_env.h"
+
+using namespace qarvel;
+
+namespace {
+
+QString Text(uint32_t id) {
+    return QString::fromStdString(LoadText(id));
+}
+
+class Connectivity : public ::testing::Test {
+  protected:
+    void Enter(const std::string& scenario) {
+        ASSERT_TRUE(test::UseScenario(scenario)) << scenario;
+        ResetSettings();
+        modal_seam::Clear();
+        m_sheet = std::make_unique<CPshMain>();
+        m_sheet->show();
+        m_sheet->SetActivePage(m_sheet->Page(PageId::Connectivity));
+        m_page = m_sheet->PageAs<CPspConnectivity>(PageId::Connectivity);
+        ASSERT_EQ(Status(), Text(40004));
+    }
+    void TearDown() override {
+        m_sheet.reset();
+        unsetenv("QARVEL_DHCP_CLIENT");
+        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+    }
+    // Presses Next and answers how long the page took.
+    double Next() {
+        const auto start = std::chrono::steady_clock::now();
+        QTest::mouseClick(m_sheet->Button(kCmdNext), Qt::LeftButton);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    QString Status() const { return m_page->Control<CStaticText>(6006)->text(); }
+    QLineEdit* Field() const { return m_page->Control<QLineEdit>(6050); }
+    bool MovedOn() const { return m_sheet->GetActivePage() == m_sheet->PageAfter(m_page); }
+
+    std::unique_ptr<CPshMain> m_sheet;
+    CPspConnectivity* m_page = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Connectivity, DirectPcAndOpenRouterPass) {
+    struct Case {
+        const char* scenario;
+        uint8_t pcDhcp;
+    } cases[] = {{"dhcp-open", 1}, {"fixed-same", 0}};
+    for (const auto& c : cases) {
+        Enter(c.scenario);
+        Next();
+        EXPECT_TRUE(MovedOn()) << c.scenario << ": " << Status().toStdString();
+        EXPECT_EQ(g_settings.routerAddress.view(), "192.168.123.254");
+        EXPECT_EQ(g_settings.routerPort, 80);
+        EXPECT_EQ(g_settings.routerNeedsAuth, 0);
+        EXPECT_EQ(g_settings.loginUser.view(), "admin");
+        EXPECT_EQ(g_settings.loginPassword.view(), "qtrvw");
+        EXPECT_EQ(g_settings.pcAddress[0], 192);
+        EXPECT_EQ(g_settings.pcAddress[2], 123);
+        EXPECT_EQ(g_settings.pcAdapterName.view(), "pc0");
+    }
+}
+
+TEST_F(Connectivity, LoginCgiWithAnotherPasswordAsksForIt) {
+    Enter("login-cgi-custom");
+    Next();
+    EXPECT_EQ(Status(), Text(40014));
+    EXPECT_TRUE(m_page->IsPasswordPrompt());
+    EXPECT_TRUE(Field()->isVisible());
+    EXPECT_EQ(m_page->Control<CStaticText>(6049)->text(), Text(40011) + ":");
+    // The factory password first, then the empty field, before the field is shown.
+    const std::string log = test::LabLog();
+    const auto factory = log.find("/cgi-bin/logi?rc=@&PS=qtrvw&rd=menu");
+    const auto empty = log.find("/cgi-bin/logi?rc=@&PS=&rd=menu");
+    ASSERT_NE(factory, std::string::npos) << log;
+    ASSERT_NE(empty, std::string::npos) << log;
+    EXPECT_LT(factory, empty);
+
+    QTest::keyClicks(Field(), "  MyRouter1  ");
+    Next();
+    EXPECT_EQ(Field()->text(), "MyRouter1");
+    EXPECT_TRUE(MovedOn()) << Status().toStdString();
+    EXPECT_EQ(g_settings.loginPassword.view(), "MyRouter1");
+}
+
+TEST_F(Connectivity, BasicAuthenticationTakesTheTypedTextAsUserName) {
+    Enter("login-basic-custom");
+    Next();
+    EXPECT_EQ(Status(), Text(40014));
+    EXPECT_EQ(g_settings.routerNeedsAuth, 1);
+    QTest::keyClicks(Field(), "MyRouter1");
+    Next();
+    EXPECT_TRUE(MovedOn()) << Status().toStdString();
+    EXPECT_EQ(g_settings.loginUser.view(), "MyRouter1");
+    EXPECT_TRUE(g_settings.loginPassword.empty());
+}
+
+TEST_F(Connectivity, FixedAddressInAnotherSubnetSwitchesToDhcp) {
+    Enter("fixed-other-subnet");
+    Next();
+    EXPECT_EQ(Status(), Text(40009));
+    EXPECT_TRUE(m_page->IsOfferingDhcp());
+
+    // A switch the system refuses (no DHCP client to run): 40016, and the offer stays.
+    setenv("QARVEL_DHCP_CLIENT", "/nonexistent/dhclient", 1);
+    Next();
+    EXPECT_EQ(Status(), Text(40016));
+    EXPECT_TRUE(m_page->IsOfferingDhcp());
+    EXPECT_EQ(m_sheet->GetActivePage(), m_page);
+    unsetenv("QARVEL_DHCP_CLIENT");
+
+    // For real: a DHCP client takes a lease from the simulated router.
+    Next();
+    EXPECT_TRUE(MovedOn()) << Status().toStdString();
+    PcIpInfo info;
+    ASSERT_TRUE(GetPcIpInfo(info));
+    EXPECT_EQ(info.dhcpEnabled, 1);
+    EXPECT_EQ(info.ipAddress.view().substr(0, 12), "192.168.123.");
+    EXPECT_EQ(g_settings.pcAddress[2], 123);
+}
+
+TEST_F(Connectivity, FixedAddressInAnotherSubnetWithoutDhcpServer) {
+    Enter("fixed-other-nodhcp");
+    Next();
+    EXPECT_EQ(Status(), Text(40010));
+    EXPECT_FALSE(m_page->IsOfferingDhcp());
+    EXPECT_EQ(m_sheet->GetActivePage(), m_page);
+}
+
+TEST_F(Connectivity, SilentRouterAndMissingAddress) {
+    Enter("router-silent");
+    const double silent = Next();
+    EXPECT_EQ(Status(), Text(40013));
+    EXPECT_LT(silent, 4.0);  // two half-second steps and the discovery's second
+
+    Enter("no-address");
+    // Cancel while the check runs is refused without a question.
+    modal_seam::QueueAnswer(kIdYes);
+    bool visibleAfterCancel = false;
+    QTimer::singleShot(2000, [&] {
+        EXPECT_TRUE(m_page->IsBusy());
+        m_sheet->PressCancel();
+        visibleAfterCancel = m_sheet->isVisible();
+    });
+    const double unplugged = Next();
+    EXPECT_TRUE(visibleAfterCancel);
+    EXPECT_TRUE(modal_seam::HasAnswers()) << "the exit question must not be asked";
+    modal_seam::Clear();
+    EXPECT_EQ(Status(), Text(40012));
+    EXPECT_GT(unplugged, 9.0);
+    EXPECT_LT(unplugged, 13.0);
+}
+
+int main(int argc, char** argv) {
+    test::RequireLab();
+    test::PrepareUiEnvironment();
+    QApplication app(argc, argv);
+    qarvel::InstallMessagePump();
+    QApplication::setFont(WizardFont());
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!test::UseLanguage(0)) return 2;
+    return RUN_ALL_TESTS();
+}
