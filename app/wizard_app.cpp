@@ -10,6 +10,7 @@
 #include "app/msg_dlg.h"
 #include "app/profile.h"
 #include "app/psh_main.h"
+#include "app/tour.h"
 #include "platform/language_module.h"
 #include "platform/message_pump.h"
 #include "platform/named_lock.h"
@@ -125,6 +126,7 @@ int CWizardApp::Run() {
             exitCode = 1;
             break;
         }
+        StartTourIfAsked([this] { return m_sheet; });
         {
             CPshMain sheet;
             m_sheet = &sheet;

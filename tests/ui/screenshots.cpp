@@ -14,6 +14,7 @@
 #include "app/page_template.h"
 #include "app/psh_main.h"
 #include "app/psp_ex.h"
+#include "app/window_picture.h"
 #include "platform/language_module.h"
 #include "router/settings.h"
 #include "tests/ui/ui_env.h"
@@ -22,24 +23,8 @@ using namespace qarvel;
 
 namespace {
 
-// The offscreen platform draws no window frame, so the picture gets a plain title bar with
-// the window's icon and title, to show them too.
 void Save(QWidget* widget, const QString& path) {
-    widget->show();
-    QApplication::processEvents();
-    const QPixmap content = widget->grab();
-    constexpr int kBar = 26;
-    QPixmap framed(content.width() + 2, content.height() + kBar + 1);
-    framed.fill(QColor(60, 72, 88));
-    QPainter painter(&framed);
-    painter.drawPixmap(1, kBar, content);
-    widget->windowIcon().paint(&painter, QRect(6, 5, 16, 16));
-    painter.setPen(Qt::white);
-    painter.setFont(WizardFont());
-    painter.drawText(QRect(28, 0, framed.width() - 34, kBar), Qt::AlignVCenter | Qt::AlignLeft,
-                     widget->windowTitle());
-    painter.end();
-    framed.save(path);
+    SaveWindowPicture(widget, path);
 }
 
 }  // namespace
