@@ -57,12 +57,12 @@ bool CWizardApp::AskRunningCopyToRaise() {
 void CWizardApp::ListenForRaiseRequests() {
     const QString path = RaiseSocketPath();
     if (path.isEmpty()) return;
-    m_raiseServer = new QLocalServer(qApp);
+    m_raiseServer = std::make_unique<QLocalServer>();
     // We hold the single-instance lock, so a socket file left there is a dead copy's.
     QLocalServer::removeServer(path);
     m_raiseServer->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_raiseServer->listen(path)) return;
-    QObject::connect(m_raiseServer, &QLocalServer::newConnection, [this] {
+    QObject::connect(m_raiseServer.get(), &QLocalServer::newConnection, [this] {
         while (QLocalSocket* peer = m_raiseServer->nextPendingConnection()) {
             QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
             RaiseSheet();
@@ -137,6 +137,7 @@ int CWizardApp::Run() {
     } while (g_bRestart);
 
     SetMessagePumpHook(nullptr);
+    m_raiseServer.reset();  // the socket file goes with it
     return exitCode;
 }
 

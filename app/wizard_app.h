@@ -2,9 +2,10 @@
 // The application: one copy per user, the profile, the settings record, the language
 // module, and the sheet, run again after every language switch.
 
+#include <QLocalServer>
 #include <QString>
+#include <memory>
 
-class QLocalServer;
 
 namespace qarvel {
 
@@ -33,7 +34,7 @@ class CWizardApp {
     void ListenForRaiseRequests();
     void RaiseSheet();
 
-    QLocalServer* m_raiseServer = nullptr;
+    std::unique_ptr<QLocalServer> m_raiseServer;
     CPshMain* m_sheet = nullptr;
 };
 
