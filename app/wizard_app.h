@@ -6,7 +6,6 @@
 #include <QString>
 #include <memory>
 
-
 namespace qarvel {
 
 class CPshMain;

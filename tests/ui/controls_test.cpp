@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/artwork.h"
 #include "app/controls/auto_width_combo_box.h"
 #include "app/controls/ht_rich_edit_ctrl.h"
 #include "app/controls/image_button.h"
@@ -221,4 +222,17 @@ TEST_F(Controls, StaticTextAndAutoWidthList) {
     const int scrollBar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     EXPECT_EQ(list.DroppedWidth(), metrics.horizontalAdvance("a much longer entry of the list") +
                                        scrollBar + metrics.horizontalAdvance("0"));
+}
+
+TEST_F(Controls, EveryPictureIsShippedAtItsSize) {
+    for (int id : {500, 510, 4030, 4031, 4032, 4033, 4034}) {
+        const QPixmap picture = LoadBitmap(id);
+        ASSERT_FALSE(picture.isNull()) << id;
+        EXPECT_EQ(picture.deviceIndependentSize().toSize(), ArtworkSize(id)) << id;
+    }
+    for (int id : {100, 101, 202, 4039, 4040, 810, 811, 812, 813})
+        EXPECT_FALSE(LoadIconById(id).isNull()) << id;
+    EXPECT_EQ(ArtworkSize(100), QSize(32, 32));
+    EXPECT_EQ(ArtworkSize(510), QSize(520, 414));
+    EXPECT_TRUE(LoadBitmap(9999).isNull());
 }
