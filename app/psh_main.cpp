@@ -115,8 +115,8 @@ CPshMain::CPshMain()
 
     // Window icon, title, captions, layout, and the exit question's texts.
     QIcon icon = LoadIconById(100);
-    for (const QSize& size : LoadIconById(101).availableSizes())
-        icon.addPixmap(LoadIconById(101).pixmap(size));
+    const QIcon small = LoadIconById(101);
+    for (const QSize& size : small.availableSizes()) icon.addPixmap(small.pixmap(size));
     setWindowIcon(icon);
     QString title = QString::fromStdString(LoadText(10009));
     QString version;
