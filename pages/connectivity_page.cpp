@@ -123,17 +123,17 @@ void CPspConnectivity::ShowPasswordPrompt() {
     repaint();
 }
 
+void CPspConnectivity::SetBusy(bool busy) {
+    m_bBusy = busy;
+    m_pSheet->EnableWizardButtons(!busy, !busy, !busy, false);
+    m_pSheet->EnableHelpButton(!busy);
+}
+
 bool CPspConnectivity::RunConnectivityCheck() {
-    m_bBusy = true;
     m_bPasswordPrompt = m_bOfferDhcp = false;
-    m_pSheet->EnableWizardButtons(false, false, false, false);
-    m_pSheet->EnableHelpButton(false);
-
+    SetBusy(true);
     const bool passed = CheckSteps();
-
-    m_pSheet->EnableWizardButtons(true, true, true, false);
-    m_pSheet->EnableHelpButton(true);
-    m_bBusy = false;
+    SetBusy(false);
     return passed;
 }
 
@@ -199,13 +199,15 @@ int CPspConnectivity::OnWizardNext() {
     }
     if (m_bOfferDhcp) {
         repaint();
-        if (!SwitchPcToDhcp(g_settings.pcAdapterName.str())) {
-            ShowResult(40016);
-            return -1;
-        }
+        // The switch and the address wait keep the window alive for up to half a minute:
+        // no second Next and no Cancel meanwhile.
+        SetBusy(true);
+        const bool switched = SwitchPcToDhcp(g_settings.pcAdapterName.str());
         uint8_t dhcpEnabled = 0;
-        if (!ReadPcAddress(dhcpEnabled)) {
-            ShowResult(40012);
+        const bool addressed = switched && ReadPcAddress(dhcpEnabled);
+        SetBusy(false);
+        if (!switched || !addressed) {
+            ShowResult(switched ? 40012 : 40016);
             return -1;
         }
         m_pSheet->SetActivePage(m_pSheet->PageAfter(this));

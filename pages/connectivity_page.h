@@ -26,6 +26,8 @@ class CPspConnectivity : public CPspEx {
     bool IsOfferingDhcp() const { return m_bOfferDhcp; }
 
   private:
+    // Busy: buttons and Help disabled, Cancel refused.
+    void SetBusy(bool busy);
     void ShowStep(uint32_t textId);
     void ShowResult(uint32_t textId);
     void ShowPasswordPrompt();

@@ -133,8 +133,16 @@ TEST_F(Connectivity, FixedAddressInAnotherSubnetSwitchesToDhcp) {
     EXPECT_EQ(m_sheet->GetActivePage(), m_page);
     unsetenv("QARVEL_DHCP_CLIENT");
 
-    // For real: a DHCP client takes a lease from the simulated router.
+    // For real: a DHCP client takes a lease from the simulated router. Meanwhile the page
+    // is busy, so a second Next cannot start another switch.
+    bool busyDuringSwitch = false, nextDisabled = false;
+    QTimer::singleShot(300, [&] {
+        busyDuringSwitch = m_page->IsBusy();
+        nextDisabled = !m_sheet->Button(kCmdNext)->isEnabled();
+    });
     Next();
+    EXPECT_TRUE(busyDuringSwitch);
+    EXPECT_TRUE(nextDisabled);
     EXPECT_TRUE(MovedOn()) << Status().toStdString();
     PcIpInfo info;
     ASSERT_TRUE(GetPcIpInfo(info));
