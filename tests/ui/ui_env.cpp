@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/page_template.h"
@@ -14,6 +15,8 @@ QString PrepareUiEnvironment() {
     static std::string folder;
     char pattern[] = "/tmp/qarvel-ui-XXXXXX";
     folder = mkdtemp(pattern);
+    // The profile and the locks of one test binary go with it.
+    std::atexit([] { std::filesystem::remove_all(folder); });
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
