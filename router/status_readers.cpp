@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include "router/http_client.h"
+#include "router/router_request.h"
 #include "router/settings.h"
 
 namespace qarvel {
@@ -27,12 +28,6 @@ constexpr SecurityCode kSecurityCodes[] = {
 constexpr std::size_t kMaskDigits = 15;
 constexpr std::size_t kCommentLength = 15;
 
-bool FetchStatusPage(std::string_view page, std::string& reply) {
-    const std::string url = g_settings.routerAddress.str() + std::string(page);
-    return HttpGetAuth(url, g_settings.routerPort, g_settings.loginUser.view(),
-                       g_settings.loginPassword.view(), reply, kHttpTimeoutSeconds);
-}
-
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -40,7 +35,7 @@ int HexDigitValue(char c) {
     return 0;  // not a digit: adds nothing, but still takes its place
 }
 
-bool Contains(std::string_view text, std::string_view pattern) {
+bool ContainsNoCase(std::string_view text, std::string_view pattern) {
     return FindNoCase(text, pattern) != std::string_view::npos;
 }
 
@@ -91,12 +86,12 @@ bool ParseWirelessStatus(std::string_view reply, WirelessStatus& status, int32_t
 }
 
 bool ParseWanLinkUp(std::string_view reply, uint8_t& linkUp) {
-    linkUp = Contains(reply, ",0000") ? 0 : 1;
+    linkUp = ContainsNoCase(reply, ",0000") ? 0 : 1;
     return true;
 }
 
 bool ParseWanLinkState(std::string_view reply, uint8_t& linkUp, int32_t& detectedType) {
-    if (Contains(reply, ",0")) {
+    if (ContainsNoCase(reply, ",0")) {
         linkUp = 0;
         return true;
     }
@@ -104,11 +99,11 @@ bool ParseWanLinkState(std::string_view reply, uint8_t& linkUp, int32_t& detecte
     std::string comment;
     const bool found = ExtractBetween(reply, "<!--", "-->", comment);
     comment.resize(std::min(comment.size(), kCommentLength));
-    if (Contains(comment, "(-1)"))
+    if (ContainsNoCase(comment, "(-1)"))
         detectedType = kWanNone;
-    else if (Contains(comment, "(1)"))
+    else if (ContainsNoCase(comment, "(1)"))
         detectedType = kWanDynamic;
-    else if (Contains(comment, "(2)"))
+    else if (ContainsNoCase(comment, "(2)"))
         detectedType = kWanPppoe;
     else
         detectedType = kWanNone;
@@ -143,29 +138,29 @@ bool ParseWanAddresses(std::string_view reply, WanAddresses& addresses) {
 bool ReadSystemInfo(ChannelTable& channels) {
     channels.fill(0);
     std::string reply;
-    return FetchStatusPage("/sysinfo.htm", reply) && ParseSystemInfo(reply, channels);
+    return RouterGet("/sysinfo.htm", reply) && ParseSystemInfo(reply, channels);
 }
 
 bool ReadWirelessStatus(WirelessStatus& status) {
     std::string reply;
-    if (!FetchStatusPage("/zero.htm?rc=&rf=0010", reply)) reply.clear();
+    if (!RouterGet("/zero.htm?rc=&rf=0010", reply)) reply.clear();
     return ParseWirelessStatus(reply, status, g_settings.wireless.security);
 }
 
 bool ReadWanLinkUp(uint8_t& linkUp) {
     std::string reply;
-    return FetchStatusPage("/zero.htm?rc=&rf=0004", reply) && ParseWanLinkUp(reply, linkUp);
+    return RouterGet("/zero.htm?rc=&rf=0004", reply) && ParseWanLinkUp(reply, linkUp);
 }
 
 bool ReadWanLinkState(uint8_t& linkUp, int32_t& detectedType) {
     std::string reply;
-    return FetchStatusPage("/zero.htm?rc=&rf=0004", reply) &&
+    return RouterGet("/zero.htm?rc=&rf=0004", reply) &&
            ParseWanLinkState(reply, linkUp, detectedType);
 }
 
 bool ReadWanAddresses(WanAddresses& addresses) {
     std::string reply;
-    if (!FetchStatusPage("/zero.htm?rc=&rf=0020", reply)) reply.clear();
+    if (!RouterGet("/zero.htm?rc=&rf=0020", reply)) reply.clear();
     return ParseWanAddresses(reply, addresses);
 }
 

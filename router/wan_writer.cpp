@@ -1,6 +1,7 @@
 #include "router/wan_writer.h"
 
 #include "router/http_client.h"
+#include "router/router_request.h"
 #include "router/settings.h"
 #include "router/validators.h"
 
@@ -95,20 +96,13 @@ std::string ComposePath(const WanRequest& request, const Df00Flag& flag) {
 }
 
 bool SendWanRequest(const WanRequest& request) {
-    const std::string router = g_settings.routerAddress.str();
-    const auto get = [&](const std::string& path, std::string* reply) {
-        std::string scratch;
-        return HttpGetAuth(router + path, g_settings.routerPort, g_settings.loginUser.view(),
-                           g_settings.loginPassword.view(), reply ? *reply : scratch,
-                           kHttpTimeoutSeconds);
-    };
     Df00Flag flag;
     if (request.probe) {
         std::string primPage;
-        if (!get("/prim.htm", &primPage)) return false;
+        if (!RouterGet("/prim.htm", primPage)) return false;
         flag = ReadDf00Flag(primPage);
     }
-    return get(ComposePath(request, flag), nullptr);
+    return RouterGetDiscard(ComposePath(request, flag));
 }
 
 }  // namespace

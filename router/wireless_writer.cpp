@@ -1,6 +1,7 @@
 #include "router/wireless_writer.h"
 
 #include "router/http_client.h"
+#include "router/router_request.h"
 #include "router/settings.h"
 #include "router/validators.h"
 
@@ -22,12 +23,6 @@ std::string_view WepKeyType(std::string_view key, bool isText) {
     const bool is64 = key.size() == 5 || key.size() == 10;
     if (is64) return isText ? "129" : "1";
     return isText ? "130" : "2";
-}
-
-bool Send(std::string_view path, int timeoutSeconds) {
-    return HttpGetAuthDiscard(g_settings.routerAddress.str() + std::string(path),
-                              g_settings.routerPort, g_settings.loginUser.view(),
-                              g_settings.loginPassword.view(), timeoutSeconds);
 }
 
 }  // namespace
@@ -59,15 +54,15 @@ WirelessRequest BuildWirelessRequest(std::string_view ssid, std::string_view key
 
 bool WriteWirelessSettings(std::string_view ssid, std::string_view key) {
     const WirelessRequest request = BuildWirelessRequest(ssid, key);
-    return Send(request.path, request.timeoutSeconds);
+    return RouterGetDiscard(request.path, request.timeoutSeconds);
 }
 
 bool SendStatusCommand() {
-    return Send("/cgi-bin/want?rc=&rf=&UB=0001&rd=status", kHttpTimeoutSeconds);
+    return RouterGetDiscard("/cgi-bin/want?rc=&rf=&UB=0001&rd=status");
 }
 
 bool RebootRouter() {
-    return Send("/cgi-bin/rebo?", kHttpTimeoutSeconds);
+    return RouterGetDiscard("/cgi-bin/rebo?");
 }
 
 }  // namespace qarvel
