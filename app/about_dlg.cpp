@@ -7,8 +7,9 @@
 
 namespace qarvel {
 namespace {
+constexpr int kVersionText = 6065;
 constexpr ControlSpec kAboutTemplate[] = {
-    {6065, ControlKind::Static, 10, 14, 120, 10, "V1.0.0.1"},
+    {kVersionText, ControlKind::Static, 10, 14, 120, 10, "V1.0.0.1"},
 };
 }  // namespace
 
@@ -19,14 +20,14 @@ CAbout::CAbout()
     setWindowTitle("Version");
     BuildControls(this, kAboutTemplate);
     setFixedSize(DialogUnits(font()).Size(140, 41));
-    auto* label = FindControl<QLabel>(this, 6065);
+    auto* label = FindControl<QLabel>(this, kVersionText);
     label->setAlignment(Qt::AlignCenter);
     QString version;
     if (GetVersionText(version, {})) label->setText(version);
 }
 
 QString CAbout::VersionText() const {
-    return FindControl<QLabel>(this, 6065)->text();
+    return FindControl<QLabel>(this, kVersionText)->text();
 }
 
 }  // namespace qarvel

@@ -6,21 +6,35 @@
 
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
+#include "app/text.h"
 #include "platform/language_module.h"
 #include "router/settings.h"
 
 namespace qarvel {
 namespace {
 
+using C = CPspFinish;
+
+// Texts of this page.
+enum : uint32_t {
+    kTitle = 150002,
+    kSubTitle = 150003,
+    kDoneAndTested = 150004,
+    kDoneTestSkipped = 150005,
+    kOpenRouterPageCaption = 150008,
+};
+
+constexpr int kPictureBitmap = 4034;
+
 constexpr ControlSpec kTemplate[] = {
-    {2600, ControlKind::StaticText, 21, 6, 280, 48},
-    {6001, ControlKind::CheckBox, 21, 58, 280, 12, "Run Application..."},
-    {6104, ControlKind::Static, 260, 6, 35, 35, "", true},
-    {6130, ControlKind::ImageButton, 71, 86, 175, 41},
+    {C::kMessage, ControlKind::StaticText, 21, 6, 280, 48},
+    {C::kOpenRouterPage, ControlKind::CheckBox, 21, 58, 280, 12, "Run Application..."},
+    {C::kOldPicture, ControlKind::Static, 260, 6, 35, 35, "", true},
+    {C::kPicture, ControlKind::ImageButton, 71, 86, 175, 41},
 };
 
 constexpr PageActivation kActivation = {
-    {false, false, false, true}, {false, false, false, true}, false, false, 60};
+    .enable = {.finish = true}, .show = {.finish = true}, .pageType = 60};
 
 OpenUrlHandler& Handler() {
     static OpenUrlHandler handler = [](const QString& url) {
@@ -39,34 +53,34 @@ void OpenWebAddress(const QString& url) {
 }
 
 CPspFinish::CPspFinish() : CPspEx(8007, kTemplate) {
-    SetHeaderTexts(150002, 150003);
+    SetHeaderTexts(kTitle, kSubTitle);
 }
 
 void CPspFinish::OnInitDialog() {
-    auto* picture = Control<CImageButton>(6130);
+    auto* picture = Control<CImageButton>(kPicture);
     picture->show();
-    picture->SetBitmaps(4034, QColor(255, 255, 255));
+    picture->SetBitmaps(kPictureBitmap, QColor(255, 255, 255));
     picture->SetFlat(true);
     picture->SetDrawBorder(false);
     picture->DrawTransparent();
     picture->SetInactive(true);
     picture->SetPressedStyle(9);
 
-    auto* box = Control<QCheckBox>(6001);
-    box->setText(QString::fromStdString(LoadText(150008)));
+    auto* box = Control<QCheckBox>(kOpenRouterPage);
+    box->setText(Text(kOpenRouterPageCaption));
     box->show();
     box->setChecked(true);
 }
 
 bool CPspFinish::OnSetActive() {
     BeginActivation(kActivation);
-    Control<CStaticText>(2600)->setText(
-        QString::fromStdString(LoadText(g_settings.wanTestSkipped ? 150005 : 150004)));
+    Control<CStaticText>(kMessage)->setText(
+        Text(g_settings.wanTestSkipped ? kDoneTestSkipped : kDoneAndTested));
     return CPspEx::OnSetActive();
 }
 
 bool CPspFinish::OnWizardFinish() {
-    if (Control<QCheckBox>(6001)->isChecked() && !g_settings.routerAddress.empty())
+    if (Control<QCheckBox>(kOpenRouterPage)->isChecked() && !g_settings.routerAddress.empty())
         OpenWebAddress("http://" + QString::fromLocal8Bit(g_settings.routerAddress.c_str()));
     return true;
 }

@@ -17,6 +17,14 @@ class CPspFinish : public CPspEx {
     Q_OBJECT
 
   public:
+    // Controls of template 8007.
+    enum ControlId : int {
+        kMessage = 2600,
+        kOpenRouterPage = 6001,
+        kOldPicture = 6104,
+        kPicture = 6130
+    };
+
     CPspFinish();
     void OnInitDialog() override;
     bool OnSetActive() override;

@@ -6,6 +6,7 @@
 #include "app/artwork.h"
 #include "app/controls/ht_rich_edit_ctrl.h"
 #include "app/page_template.h"
+#include "app/text.h"
 #include "platform/language_module.h"
 
 namespace qarvel {
@@ -79,7 +80,7 @@ void OnHelpCommand() {
         title = LoadText(entry.title);
         body = LoadText(entry.body);
     }
-    QString caption = QString::fromStdString(LoadText(10017));
+    QString caption = Text(10017);
     if (!title.empty()) caption += " - " + QString::fromStdString(title);
     g_pHelpDlg->setWindowTitle(caption);
     g_pHelpDlg->SetBody(QString::fromStdString(body));

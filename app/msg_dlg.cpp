@@ -13,6 +13,7 @@
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
 #include "app/page_template.h"
+#include "app/text.h"
 #include "platform/language_module.h"
 #include "router/fixed_text.h"
 
@@ -57,15 +58,19 @@ struct IconKind {
 constexpr IconKind kIcons[] = {{0x10, 812}, {0x20, 813}, {0x30, 811}, {0x40, 810}};
 
 // Template 800, the message box; template 910, the prompt, adds an edit box.
+constexpr int kInputEdit = 911;
 constexpr ControlSpec kMessageTemplate[] = {
     {801, ControlKind::ImageButton, 7, 7, 25, 23},   {805, ControlKind::StaticText, 37, 7, 147, 54},
     {802, ControlKind::PushButton, 23, 65, 44, 16},  {803, ControlKind::PushButton, 73, 65, 44, 16},
     {804, ControlKind::PushButton, 123, 65, 44, 16},
 };
 constexpr ControlSpec kInputTemplate[] = {
-    {912, ControlKind::ImageButton, 7, 7, 25, 23},  {913, ControlKind::StaticText, 37, 7, 147, 40},
-    {911, ControlKind::Edit, 37, 47, 122, 12},      {914, ControlKind::PushButton, 23, 65, 44, 16},
-    {915, ControlKind::PushButton, 73, 65, 44, 16}, {916, ControlKind::PushButton, 123, 65, 44, 16},
+    {912, ControlKind::ImageButton, 7, 7, 25, 23},
+    {913, ControlKind::StaticText, 37, 7, 147, 40},
+    {kInputEdit, ControlKind::Edit, 37, 47, 122, 12},
+    {914, ControlKind::PushButton, 23, 65, 44, 16},
+    {915, ControlKind::PushButton, 73, 65, 44, 16},
+    {916, ControlKind::PushButton, 123, 65, 44, 16},
 };
 constexpr int kTemplateWidth = 190;
 constexpr int kTemplateHeight = 86;
@@ -172,7 +177,7 @@ void CMsgDlg::Prepare() {
 
     if (input) {
         g_szInputText[0] = '\0';
-        QLineEdit* edit = FindControl<QLineEdit>(this, 911);
+        QLineEdit* edit = FindControl<QLineEdit>(this, kInputEdit);
         edit->setEchoMode(m_password ? QLineEdit::Password : QLineEdit::Normal);
         QPalette pal = edit->palette();
         pal.setColor(QPalette::Text, QColor(0, 10, 255));
@@ -211,7 +216,7 @@ void CMsgDlg::Prepare() {
     // The default button is reached by tabbing forward from the first control that takes
     // the focus, as the flags ask.
     QList<QWidget*> chain;
-    if (input) chain << FindControl<QLineEdit>(this, 911);
+    if (input) chain << FindControl<QLineEdit>(this, kInputEdit);
     for (int i = 0; i < info.count; ++i) chain << PushButton(i);
     const int steps =
         (m_defaultButton == 1 && info.count >= 2) || (m_defaultButton == 2 && info.count == 3)
@@ -221,7 +226,7 @@ void CMsgDlg::Prepare() {
 }
 
 QLineEdit* CInputDlg::Edit() const {
-    return FindControl<QLineEdit>(this, 911);
+    return FindControl<QLineEdit>(this, kInputEdit);
 }
 
 void CMsgDlg::Finish(int result) {
@@ -253,7 +258,7 @@ int CMsgDlg::DoModal() {
             std::fprintf(stderr, "dialog: %s | %s\n", qPrintable(m_caption),
                          qPrintable(QString(m_text).replace('\n', ' ')));
         if (m_templateId == 910) {
-            FindControl<QLineEdit>(this, 911)->setText(QString::fromLocal8Bit(answer.input));
+            FindControl<QLineEdit>(this, kInputEdit)->setText(QString::fromLocal8Bit(answer.input));
             if (answer.result == kIdOk) OnButton(0);
         }
         return answer.result;
@@ -300,8 +305,7 @@ int ShowMessageEx(const QString& caption, const QString& text, uint32_t flags, c
 }
 
 void LoadExitTexts() {
-    for (int i = 0; i < 5; ++i)
-        g_exitTexts[i] = QString::fromStdString(LoadText(static_cast<uint32_t>(10010 + i)));
+    for (int i = 0; i < 5; ++i) g_exitTexts[i] = Text(static_cast<uint32_t>(10010 + i));
 }
 
 bool ConfirmExit() {

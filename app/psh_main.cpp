@@ -7,14 +7,11 @@
 #include <QStackedWidget>
 
 #include "app/artwork.h"
-#include "app/finish_page.h"
 #include "app/help_dlg.h"
 #include "app/msg_dlg.h"
 #include "app/page_template.h"
 #include "app/psp_ex.h"
-#include "app/setup_type_page.h"
-#include "app/welcome_page.h"
-#include "pages/connectivity_page.h"
+#include "app/text.h"
 #include "platform/language_module.h"
 #include "router/settings.h"
 
@@ -48,7 +45,7 @@ constexpr ButtonInfo kButtons[] = {
 
 }  // namespace
 
-CPshMain::CPshMain()
+CPshMain::CPshMain(PageSet pages)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint) {
     setFont(WizardFont());
@@ -107,18 +104,14 @@ CPshMain::CPshMain()
     connect(Button(kCmdHelp), &QPushButton::clicked, this, [] { OnHelpCommand(); });
     setFixedSize(width, buttonTop + h + kLayoutTaller + units.Y(kMargin));
 
-    // The pages, in sheet order.
-    AddPage(PageId::Welcome, std::make_unique<CPspWelcome>());
-    AddPage(PageId::SetupType, std::make_unique<CPspSetupType>());
-    AddPage(PageId::Connectivity, std::make_unique<CPspConnectivity>());
-    AddPage(PageId::Finish, std::make_unique<CPspFinish>());
+    for (SheetPage& entry : pages) AddPage(entry.id, std::move(entry.page));
 
     // Window icon, title, captions, layout, and the exit question's texts.
     QIcon icon = LoadIconById(100);
     const QIcon small = LoadIconById(101);
     for (const QSize& size : small.availableSizes()) icon.addPixmap(small.pixmap(size));
     setWindowIcon(icon);
-    QString title = QString::fromStdString(LoadText(10009));
+    QString title = Text(10009);
     QString version;
     if (GetVersionText(version, "  ")) title += version;
     setWindowTitle(title);
@@ -126,7 +119,7 @@ CPshMain::CPshMain()
     LayoutButtons();
     LoadExitTexts();
 
-    SetActivePage(m_order.front());
+    if (!m_order.empty()) SetActivePage(m_order.front());
 }
 
 CPshMain::~CPshMain() {
@@ -154,8 +147,7 @@ QPushButton* CPshMain::Button(int command) const {
 void CPshMain::SetButtonCaptions() {
     for (const auto& b : kButtons) {
         if (QPushButton* button = Button(b.command))
-            button->setText(QString(b.before) + QString::fromStdString(LoadText(b.textId)) +
-                            QString(b.after));
+            button->setText(QString(b.before) + Text(b.textId) + QString(b.after));
     }
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // The wizard window: a header with the page's title and subtitle, the pages in a stack, and
-// the Help, Back, Next, Cancel and Finish buttons. It owns every page; pages move with
-// SetActivePage and steer the buttons with the operations below.
+// the Help, Back, Next, Cancel and Finish buttons. It owns the pages it is handed; pages move
+// with SetActivePage (finding each other by PageId) and steer the buttons with the
+// operations below.
 
 #include <QDialog>
 #include <array>
 #include <memory>
 #include <vector>
+
+#include "app/psp_ex.h"
 
 class QLabel;
 class QPushButton;
@@ -14,8 +17,6 @@ class QStackedWidget;
 class QFrame;
 
 namespace qarvel {
-
-class CPspEx;
 
 enum class PageId {
     Welcome,
@@ -36,6 +37,14 @@ enum class PageId {
     Count
 };
 
+// One page of the sheet and the key other pages find it by.
+struct SheetPage {
+    PageId id;
+    std::unique_ptr<CPspEx> page;
+};
+// The pages in sheet order.
+using PageSet = std::vector<SheetPage>;
+
 // Command numbers of the sheet's buttons (their object names).
 enum SheetButton {
     kCmdHelp = 9,
@@ -49,7 +58,7 @@ class CPshMain : public QDialog {
     Q_OBJECT
 
   public:
-    CPshMain();
+    explicit CPshMain(PageSet pages);
     ~CPshMain() override;
 
     // The page object of that kind; null for a page this sheet does not hold.

@@ -9,6 +9,7 @@
 #include "app/help_dlg.h"
 #include "app/msg_dlg.h"
 #include "app/psh_main.h"
+#include "app/text.h"
 #include "platform/language_module.h"
 #include "platform/version.h"
 
@@ -39,8 +40,8 @@ CPspEx::~CPspEx() = default;
 
 void CPspEx::SetHeaderTexts(uint32_t titleId, uint32_t subTitleId) {
     SetPageCaption({});
-    SetHeaderTitle(QString::fromStdString(LoadText(titleId)));
-    SetHeaderSubTitle(QString::fromStdString(LoadText(subTitleId)));
+    SetHeaderTitle(Text(titleId));
+    SetHeaderSubTitle(Text(subTitleId));
 }
 
 void CPspEx::EnsureCreated() {
@@ -51,7 +52,26 @@ void CPspEx::EnsureCreated() {
 }
 
 bool CPspEx::OnQueryCancel() {
+    if (m_bBusy) return false;
     return ConfirmExit();
+}
+
+void CPspEx::BeginBusy() {
+    m_bBusy = true;
+    if (!m_pSheet) return;
+    m_pSheet->EnableWizardButtons(false, false, false, false);
+    m_pSheet->EnableHelpButton(false);
+}
+
+void CPspEx::EndBusy(const WizardButtons& enable) {
+    m_bBusy = false;
+    if (!m_pSheet) return;
+    m_pSheet->EnableWizardButtons(enable.back, enable.next, enable.cancel, enable.finish);
+    m_pSheet->EnableHelpButton(true);
+}
+
+void CPspEx::UseStatusControl(int id) {
+    m_steps.Attach(Control<CStaticText>(id));
 }
 
 void CPspEx::MarkLabel(CStaticText* label, bool valid) {

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "app/page_template.h"
+#include "app/step_runner.h"
 
 class QMenu;
 
@@ -17,18 +18,22 @@ namespace qarvel {
 class CPshMain;
 class CStaticText;
 
-// Four flags for Back, Next, Cancel and Finish.
+// Four flags for Back, Next, Cancel and Finish; pages name the ones they set
+// ({.back = true, .next = true}).
 struct WizardButtons {
-    bool back, next, cancel, finish;
+    bool back = false;
+    bool next = false;
+    bool cancel = false;
+    bool finish = false;
 };
 
 // What a page does on activation before its own work, in one place for all pages.
 struct PageActivation {
     WizardButtons enable;
     WizardButtons show;
-    bool helpShown;
-    bool helpEnabled;
-    int32_t pageType;
+    bool helpShown = false;
+    bool helpEnabled = false;
+    int32_t pageType = 0;
 };
 
 // "V1.0.0.1" after a prefix; false (out unchanged) when there is no version to tell.
@@ -57,6 +62,11 @@ class CPspEx : public QWidget {
     void EnsureCreated();
     bool IsCreated() const { return m_created; }
 
+    // While a sequence runs the page is busy: no button, no Help, and Cancel is refused.
+    bool IsBusy() const { return m_bBusy; }
+    // The text the page's status control shows.
+    const QString& StatusText() const { return m_steps.CurrentText(); }
+
     // The sheet calls these; the return of the Next and Back hooks is 0 to let the sheet
     // move in page order, -1 to stay (a page that moves elsewhere has done so already).
     virtual void OnInitDialog() {}
@@ -64,6 +74,7 @@ class CPspEx : public QWidget {
     virtual int OnWizardNext() { return 0; }
     virtual int OnWizardBack() { return 0; }
     virtual bool OnWizardFinish() { return true; }
+    // The exit question; refused without a question while the page is busy.
     virtual bool OnQueryCancel();
 
     template <class T>
@@ -85,11 +96,23 @@ class CPspEx : public QWidget {
     // Back to m_pBackPage; stays when none was set.
     int ReturnToBackPage();
 
+    // The one way a page runs a sequence. BeginBusy disables the four sheet buttons and Help;
+    // EndBusy enables the buttons that enable names, and Help.
+    void BeginBusy();
+    void EndBusy(const WizardButtons& enable);
+    // The control the steps are shown in (set once, in OnInitDialog).
+    void UseStatusControl(int id);
+    void ShowStep(uint32_t textId) { m_steps.ShowStep(textId); }
+    void ShowResult(uint32_t textId) { m_steps.ShowResult(textId); }
+    void AppendStatus(uint32_t textId) { m_steps.AppendStatus(textId); }
+
     void mousePressEvent(QMouseEvent* event) override;
 
     CPshMain* m_pSheet = nullptr;
+    bool m_bBusy = false;
 
   private:
+    CStepRunner m_steps;
     int m_templateId;
     std::span<const ControlSpec> m_controls;
     bool m_hideHeader;

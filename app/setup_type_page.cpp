@@ -4,47 +4,66 @@
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
 #include "app/psh_main.h"
+#include "app/text.h"
 #include "platform/language_module.h"
 
 namespace qarvel {
 namespace {
 
-constexpr ControlSpec kTemplate[] = {
-    {2100, ControlKind::ImageButton, 21, 10, 57, 41},
-    {2101, ControlKind::ImageButton, 21, 72, 57, 41},
-    {2102, ControlKind::StaticText, 92, 14, 205, 40},
-    {2103, ControlKind::StaticText, 92, 76, 205, 40},
+using C = CPspSetupType;
+
+// Texts of this page.
+enum : uint32_t {
+    kTitle = 30002,
+    kSubTitle = 30003,
+    kGuidedCaption = 30004,
+    kAdvancedCaption = 30005,
+    kGuidedExplained = 30006,
+    kAdvancedExplained = 30007,
 };
 
-constexpr PageActivation kActivation = {
-    {true, false, true, false}, {true, true, true, false}, false, false, 10};
+constexpr ControlSpec kTemplate[] = {
+    {C::kGuidedButton, ControlKind::ImageButton, 21, 10, 57, 41},
+    {C::kAdvancedButton, ControlKind::ImageButton, 21, 72, 57, 41},
+    {C::kGuidedText, ControlKind::StaticText, 92, 14, 205, 40},
+    {C::kAdvancedText, ControlKind::StaticText, 92, 76, 205, 40},
+};
 
-struct ChoiceButton {
-    int control;
+constexpr PageActivation kActivation = {.enable = {.back = true, .cancel = true},
+                                        .show = {.back = true, .next = true, .cancel = true},
+                                        .pageType = 10};
+
+// The two choices: button, its icon and caption, the text beside it.
+struct Choice {
+    int button;
     int icon;
     uint32_t caption;
+    int textControl;
+    uint32_t text;
 };
-constexpr ChoiceButton kChoices[] = {{2100, 4040, 30004}, {2101, 202, 30005}};
+constexpr Choice kChoices[] = {
+    {C::kGuidedButton, 4040, kGuidedCaption, C::kGuidedText, kGuidedExplained},
+    {C::kAdvancedButton, 202, kAdvancedCaption, C::kAdvancedText, kAdvancedExplained}};
 
 }  // namespace
 
 CPspSetupType::CPspSetupType() : CPspEx(8002, kTemplate) {
-    SetHeaderTexts(30002, 30003);
+    SetHeaderTexts(kTitle, kSubTitle);
 }
 
 void CPspSetupType::OnInitDialog() {
     for (const auto& choice : kChoices) {
-        auto* button = Control<CImageButton>(choice.control);
+        auto* button = Control<CImageButton>(choice.button);
         button->SetIcon(LoadIconById(choice.icon));
-        button->setText(QString::fromStdString(LoadText(choice.caption)));
+        button->setText(Text(choice.caption));
         button->SetAlign(CImageButton::kImageAbove);
         button->SetBtnCursor(700);
+        Control<CStaticText>(choice.textControl)->setText(Text(choice.text));
     }
-    Control<CStaticText>(2102)->setText(QString::fromStdString(LoadText(30006)));
-    Control<CStaticText>(2103)->setText(QString::fromStdString(LoadText(30007)));
-    connect(Control<CImageButton>(2100), &CImageButton::clicked, this,
+    connect(Control<CImageButton>(kGuidedButton), &CImageButton::clicked, this,
             &CPspSetupType::OnGuidedSetup);
-    connect(Control<CImageButton>(2101), &CImageButton::clicked, this, &CPspSetupType::OnAdvanced);
+    connect(Control<CImageButton>(kAdvancedButton), &CImageButton::clicked, this,
+            &CPspSetupType::OnAdvanced);
 }
 
 bool CPspSetupType::OnSetActive() {

@@ -9,6 +9,14 @@ class CPspSetupType : public CPspEx {
     Q_OBJECT
 
   public:
+    // Controls of template 8002.
+    enum ControlId : int {
+        kGuidedButton = 2100,
+        kAdvancedButton = 2101,
+        kGuidedText = 2102,
+        kAdvancedText = 2103
+    };
+
     CPspSetupType();
     void OnInitDialog() override;
     bool OnSetActive() override;

@@ -1,4 +1,5 @@
 #include "app/welcome_page.h"
+#include "app/text.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -13,17 +14,32 @@
 namespace qarvel {
 namespace {
 
-constexpr ControlSpec kTemplate[] = {
-    {6002, ControlKind::Static, 0, 0, 127, 193},
-    {2000, ControlKind::StaticText, 138, 10, 172, 36},
-    {2002, ControlKind::StaticText, 138, 50, 172, 100},
-    {6037, ControlKind::StaticText, 138, 158, 60, 10},
-    {6038, ControlKind::DropList, 200, 156, 100, 60},
-    {6039, ControlKind::EtchedLine, 0, 192, 317, 1, "", true},
+using C = CPspWelcome;
+
+// Texts of this page.
+enum : uint32_t {
+    kWelcomeToThe = 20002,
+    kIntroText = 20003,
+    kLanguageCaption = 20004,
+    kProductName = 10018,
+    kSpanish = 310004,
+    kGerman = 310002,
 };
 
-constexpr PageActivation kActivation = {
-    {false, true, true, false}, {true, true, true, false}, false, false, 0};
+constexpr int kSideBitmap = 510;
+
+constexpr ControlSpec kTemplate[] = {
+    {C::kPicture, ControlKind::Static, 0, 0, 127, 193},
+    {C::kTitle, ControlKind::StaticText, 138, 10, 172, 36},
+    {C::kIntro, ControlKind::StaticText, 138, 50, 172, 100},
+    {C::kLanguageLabel, ControlKind::StaticText, 138, 158, 60, 10},
+    {C::kLanguageList, ControlKind::DropList, 200, 156, 100, 60},
+    {C::kBottomLine, ControlKind::EtchedLine, 0, 192, 317, 1, "", true},
+};
+
+constexpr PageActivation kActivation = {.enable = {.next = true, .cancel = true},
+                                        .show = {.back = true, .next = true, .cancel = true},
+                                        .pageType = 0};
 
 }  // namespace
 
@@ -36,25 +52,24 @@ CPspWelcome::CPspWelcome() : CPspEx(8001, kTemplate, /*hideHeader=*/true) {
 }
 
 void CPspWelcome::OnInitDialog() {
-    auto* picture = Control<QLabel>(6002);
-    picture->setPixmap(LoadBitmapCovering(510, picture->size()));
+    auto* picture = Control<QLabel>(kPicture);
+    picture->setPixmap(LoadBitmapCovering(kSideBitmap, picture->size()));
 
-    auto* title = Control<CStaticText>(2000);
+    auto* title = Control<CStaticText>(kTitle);
     QFont bold = title->font();
     bold.setPixelSize(15);
     bold.setBold(true);
     title->setFont(bold);
-    title->setText(QString::fromStdString(LoadText(20002) + " " + LoadText(10018)));
-    Control<CStaticText>(2002)->setText(QString::fromStdString(LoadText(20003)));
-    Control<CStaticText>(6037)->setText(QString::fromStdString(LoadText(20004)));
+    title->setText(Text(kWelcomeToThe) + " " + Text(kProductName));
+    Control<CStaticText>(kIntro)->setText(Text(kIntroText));
+    Control<CStaticText>(kLanguageLabel)->setText(Text(kLanguageCaption));
 
-    auto* list = Control<QComboBox>(6038);
+    auto* list = Control<QComboBox>(kLanguageList);
     list->clear();
-    list->addItems({"English", QString::fromUtf8("繁中"), QString::fromStdString(LoadText(310004)),
-                    QString::fromStdString(LoadText(310002))});
+    list->addItems({"English", QString::fromUtf8("繁中"), Text(kSpanish), Text(kGerman)});
     list->setCurrentIndex(g_nLanguage);
     connect(list, &QComboBox::activated, this, &CPspWelcome::OnLanguageChanged);
-    Control<CStaticText>(6037)->show();
+    Control<CStaticText>(kLanguageLabel)->show();
     list->show();
 }
 

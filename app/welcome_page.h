@@ -9,6 +9,16 @@ class CPspWelcome : public CPspEx {
     Q_OBJECT
 
   public:
+    // Controls of template 8001.
+    enum ControlId : int {
+        kPicture = 6002,
+        kTitle = 2000,
+        kIntro = 2002,
+        kLanguageLabel = 6037,
+        kLanguageList = 6038,
+        kBottomLine = 6039
+    };
+
     CPspWelcome();
     void OnInitDialog() override;
     bool OnSetActive() override;

@@ -18,7 +18,8 @@ static void BM_FindRouterAndLogin(benchmark::State& state) {
             state.SkipWithError("router not found");
             break;
         }
-        if (!LoginRouter(address, g_settings.loginUser.str(), g_settings.loginPassword.str())) {
+        if (!LoginRouter(address, g_settings.routerPort, g_settings.loginUser.str(),
+                         g_settings.loginPassword.str())) {
             state.SkipWithError("login refused");
             break;
         }

@@ -5,6 +5,7 @@
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
 #include "app/psh_main.h"
+#include "app/text.h"
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/switch_to_dhcp.h"
 #include "platform/language_module.h"
@@ -15,29 +16,44 @@
 namespace qarvel {
 namespace {
 
-enum Control {
-    kStatus = 6006,
-    kPasswordLabel = 6049,
-    kPassword = 6050,
-    kUnused = 6051,
-    kPicture = 6126,
-    kOldPicture = 6005
+using C = CPspConnectivity;
+
+// Texts of this page.
+enum : uint32_t {
+    kTitle = 40002,
+    kSubTitle = 40003,
+    kReady = 40004,
+    kReadingPcAddress = 40005,
+    kLookingForRouter = 40006,
+    kLoggingIn = 40007,
+    kLookingForDhcp = 40008,
+    kOfferDhcp = 40009,
+    kNoDhcpServer = 40010,
+    kPasswordCaption = 40011,
+    kNoPcAddress = 40012,
+    kRouterNotFound = 40013,
+    kLoginRefused = 40014,
+    kSwitchRefused = 40016,
 };
+
+constexpr int kPictureBitmap = 4033;
 
 constexpr ControlSpec kTemplate[] = {
-    {kPicture, ControlKind::ImageButton, 80, 4, 157, 41},
-    {kOldPicture, ControlKind::Static, 21, 4, 40, 40, "", true},
-    {kStatus, ControlKind::StaticText, 21, 54, 275, 44},
-    {kPasswordLabel, ControlKind::StaticText, 21, 106, 110, 10, "", true},
-    {kPassword, ControlKind::Edit, 136, 104, 120, 12, "", true},
-    {kUnused, ControlKind::PushButton, 262, 103, 40, 14, "", true},
+    {C::kPicture, ControlKind::ImageButton, 80, 4, 157, 41},
+    {C::kOldPicture, ControlKind::Static, 21, 4, 40, 40, "", true},
+    {C::kStatus, ControlKind::StaticText, 21, 54, 275, 44},
+    {C::kPasswordLabel, ControlKind::StaticText, 21, 106, 110, 10, "", true},
+    {C::kPassword, ControlKind::Edit, 136, 104, 120, 12, "", true},
+    {C::kUnused, ControlKind::PushButton, 262, 103, 40, 14, "", true},
 };
 
-constexpr PageActivation kActivation = {
-    {true, true, true, false}, {true, true, true, false}, true, true, 20};
+constexpr PageActivation kActivation = {.enable = {.back = true, .next = true, .cancel = true},
+                                        .show = {.back = true, .next = true, .cancel = true},
+                                        .helpShown = true,
+                                        .helpEnabled = true,
+                                        .pageType = 20};
 
 constexpr uint16_t kAddressTries = 10;
-constexpr uint32_t kStepPauseMs = 500;
 constexpr std::size_t kTypedPasswordMax = 1023;
 
 // The typed text in the locale's encoding, cut without splitting a character.
@@ -65,10 +81,11 @@ bool ReadPcAddress(uint8_t& dhcpEnabled) {
 }  // namespace
 
 CPspConnectivity::CPspConnectivity() : CPspEx(4006, kTemplate) {
-    SetHeaderTexts(40002, 40003);
+    SetHeaderTexts(kTitle, kSubTitle);
 }
 
 void CPspConnectivity::OnInitDialog() {
+    UseStatusControl(kStatus);
     auto* field = Control<QLineEdit>(kPassword);
     field->setEchoMode(QLineEdit::Password);
     Control<CStaticText>(kPasswordLabel)->SetRightAligned();
@@ -80,23 +97,11 @@ void CPspConnectivity::OnInitDialog() {
     picture->SetPressedStyle(9);
 }
 
-void CPspConnectivity::ShowResult(uint32_t textId) {
-    m_strText = QString::fromStdString(LoadText(textId));
-    auto* status = Control<CStaticText>(kStatus);
-    status->setText(m_strText);
-    status->repaint();
-}
-
-void CPspConnectivity::ShowStep(uint32_t textId) {
-    ShowResult(textId);
-    WaitWithMessages(kStepPauseMs);
-}
-
 bool CPspConnectivity::OnSetActive() {
     BeginActivation(kActivation);
-    ShowResult(40004);
+    ShowResult(kReady);
     auto* picture = Control<CImageButton>(kPicture);
-    picture->SetBitmaps(4033, QColor(255, 255, 255));
+    picture->SetBitmaps(kPictureBitmap, QColor(255, 255, 255));
     picture->show();
     Control<CStaticText>(kPasswordLabel)->hide();
     Control<QLineEdit>(kPassword)->hide();
@@ -112,9 +117,9 @@ bool CPspConnectivity::ReachesRouterDirectly(uint8_t dhcpEnabled) const {
 }
 
 void CPspConnectivity::ShowPasswordPrompt() {
-    ShowResult(40014);
+    ShowResult(kLoginRefused);
     auto* label = Control<CStaticText>(kPasswordLabel);
-    label->setText(QString::fromStdString(LoadText(40011)) + ":");
+    label->setText(Text(kPasswordCaption) + ":");
     label->show();
     auto* field = Control<QLineEdit>(kPassword);
     field->clear();
@@ -123,46 +128,40 @@ void CPspConnectivity::ShowPasswordPrompt() {
     repaint();
 }
 
-void CPspConnectivity::SetBusy(bool busy) {
-    m_bBusy = busy;
-    m_pSheet->EnableWizardButtons(!busy, !busy, !busy, false);
-    m_pSheet->EnableHelpButton(!busy);
-}
-
 bool CPspConnectivity::RunConnectivityCheck() {
     m_bPasswordPrompt = m_bOfferDhcp = false;
-    SetBusy(true);
+    BeginBusy();
     const bool passed = CheckSteps();
-    SetBusy(false);
+    EndBusy(kActivation.enable);
     return passed;
 }
 
 bool CPspConnectivity::CheckSteps() {
     uint8_t dhcpEnabled = 0;
-    ShowStep(40005);
+    ShowStep(kReadingPcAddress);
     if (!ReadPcAddress(dhcpEnabled)) {
-        ShowResult(40012);
+        ShowResult(kNoPcAddress);
         return false;
     }
 
-    ShowStep(40006);
+    ShowStep(kLookingForRouter);
     std::string address;
     const bool found = FindRouter(g_settings.routerAddressBytes, address, g_settings.routerPort);
     g_settings.routerAddress = address;
     if (!found) {
-        ShowResult(40013);
+        ShowResult(kRouterNotFound);
         return false;
     }
 
     if (!ReachesRouterDirectly(dhcpEnabled)) {
-        ShowStep(40008);
+        ShowStep(kLookingForDhcp);
         uint8_t answered = 0;
-        if (!ProbeDhcpServer(answered)) return false;  // 40008 stays
+        if (!ProbeDhcpServer(answered)) return false;  // kLookingForDhcp stays
         if (answered) {
             m_bOfferDhcp = true;
-            ShowStep(40009);
+            ShowStep(kOfferDhcp);
         } else {
-            ShowResult(40010);
+            ShowResult(kNoDhcpServer);
         }
         return false;
     }
@@ -172,14 +171,16 @@ bool CPspConnectivity::CheckSteps() {
 bool CPspConnectivity::LogIn() {
     const std::string url = g_settings.routerAddress.str();
     uint8_t needsAuth = 0;
-    if (!CheckRouterPage(url, needsAuth)) PresetCredentials(needsAuth);
-    ShowStep(40007);
+    if (!CheckRouterPage(url, g_settings.routerPort, needsAuth))
+        PresetCredentials(g_settings, needsAuth);
+    ShowStep(kLoggingIn);
     const auto login = [&] {
-        return LoginRouter(url, g_settings.loginUser.str(), g_settings.loginPassword.str());
+        return LoginRouter(url, g_settings.routerPort, g_settings.loginUser.str(),
+                           g_settings.loginPassword.str());
     };
     if (login()) return true;
     // Refused: whatever the field holds (nothing, the first time), then ask.
-    ApplyTypedPassword(TypedText(Control<QLineEdit>(kPassword)), needsAuth);
+    ApplyTypedPassword(g_settings, TypedText(Control<QLineEdit>(kPassword)), needsAuth);
     if (login()) return true;
     m_bPasswordPrompt = true;
     ShowPasswordPrompt();
@@ -195,19 +196,19 @@ int CPspConnectivity::OnWizardNext() {
         const QString trimmed = field->text().trimmed();
         field->setText(trimmed);
         repaint();
-        ApplyTypedPassword(TypedText(field), g_settings.routerNeedsAuth);
+        ApplyTypedPassword(g_settings, TypedText(field), g_settings.routerNeedsAuth);
     }
     if (m_bOfferDhcp) {
         repaint();
         // The switch and the address wait keep the window alive for up to half a minute:
         // no second Next and no Cancel meanwhile.
-        SetBusy(true);
+        BeginBusy();
         const bool switched = SwitchPcToDhcp(g_settings.pcAdapterName.str());
         uint8_t dhcpEnabled = 0;
         const bool addressed = switched && ReadPcAddress(dhcpEnabled);
-        SetBusy(false);
+        EndBusy(kActivation.enable);
         if (!switched || !addressed) {
-            ShowResult(switched ? 40012 : 40016);
+            ShowResult(switched ? kNoPcAddress : kSwitchRefused);
             return -1;
         }
         m_pSheet->SetActivePage(m_pSheet->PageAfter(this));
@@ -219,11 +220,6 @@ int CPspConnectivity::OnWizardNext() {
 int CPspConnectivity::OnWizardBack() {
     m_pSheet->SetActivePage(m_pSheet->Page(PageId::SetupType));
     return -1;
-}
-
-bool CPspConnectivity::OnQueryCancel() {
-    if (m_bBusy) return false;
-    return CPspEx::OnQueryCancel();
 }
 
 }  // namespace qarvel

@@ -12,24 +12,28 @@ class CPspConnectivity : public CPspEx {
     Q_OBJECT
 
   public:
+    // Controls of template 4006.
+    enum ControlId : int {
+        kStatus = 6006,
+        kPasswordLabel = 6049,
+        kPassword = 6050,
+        kUnused = 6051,
+        kPicture = 6126,
+        kOldPicture = 6005
+    };
+
     CPspConnectivity();
     void OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardNext() override;
     int OnWizardBack() override;
-    bool OnQueryCancel() override;
 
     bool RunConnectivityCheck();
 
-    bool IsBusy() const { return m_bBusy; }
     bool IsPasswordPrompt() const { return m_bPasswordPrompt; }
     bool IsOfferingDhcp() const { return m_bOfferDhcp; }
 
   private:
-    // Busy: buttons and Help disabled, Cancel refused.
-    void SetBusy(bool busy);
-    void ShowStep(uint32_t textId);
-    void ShowResult(uint32_t textId);
     void ShowPasswordPrompt();
     // The check itself, without the busy flag and the buttons.
     bool CheckSteps();
@@ -38,10 +42,8 @@ class CPspConnectivity : public CPspEx {
     // The PC reaches the router without a detour: DHCP, or same /24 with the router as gateway.
     bool ReachesRouterDirectly(uint8_t dhcpEnabled) const;
 
-    bool m_bBusy = false;
     bool m_bPasswordPrompt = false;
     bool m_bOfferDhcp = false;
-    QString m_strText;
 };
 
 }  // namespace qarvel

@@ -127,17 +127,16 @@ bool FindRouter(uint8_t addressBytes[4], std::string& addressText, uint16_t& por
     return true;
 }
 
-bool CheckRouterPage(const std::string& url, uint8_t& needsAuth) {
+bool CheckRouterPage(const std::string& url, uint16_t port, uint8_t& needsAuth) {
     needsAuth = 0;
     std::string reply;
-    if (HttpGet(url, g_settings.routerPort, reply, kHttpTimeoutSeconds))
-        return Contains(reply, kOpenMarker);
+    if (HttpGet(url, port, reply, kHttpTimeoutSeconds)) return Contains(reply, kOpenMarker);
     needsAuth = 1;
     return false;
 }
 
-bool LoginRouter(const std::string& url, const std::string& user, const std::string& password) {
-    const uint16_t port = g_settings.routerPort;
+bool LoginRouter(const std::string& url, uint16_t port, const std::string& user,
+                 const std::string& password) {
     std::string reply;
     if (HttpGet(url, port, reply, kHttpTimeoutSeconds)) {
         if (Contains(reply, kOpenMarker)) return true;
@@ -148,10 +147,9 @@ bool LoginRouter(const std::string& url, const std::string& user, const std::str
     return HttpGet(login, port, reply, kHttpTimeoutSeconds) && !Contains(reply, kRefusedMarker);
 }
 
-bool VerifyLogin(const std::string& url, const std::string& user, const std::string& password,
-                 uint8_t& gotAuthPage) {
+bool VerifyLogin(const std::string& url, uint16_t port, const std::string& user,
+                 const std::string& password, uint8_t& gotAuthPage) {
     gotAuthPage = 0;
-    const uint16_t port = g_settings.routerPort;
     std::string reply;
     if (HttpGet(url, port, reply, kHttpTimeoutSeconds)) return Contains(reply, kOpenMarker);
     if (!HasHeader("WWW-Authenticate", reply)) return false;
@@ -176,22 +174,22 @@ bool ProbeDhcpServer(uint8_t& answered) {
     return true;
 }
 
-void PresetCredentials(uint8_t needsAuth) {
-    g_settings.routerNeedsAuth = needsAuth;
+void PresetCredentials(WizardSettings& settings, uint8_t needsAuth) {
+    settings.routerNeedsAuth = needsAuth;
     if (needsAuth) {
-        SetLoginUser(GetRouterDefaults().loginUser);
-        SetLoginPassword("");
+        SetLoginUser(settings, GetRouterDefaults().loginUser);
+        SetLoginPassword(settings, "");
     } else {
-        SetLoginPassword(GetRouterDefaults().loginPassword);
+        SetLoginPassword(settings, GetRouterDefaults().loginPassword);
     }
 }
 
-void ApplyTypedPassword(std::string_view typed, uint8_t needsAuth) {
+void ApplyTypedPassword(WizardSettings& settings, std::string_view typed, uint8_t needsAuth) {
     if (needsAuth) {
-        SetLoginUser(typed);
-        SetLoginPassword("");
+        SetLoginUser(settings, typed);
+        SetLoginPassword(settings, "");
     } else {
-        SetLoginPassword(typed);
+        SetLoginPassword(settings, typed);
     }
 }
 

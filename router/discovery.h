@@ -8,6 +8,8 @@
 
 namespace qarvel {
 
+struct WizardSettings;
+
 inline constexpr std::size_t kDiscoverySize = 548;
 inline constexpr std::size_t kDhcpProbeSize = 300;
 
@@ -23,17 +25,19 @@ uint16_t PortFromRedirect(std::string_view reply, uint16_t startPort);
 // Discovery and port probe into the settings' router fields (address bytes, text, port).
 bool FindRouter(uint8_t addressBytes[4], std::string& addressText, uint16_t& port);
 
-bool CheckRouterPage(const std::string& url, uint8_t& needsAuth);
-bool LoginRouter(const std::string& url, const std::string& user, const std::string& password);
-bool VerifyLogin(const std::string& url, const std::string& user, const std::string& password,
-                 uint8_t& gotAuthPage);
+// url is the router's address (its root page), port its web port.
+bool CheckRouterPage(const std::string& url, uint16_t port, uint8_t& needsAuth);
+bool LoginRouter(const std::string& url, uint16_t port, const std::string& user,
+                 const std::string& password);
+bool VerifyLogin(const std::string& url, uint16_t port, const std::string& user,
+                 const std::string& password, uint8_t& gotAuthPage);
 // Sends the DHCP probe; answered tells whether any datagram reached port 68 within 2 s.
 bool ProbeDhcpServer(uint8_t& answered);
 
 // Credential rule after CheckRouterPage failed: Basic-auth routers start from "admin" with
-// an empty password, login-CGI routers from the factory password.
-void PresetCredentials(uint8_t needsAuth);
+// an empty password, login-CGI routers from the factory password. Into settings.
+void PresetCredentials(WizardSettings& settings, uint8_t needsAuth);
 // A typed password: the user name for Basic-auth routers, the password otherwise.
-void ApplyTypedPassword(std::string_view typed, uint8_t needsAuth);
+void ApplyTypedPassword(WizardSettings& settings, std::string_view typed, uint8_t needsAuth);
 
 }  // namespace qarvel

@@ -4,15 +4,20 @@
 
 namespace qarvel {
 
-bool RouterGet(std::string_view path, std::string& reply, int timeoutSeconds) {
-    return HttpGetAuth(g_settings.routerAddress.str() + std::string(path), g_settings.routerPort,
-                       g_settings.loginUser.view(), g_settings.loginPassword.view(), reply,
-                       timeoutSeconds);
+RouterAccess AccessOf(const WizardSettings& settings) {
+    return {settings.routerAddress.str(), settings.routerPort, settings.loginUser.str(),
+            settings.loginPassword.str()};
 }
 
-bool RouterGetDiscard(std::string_view path, int timeoutSeconds) {
+bool RouterGet(const RouterAccess& router, std::string_view path, std::string& reply,
+               int timeoutSeconds) {
+    return HttpGetAuth(router.address + std::string(path), router.port, router.user,
+                       router.password, reply, timeoutSeconds);
+}
+
+bool RouterGetDiscard(const RouterAccess& router, std::string_view path, int timeoutSeconds) {
     std::string scratch;
-    return RouterGet(path, scratch, timeoutSeconds);
+    return RouterGet(router, path, scratch, timeoutSeconds);
 }
 
 }  // namespace qarvel

@@ -1,7 +1,8 @@
 #pragma once
-// A GET to the router the settings record names: its address and port, with the stored
-// login. Readers and writers all talk to the router through these.
+// A GET to the router: its address and port, with the stored login. Readers and writers all
+// talk to the router through these, with the access they are handed.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,8 +10,22 @@
 
 namespace qarvel {
 
+struct WizardSettings;
+
+// Where the router is and how to log in to it.
+struct RouterAccess {
+    std::string address;  // dotted quad
+    uint16_t port = 80;
+    std::string user;
+    std::string password;
+};
+
+RouterAccess AccessOf(const WizardSettings& settings);
+
 // path starts with "/"; reply receives what came back. True for status 200.
-bool RouterGet(std::string_view path, std::string& reply, int timeoutSeconds = kHttpTimeoutSeconds);
-bool RouterGetDiscard(std::string_view path, int timeoutSeconds = kHttpTimeoutSeconds);
+bool RouterGet(const RouterAccess& router, std::string_view path, std::string& reply,
+               int timeoutSeconds = kHttpTimeoutSeconds);
+bool RouterGetDiscard(const RouterAccess& router, std::string_view path,
+                      int timeoutSeconds = kHttpTimeoutSeconds);
 
 }  // namespace qarvel

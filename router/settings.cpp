@@ -6,45 +6,49 @@ namespace qarvel {
 
 WizardSettings g_settings;
 
-void ResetSettings() {
+void ResetSettings(WizardSettings& s) {
     const RouterDefaults& defaults = GetRouterDefaults();
-    g_settings.loginUser = defaults.loginUser;
-    g_settings.loginPassword = defaults.loginPassword;
+    s.loginUser = defaults.loginUser;
+    s.loginPassword = defaults.loginPassword;
 
-    g_settings.staticWan = StaticWanSettings{};
-    g_settings.pppoeWan = PppoeWanSettings{};
-    g_settings.pptpWan = TunnelWanSettings{};
-    g_settings.l2tpWan = TunnelWanSettings{};
-    g_settings.routerNeedsAuth = 0;
+    s.staticWan = StaticWanSettings{};
+    s.pppoeWan = PppoeWanSettings{};
+    s.pptpWan = TunnelWanSettings{};
+    s.l2tpWan = TunnelWanSettings{};
+    s.routerNeedsAuth = 0;
 
-    WirelessSettings& w = g_settings.wireless;
+    WirelessSettings& w = s.wireless;
     w.ssid = "default";
     w.channel = "11";
     w.security = kSecurityNone;
     w.wepKeySize = 0;
     w.keyIsText = 1;
-    g_settings.wirelessPagesEnabled = 1;
+    s.wirelessPagesEnabled = 1;
     w.key.Clear();
     w.key = defaults.wirelessKey;
 
-    g_settings.storeWireless = g_settings.wirelessPagesEnabled;
-    g_settings.storeWan = 1;
+    s.storeWireless = s.wirelessPagesEnabled;
+    s.storeWan = 1;
 }
 
-void SetWanType(int32_t code) {
-    g_settings.wanType = code;
+void ResetSettings() {
+    ResetSettings(g_settings);
 }
 
-void SetWanTypePppoe() {
-    g_settings.wanType = kWanPppoe;
+void SetWanType(WizardSettings& settings, int32_t code) {
+    settings.wanType = code;
 }
 
-void SetLoginUser(std::string_view user) {
-    g_settings.loginUser = user;
+void SetWanTypePppoe(WizardSettings& settings) {
+    settings.wanType = kWanPppoe;
 }
 
-void SetLoginPassword(std::string_view password) {
-    g_settings.loginPassword = password;
+void SetLoginUser(WizardSettings& settings, std::string_view user) {
+    settings.loginUser = user;
+}
+
+void SetLoginPassword(WizardSettings& settings, std::string_view password) {
+    settings.loginPassword = password;
 }
 
 }  // namespace qarvel

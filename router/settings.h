@@ -1,6 +1,7 @@
 #pragma once
 // The wizard's one settings record: every choice of the user and everything learnt about
-// the router and the PC. Plain data; pages read and write the fields directly.
+// the router and the PC. Plain data; pages read and write the fields of g_settings directly,
+// and hand the record to the core, which reads only what it is given.
 
 #include <cstdint>
 #include <string_view>
@@ -101,11 +102,13 @@ struct WizardSettings {
 
 extern WizardSettings g_settings;
 
-// Sets the reset values; start-up calls it once, before the sheet is built.
+// Sets the reset values; start-up calls it once, before the sheet is built. Without an
+// argument it resets the wizard's own record.
+void ResetSettings(WizardSettings& settings);
 void ResetSettings();
-void SetWanType(int32_t code);
-void SetWanTypePppoe();
-void SetLoginUser(std::string_view user);
-void SetLoginPassword(std::string_view password);
+void SetWanType(WizardSettings& settings, int32_t code);
+void SetWanTypePppoe(WizardSettings& settings);
+void SetLoginUser(WizardSettings& settings, std::string_view user);
+void SetLoginPassword(WizardSettings& settings, std::string_view password);
 
 }  // namespace qarvel

@@ -135,32 +135,32 @@ bool ParseWanAddresses(std::string_view reply, WanAddresses& addresses) {
     return listFound;
 }
 
-bool ReadSystemInfo(ChannelTable& channels) {
+bool ReadSystemInfo(const RouterAccess& router, ChannelTable& channels) {
     channels.fill(0);
     std::string reply;
-    return RouterGet("/sysinfo.htm", reply) && ParseSystemInfo(reply, channels);
+    return RouterGet(router, "/sysinfo.htm", reply) && ParseSystemInfo(reply, channels);
 }
 
-bool ReadWirelessStatus(WirelessStatus& status) {
+bool ReadWirelessStatus(const RouterAccess& router, WirelessStatus& status, int32_t& security) {
     std::string reply;
-    if (!RouterGet("/zero.htm?rc=&rf=0010", reply)) reply.clear();
-    return ParseWirelessStatus(reply, status, g_settings.wireless.security);
+    if (!RouterGet(router, "/zero.htm?rc=&rf=0010", reply)) reply.clear();
+    return ParseWirelessStatus(reply, status, security);
 }
 
-bool ReadWanLinkUp(uint8_t& linkUp) {
+bool ReadWanLinkUp(const RouterAccess& router, uint8_t& linkUp) {
     std::string reply;
-    return RouterGet("/zero.htm?rc=&rf=0004", reply) && ParseWanLinkUp(reply, linkUp);
+    return RouterGet(router, "/zero.htm?rc=&rf=0004", reply) && ParseWanLinkUp(reply, linkUp);
 }
 
-bool ReadWanLinkState(uint8_t& linkUp, int32_t& detectedType) {
+bool ReadWanLinkState(const RouterAccess& router, uint8_t& linkUp, int32_t& detectedType) {
     std::string reply;
-    return RouterGet("/zero.htm?rc=&rf=0004", reply) &&
+    return RouterGet(router, "/zero.htm?rc=&rf=0004", reply) &&
            ParseWanLinkState(reply, linkUp, detectedType);
 }
 
-bool ReadWanAddresses(WanAddresses& addresses) {
+bool ReadWanAddresses(const RouterAccess& router, WanAddresses& addresses) {
     std::string reply;
-    if (!RouterGet("/zero.htm?rc=&rf=0020", reply)) reply.clear();
+    if (!RouterGet(router, "/zero.htm?rc=&rf=0020", reply)) reply.clear();
     return ParseWanAddresses(reply, addresses);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "router/fixed_text.h"
+#include "router/router_request.h"
 
 namespace qarvel {
 
@@ -29,13 +30,13 @@ struct WanAddresses {
     FixedText<17> dns2;
 };
 
-bool ReadSystemInfo(ChannelTable& channels);
-// Also sets g_settings.wireless.security from the router's security code.
-bool ReadWirelessStatus(WirelessStatus& status);
-bool ReadWanLinkUp(uint8_t& linkUp);
+bool ReadSystemInfo(const RouterAccess& router, ChannelTable& channels);
+// Also sets security (a SecurityMode) from the router's security code.
+bool ReadWirelessStatus(const RouterAccess& router, WirelessStatus& status, int32_t& security);
+bool ReadWanLinkUp(const RouterAccess& router, uint8_t& linkUp);
 // detectedType (a WanType) is only written when the link is up.
-bool ReadWanLinkState(uint8_t& linkUp, int32_t& detectedType);
-bool ReadWanAddresses(WanAddresses& addresses);
+bool ReadWanLinkState(const RouterAccess& router, uint8_t& linkUp, int32_t& detectedType);
+bool ReadWanAddresses(const RouterAccess& router, WanAddresses& addresses);
 // The host's first IPv4 address as a dotted quad; empty and false when it does not resolve.
 bool ResolveHost(const std::string& hostName, FixedText<17>& dottedQuad);
 

@@ -83,26 +83,28 @@ const WanRequest& RequestFor(int32_t wanType) {
     return kWanRequests[0];  // no WAN page chose a type: dynamic IP
 }
 
-std::string ComposePath(const WanRequest& request, const Df00Flag& flag) {
+std::string ComposePath(const WizardSettings& settings, const WanRequest& request,
+                        const Df00Flag& flag) {
     std::string path(request.base);
     if (request.probe && flag.found) path += flag.checked ? "&DF00=o" : "&DF00=x";
     for (std::size_t i = 0; i < request.fieldCount; ++i) {
         const WanField& field = request.fields[i];
-        const std::string_view value = field.value(g_settings);
+        const std::string_view value = field.value(settings);
         path.append("&").append(field.name).append("=");
         path += field.encode ? UrlEncode(value) : std::string(value);
     }
     return path;
 }
 
-bool SendWanRequest(const WanRequest& request) {
+bool SendWanRequest(const WizardSettings& settings, const WanRequest& request) {
+    const RouterAccess router = AccessOf(settings);
     Df00Flag flag;
     if (request.probe) {
         std::string primPage;
-        if (!RouterGet("/prim.htm", primPage)) return false;
+        if (!RouterGet(router, "/prim.htm", primPage)) return false;
         flag = ReadDf00Flag(primPage);
     }
-    return RouterGetDiscard(ComposePath(request, flag));
+    return RouterGetDiscard(router, ComposePath(settings, request, flag));
 }
 
 }  // namespace
@@ -120,34 +122,34 @@ Df00Flag ReadDf00Flag(std::string_view primPage) {
     return flag;
 }
 
-std::string BuildWanRequest(int32_t wanType, const Df00Flag& flag) {
-    return ComposePath(RequestFor(wanType), flag);
+std::string BuildWanRequest(const WizardSettings& settings, int32_t wanType, const Df00Flag& flag) {
+    return ComposePath(settings, RequestFor(wanType), flag);
 }
 
 bool WanRequestProbes(int32_t wanType) {
     return RequestFor(wanType).probe;
 }
 
-bool WriteWanSettings(int32_t wanType) {
-    return SendWanRequest(RequestFor(wanType));
+bool WriteWanSettings(const WizardSettings& settings, int32_t wanType) {
+    return SendWanRequest(settings, RequestFor(wanType));
 }
-bool WriteDynamicWan() {
-    return WriteWanSettings(kWanDynamic);
+bool WriteDynamicWan(const WizardSettings& settings) {
+    return WriteWanSettings(settings, kWanDynamic);
 }
-bool WriteStaticWan() {
-    return WriteWanSettings(kWanStatic);
+bool WriteStaticWan(const WizardSettings& settings) {
+    return WriteWanSettings(settings, kWanStatic);
 }
-bool WritePppoeWan() {
-    return WriteWanSettings(kWanPppoe);
+bool WritePppoeWan(const WizardSettings& settings) {
+    return WriteWanSettings(settings, kWanPppoe);
 }
-bool WritePptpWan() {
-    return WriteWanSettings(kWanPptp);
+bool WritePptpWan(const WizardSettings& settings) {
+    return WriteWanSettings(settings, kWanPptp);
 }
-bool WriteL2tpWan() {
-    return WriteWanSettings(kWanL2tp);
+bool WriteL2tpWan(const WizardSettings& settings) {
+    return WriteWanSettings(settings, kWanL2tp);
 }
-bool WriteBigPondWan() {
-    return WriteWanSettings(kWanBigPond);
+bool WriteBigPondWan(const WizardSettings& settings) {
+    return WriteWanSettings(settings, kWanBigPond);
 }
 
 }  // namespace qarvel

@@ -9,6 +9,8 @@
 
 namespace qarvel {
 
+struct WizardSettings;
+
 struct Df00Flag {
     bool found = false;
     bool checked = false;
@@ -17,19 +19,21 @@ struct Df00Flag {
 // "NAME=DF00" (any case) up to the tag's ">", checked when that text holds "CHECKED".
 Df00Flag ReadDf00Flag(std::string_view primPage);
 
-// The request path for wanType, without the router address in front; flag is only used by
-// the types that carry it. Unknown codes give the dynamic-IP request.
-std::string BuildWanRequest(int32_t wanType, const Df00Flag& flag);
+// The request path for wanType with the values of settings, without the router address in
+// front; flag is only used by the types that carry it. Unknown codes give the dynamic-IP
+// request.
+std::string BuildWanRequest(const WizardSettings& settings, int32_t wanType, const Df00Flag& flag);
 // Whether the request for wanType carries the DF00 flag (and so reads prim.htm first).
 bool WanRequestProbes(int32_t wanType);
 
-// Sends the request for wanType; true when every request returned status 200.
-bool WriteWanSettings(int32_t wanType);
-bool WriteDynamicWan();
-bool WriteStaticWan();
-bool WritePppoeWan();
-bool WritePptpWan();
-bool WriteL2tpWan();
-bool WriteBigPondWan();
+// Sends the request for wanType to the router that settings name, with its values; true when
+// every request returned status 200.
+bool WriteWanSettings(const WizardSettings& settings, int32_t wanType);
+bool WriteDynamicWan(const WizardSettings& settings);
+bool WriteStaticWan(const WizardSettings& settings);
+bool WritePppoeWan(const WizardSettings& settings);
+bool WritePptpWan(const WizardSettings& settings);
+bool WriteL2tpWan(const WizardSettings& settings);
+bool WriteBigPondWan(const WizardSettings& settings);
 
 }  // namespace qarvel

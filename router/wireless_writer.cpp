@@ -27,8 +27,8 @@ std::string_view WepKeyType(std::string_view key, bool isText) {
 
 }  // namespace
 
-WirelessRequest BuildWirelessRequest(std::string_view ssid, std::string_view key) {
-    WirelessSettings& wireless = g_settings.wireless;
+WirelessRequest BuildWirelessRequest(WirelessSettings& wireless, std::string_view ssid,
+                                     std::string_view key) {
     WirelessRequest request{"/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa",
                             kHttpTimeoutSeconds};
     if (wireless.channel == "Auto") wireless.channel = "0";
@@ -52,17 +52,18 @@ WirelessRequest BuildWirelessRequest(std::string_view ssid, std::string_view key
     return request;
 }
 
-bool WriteWirelessSettings(std::string_view ssid, std::string_view key) {
-    const WirelessRequest request = BuildWirelessRequest(ssid, key);
-    return RouterGetDiscard(request.path, request.timeoutSeconds);
+bool WriteWirelessSettings(const RouterAccess& router, WirelessSettings& wireless,
+                           std::string_view ssid, std::string_view key) {
+    const WirelessRequest request = BuildWirelessRequest(wireless, ssid, key);
+    return RouterGetDiscard(router, request.path, request.timeoutSeconds);
 }
 
-bool SendStatusCommand() {
-    return RouterGetDiscard("/cgi-bin/want?rc=&rf=&UB=0001&rd=status");
+bool SendStatusCommand(const RouterAccess& router) {
+    return RouterGetDiscard(router, "/cgi-bin/want?rc=&rf=&UB=0001&rd=status");
 }
 
-bool RebootRouter() {
-    return RouterGetDiscard("/cgi-bin/rebo?");
+bool RebootRouter(const RouterAccess& router) {
+    return RouterGetDiscard(router, "/cgi-bin/rebo?");
 }
 
 }  // namespace qarvel

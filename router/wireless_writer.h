@@ -5,19 +5,25 @@
 #include <string>
 #include <string_view>
 
+#include "router/router_request.h"
+
 namespace qarvel {
+
+struct WirelessSettings;
 
 struct WirelessRequest {
     std::string path;  // without the router address in front
     int timeoutSeconds;
 };
 
-// The wlap request for ssid and key with the record's channel, security and key kind. A
-// channel of "Auto" becomes "0" in the record, as the router spells automatic selection.
-WirelessRequest BuildWirelessRequest(std::string_view ssid, std::string_view key);
+// The wlap request for ssid and key with the channel, security and key kind of wireless. A
+// channel of "Auto" becomes "0" there, as the router spells automatic selection.
+WirelessRequest BuildWirelessRequest(WirelessSettings& wireless, std::string_view ssid,
+                                     std::string_view key);
 
-bool WriteWirelessSettings(std::string_view ssid, std::string_view key);
-bool SendStatusCommand();
-bool RebootRouter();
+bool WriteWirelessSettings(const RouterAccess& router, WirelessSettings& wireless,
+                           std::string_view ssid, std::string_view key);
+bool SendStatusCommand(const RouterAccess& router);
+bool RebootRouter(const RouterAccess& router);
 
 }  // namespace qarvel

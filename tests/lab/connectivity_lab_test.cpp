@@ -16,30 +16,26 @@
 #include "app/msg_dlg.h"
 #include "app/page_template.h"
 #include "app/psh_main.h"
-#include "app/wizard_app.h"
+#include "app/text.h"
 #include "pages/connectivity_page.h"
 #include "pcnet/adapter_inventory.h"
 #include "platform/language_module.h"
+#include "program/wizard_app.h"
 #include "router/settings.h"
+#include "tests/support/gui_test.h"
 #include "tests/support/lab.h"
-#include "tests/ui/ui_env.h"
 
 using namespace qarvel;
 
 namespace {
 
-QString Text(uint32_t id) {
-    return QString::fromStdString(LoadText(id));
-}
-
-class Connectivity : public ::testing::Test {
+class Connectivity : public test::GuiTest {
   protected:
     void Enter(const std::string& scenario) {
         ASSERT_TRUE(test::UseScenario(scenario)) << scenario;
         ResetSettings();
         modal_seam::Clear();
-        m_sheet = std::make_unique<CPshMain>();
-        m_sheet->show();
+        m_sheet = OpenSheet();
         m_sheet->SetActivePage(m_sheet->Page(PageId::Connectivity));
         m_page = m_sheet->PageAs<CPspConnectivity>(PageId::Connectivity);
         ASSERT_EQ(Status(), Text(40004));
@@ -47,7 +43,7 @@ class Connectivity : public ::testing::Test {
     void TearDown() override {
         m_sheet.reset();
         unsetenv("QARVEL_DHCP_CLIENT");
-        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+        GuiTest::TearDown();
     }
     // Presses Next and answers how long the page took.
     double Next() {
@@ -184,12 +180,5 @@ TEST_F(Connectivity, SilentRouterAndMissingAddress) {
 }
 
 int main(int argc, char** argv) {
-    test::RequireLab();
-    test::PrepareUiEnvironment();
-    QApplication app(argc, argv);
-    qarvel::InstallMessagePump();
-    QApplication::setFont(WizardFont());
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!test::UseLanguage(0)) return 2;
-    return RUN_ALL_TESTS();
+    return test::RunGuiTests(argc, argv, /*inLab=*/true);
 }

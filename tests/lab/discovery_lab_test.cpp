@@ -52,7 +52,7 @@ TEST_F(Lab, DiscoveryFindsTheRouterOnItsPort) {
     ASSERT_TRUE(Find());
     EXPECT_EQ(g_settings.routerPort, 81);
     uint8_t needsAuth = 9;
-    EXPECT_TRUE(CheckRouterPage(g_settings.routerAddress.str(), needsAuth));
+    EXPECT_TRUE(CheckRouterPage(g_settings.routerAddress.str(), g_settings.routerPort, needsAuth));
     EXPECT_EQ(needsAuth, 0);
 }
 
@@ -85,18 +85,19 @@ TEST_F(Lab, LoginStyles) {
         ASSERT_TRUE(Find());
         const std::string url = g_settings.routerAddress.str();
         uint8_t needsAuth = 9;
-        EXPECT_EQ(CheckRouterPage(url, needsAuth), c.pageOpen);
+        EXPECT_EQ(CheckRouterPage(url, g_settings.routerPort, needsAuth), c.pageOpen);
         EXPECT_EQ(needsAuth, c.needsAuth);
-        if (!c.pageOpen) PresetCredentials(needsAuth);
-        EXPECT_EQ(LoginRouter(url, g_settings.loginUser.str(), g_settings.loginPassword.str()),
+        if (!c.pageOpen) PresetCredentials(g_settings, needsAuth);
+        EXPECT_EQ(LoginRouter(url, g_settings.routerPort, g_settings.loginUser.str(),
+                              g_settings.loginPassword.str()),
                   c.presetLogsIn);
         if (c.typed) {
-            ApplyTypedPassword("wrong", needsAuth);
-            EXPECT_FALSE(
-                LoginRouter(url, g_settings.loginUser.str(), g_settings.loginPassword.str()));
-            ApplyTypedPassword(c.typed, needsAuth);
-            EXPECT_TRUE(
-                LoginRouter(url, g_settings.loginUser.str(), g_settings.loginPassword.str()));
+            ApplyTypedPassword(g_settings, "wrong", needsAuth);
+            EXPECT_FALSE(LoginRouter(url, g_settings.routerPort, g_settings.loginUser.str(),
+                                     g_settings.loginPassword.str()));
+            ApplyTypedPassword(g_settings, c.typed, needsAuth);
+            EXPECT_TRUE(LoginRouter(url, g_settings.routerPort, g_settings.loginUser.str(),
+                                    g_settings.loginPassword.str()));
         }
     }
 }
@@ -104,7 +105,8 @@ TEST_F(Lab, LoginStyles) {
 TEST_F(Lab, PasswordReachesTheLoginCgiEncoded) {
     Use("login-cgi-custom");
     ASSERT_TRUE(Find());
-    EXPECT_FALSE(LoginRouter(g_settings.routerAddress.str(), "admin", "a&b=c d"));
+    EXPECT_FALSE(
+        LoginRouter(g_settings.routerAddress.str(), g_settings.routerPort, "admin", "a&b=c d"));
     EXPECT_NE(LabLog().find("/cgi-bin/logi?rc=@&PS=a%26b%3Dc%20d&rd=menu"), std::string::npos)
         << LabLog();
 }

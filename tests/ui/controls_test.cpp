@@ -14,19 +14,13 @@
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
 #include "app/msg_dlg.h"
+#include "tests/support/gui_test.h"
 
 using namespace qarvel;
 
 namespace {
 
-class Controls : public ::testing::Test {
-  protected:
-    void TearDown() override {
-        modal_seam::Clear();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "a window leaked";
-    }
-};
+using Controls = test::GuiTest;
 
 int CentreX(QWidget* w) {
     return w->geometry().center().x();
@@ -235,4 +229,8 @@ TEST_F(Controls, EveryPictureIsShippedAtItsSize) {
     EXPECT_EQ(ArtworkSize(100), QSize(32, 32));
     EXPECT_EQ(ArtworkSize(510), QSize(520, 414));
     EXPECT_TRUE(LoadBitmap(9999).isNull());
+}
+
+int main(int argc, char** argv) {
+    return qarvel::test::RunGuiTests(argc, argv);
 }

@@ -19,41 +19,24 @@
 #include "app/profile.h"
 #include "app/psh_main.h"
 #include "app/psp_ex.h"
+#include "app/text.h"
 #include "app/welcome_page.h"
-#include "app/wizard_app.h"
 #include "platform/language_module.h"
+#include "program/page_set.h"
+#include "program/wizard_app.h"
 #include "router/settings.h"
-#include "tests/ui/ui_env.h"
+#include "tests/support/gui_test.h"
 
 using namespace qarvel;
 
 namespace {
 
-QString Text(uint32_t id) {
-    return QString::fromStdString(LoadText(id));
-}
-
-// Every test leaves no window behind and no answer unused.
-class Frame : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        modal_seam::Clear();
-        ResetSettings();
-        g_nPageType = 0;
-    }
-    void TearDown() override {
-        EXPECT_FALSE(modal_seam::HasAnswers()) << "a queued answer was never asked for";
-        modal_seam::Clear();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "a window leaked";
-        test::UseLanguage(0);
-    }
-};
+using Frame = test::GuiTest;
 
 }  // namespace
 
 TEST_F(Frame, TitleIconCaptionsAndVersion) {
-    CPshMain sheet;
+    CPshMain sheet(BuildPageSet(g_settings));
     EXPECT_EQ(sheet.windowTitle(), Text(10009) + "  V1.0.0.1");
     EXPECT_FALSE(sheet.windowIcon().isNull());
     EXPECT_EQ(sheet.Button(kCmdBack)->text(), "< " + Text(10002));
@@ -71,7 +54,7 @@ TEST_F(Frame, TitleIconCaptionsAndVersion) {
 }
 
 TEST_F(Frame, LayoutButtonsRule) {
-    CPshMain sheet;
+    CPshMain sheet(BuildPageSet(g_settings));
     std::map<int, QRect> before;
     for (int c : {kCmdBack, kCmdNext, kCmdCancel, kCmdFinish, kCmdHelp})
         before[c] = sheet.Button(c)->geometry();
@@ -96,7 +79,7 @@ TEST_F(Frame, LayoutButtonsRule) {
 }
 
 TEST_F(Frame, NavigationAndButtonStates) {
-    CPshMain sheet;
+    CPshMain sheet(BuildPageSet(g_settings));
     sheet.show();
     auto* welcome = sheet.Page(PageId::Welcome);
     auto* setupType = sheet.Page(PageId::SetupType);
@@ -134,7 +117,7 @@ TEST_F(Frame, NavigationAndButtonStates) {
 
 TEST_F(Frame, CancelAsksOnEveryPageButTheLast) {
     for (PageId id : {PageId::Welcome, PageId::SetupType, PageId::Connectivity}) {
-        CPshMain sheet;
+        CPshMain sheet(BuildPageSet(g_settings));
         sheet.show();
         sheet.SetActivePage(sheet.Page(id));
         modal_seam::QueueAnswer(kIdNo);
@@ -155,7 +138,7 @@ TEST_F(Frame, CancelAsksOnEveryPageButTheLast) {
         }
         modal_seam::Clear();
     }
-    CPshMain sheet;
+    CPshMain sheet(BuildPageSet(g_settings));
     sheet.show();
     sheet.SetActivePage(sheet.Page(PageId::Finish));
     sheet.close();
@@ -179,7 +162,7 @@ TEST_F(Frame, FinishPageOpensTheRouterPageWhenAsked) {
         SetOpenUrlHandler([&](const QString& url) { opened = url; });
         g_settings.routerAddress = c.address;
         g_settings.wanTestSkipped = c.skipped;
-        CPshMain sheet;
+        CPshMain sheet(BuildPageSet(g_settings));
         sheet.show();
         sheet.SetActivePage(sheet.Page(PageId::Finish));
         auto* finish = sheet.Page(PageId::Finish);
@@ -199,7 +182,7 @@ TEST_F(Frame, FinishPageOpensTheRouterPageWhenAsked) {
 }
 
 TEST_F(Frame, HelpFollowsThePageType) {
-    CPshMain sheet;
+    CPshMain sheet(BuildPageSet(g_settings));
     sheet.show();
     OnHelpCommand();  // welcome page: nothing
     EXPECT_EQ(g_pHelpDlg, nullptr);
@@ -232,7 +215,7 @@ TEST_F(Frame, HelpFollowsThePageType) {
 }
 
 TEST_F(Frame, VersionMenuOnTheRightClick) {
-    CPshMain sheet;
+    CPshMain sheet(BuildPageSet(g_settings));
     const auto menu = sheet.Page(PageId::Welcome)->CreateVersionMenu();
     ASSERT_EQ(menu->actions().size(), 1);
     EXPECT_EQ(menu->actions().first()->text(), "Version");
@@ -305,4 +288,8 @@ TEST_F(Frame, StartLanguage) {
     WriteProfileInt("Global", "LangSel", 17);
     EXPECT_EQ(CWizardApp::ChooseStartLanguage(), 0);  // a broken value: English
     unsetenv("LANGUAGE");
+}
+
+int main(int argc, char** argv) {
+    return qarvel::test::RunGuiTests(argc, argv);
 }

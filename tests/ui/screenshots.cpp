@@ -14,10 +14,12 @@
 #include "app/page_template.h"
 #include "app/psh_main.h"
 #include "app/psp_ex.h"
+#include "app/text.h"
 #include "app/window_picture.h"
 #include "platform/language_module.h"
+#include "program/page_set.h"
 #include "router/settings.h"
-#include "tests/ui/ui_env.h"
+#include "tests/support/gui_test.h"
 
 using namespace qarvel;
 
@@ -44,7 +46,7 @@ int main(int argc, char** argv) {
         if (!test::UseLanguage(language.index)) return 1;
         const QString prefix = out + "/" + language.tag + "-";
         {
-            CPshMain sheet;
+            CPshMain sheet(BuildPageSet(g_settings));
             Save(&sheet, prefix + "welcome.png");
             sheet.SetActivePage(sheet.Page(PageId::SetupType));
             Save(&sheet, prefix + "setup-type.png");
@@ -59,10 +61,7 @@ int main(int argc, char** argv) {
         }
         {
             LoadExitTexts();
-            CMsgDlg question(
-                QString::fromStdString(LoadText(10010)), QString::fromStdString(LoadText(10011)),
-                0x43, QString::fromStdString(LoadText(10012)),
-                QString::fromStdString(LoadText(10013)), QString::fromStdString(LoadText(10014)));
+            CMsgDlg question(Text(10010), Text(10011), 0x43, Text(10012), Text(10013), Text(10014));
             question.Prepare();
             Save(&question, prefix + "exit-question.png");
         }

@@ -7,6 +7,11 @@
 
 using namespace qarvel;
 
+namespace {
+// The core reads the record it is handed; the tests hand it one of their own.
+WizardSettings settings;
+}  // namespace
+
 TEST(Discovery, DatagramsByteForByte) {
     const auto d = BuildDiscoveryDatagram();
     ASSERT_EQ(d.size(), 548u);
@@ -49,20 +54,20 @@ TEST(Discovery, PortFromRedirect) {
 }
 
 TEST(Discovery, CredentialRule) {
-    ResetSettings();
-    PresetCredentials(1);
-    EXPECT_EQ(g_settings.routerNeedsAuth, 1);
-    EXPECT_EQ(g_settings.loginUser.view(), "admin");
-    EXPECT_TRUE(g_settings.loginPassword.empty());
-    ApplyTypedPassword("typed", 1);
-    EXPECT_EQ(g_settings.loginUser.view(), "typed");
-    EXPECT_TRUE(g_settings.loginPassword.empty());
+    ResetSettings(settings);
+    PresetCredentials(settings, 1);
+    EXPECT_EQ(settings.routerNeedsAuth, 1);
+    EXPECT_EQ(settings.loginUser.view(), "admin");
+    EXPECT_TRUE(settings.loginPassword.empty());
+    ApplyTypedPassword(settings, "typed", 1);
+    EXPECT_EQ(settings.loginUser.view(), "typed");
+    EXPECT_TRUE(settings.loginPassword.empty());
 
-    PresetCredentials(0);
-    EXPECT_EQ(g_settings.loginUser.view(), "typed");  // kept
-    EXPECT_EQ(g_settings.loginPassword.view(), "qtrvw");
-    ApplyTypedPassword("secret", 0);
-    EXPECT_EQ(g_settings.loginPassword.view(), "secret");
+    PresetCredentials(settings, 0);
+    EXPECT_EQ(settings.loginUser.view(), "typed");  // kept
+    EXPECT_EQ(settings.loginPassword.view(), "qtrvw");
+    ApplyTypedPassword(settings, "secret", 0);
+    EXPECT_EQ(settings.loginPassword.view(), "secret");
 }
 
 TEST(AdapterInventory, WalkPicksTheFirstAddressedAdapter) {

@@ -17,18 +17,21 @@ using Targets = std::vector<std::string>;
 
 namespace {
 
+// The core reads the record it is handed; the tests hand it one of their own.
+WizardSettings settings;
+
 void PointAt(const SimProcess& sim) {
-    ResetSettings();
-    g_settings.routerAddress = "127.0.0.1";
-    g_settings.routerPort = static_cast<uint16_t>(sim.httpPort());
+    ResetSettings(settings);
+    settings.routerAddress = "127.0.0.1";
+    settings.routerPort = static_cast<uint16_t>(sim.httpPort());
 }
 
 void FillWanRecord() {
-    g_settings.staticWan = {"203.0.113.7", "255.255.255.0", "203.0.113.1", "192.0.2.53", ""};
-    g_settings.pppoeWan = {"user@isp", "p&w=1", "svc name"};
-    g_settings.pptpWan = {"0.0.0.0", "0.0.0.0", "0.0.0.0", "10.0.0.1", "a b", ""};
-    g_settings.l2tpWan = {"10.1.1.2", "255.0.0.0", "10.1.1.1", "vpn.isp.example", "u", "pw"};
-    g_settings.bigPondWan = {"bp", "bp pass", "login-server"};
+    settings.staticWan = {"203.0.113.7", "255.255.255.0", "203.0.113.1", "192.0.2.53", ""};
+    settings.pppoeWan = {"user@isp", "p&w=1", "svc name"};
+    settings.pptpWan = {"0.0.0.0", "0.0.0.0", "0.0.0.0", "10.0.0.1", "a b", ""};
+    settings.l2tpWan = {"10.1.1.2", "255.0.0.0", "10.1.1.1", "vpn.isp.example", "u", "pw"};
+    settings.bigPondWan = {"bp", "bp pass", "login-server"};
 }
 
 }  // namespace
@@ -89,7 +92,7 @@ TEST(WanWriter, RequestsPerType) {
     FillWanRecord();
     Targets want;
     for (const auto& c : cases) {
-        EXPECT_TRUE(WriteWanSettings(c.type)) << c.type;
+        EXPECT_TRUE(WriteWanSettings(settings, c.type)) << c.type;
         if (c.probes) want.push_back("/prim.htm");
         want.push_back(c.request);
     }
@@ -106,7 +109,7 @@ TEST(WanWriter, Df00StatesOfTheRouter) {
         SimProcess sim({"--set", std::string("router.df00=") + c.df00});
         ASSERT_TRUE(sim.ok());
         PointAt(sim);
-        EXPECT_TRUE(WriteDynamicWan());
+        EXPECT_TRUE(WriteDynamicWan(settings));
         const Targets want = {
             "/prim.htm",
             std::string("/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0100&lf=0037&ai=0") + c.suffix};
@@ -121,20 +124,20 @@ TEST(WanWriter, UnreachablePrimPageStopsTheProbingWriters) {
     PointAt(sim);
     FillWanRecord();
     for (int32_t type : {kWanDynamic, kWanPppoe, kWanPptp, kWanL2tp}) {
-        EXPECT_FALSE(WriteWanSettings(type));
+        EXPECT_FALSE(WriteWanSettings(settings, type));
         EXPECT_EQ(sim.RequestTargets().back(), "/prim.htm") << type;
     }
     EXPECT_EQ(sim.RequestTargets().size(), 4u);
-    EXPECT_FALSE(WriteStaticWan());
-    EXPECT_FALSE(WriteBigPondWan());
+    EXPECT_FALSE(WriteStaticWan(settings));
+    EXPECT_FALSE(WriteBigPondWan(settings));
     const Targets all = sim.RequestTargets();
     ASSERT_EQ(all.size(), 6u);
     EXPECT_EQ(all[4].rfind("/cgi-bin/prim?", 0), 0u);
     EXPECT_EQ(all[5].rfind("/cgi-bin/prim?", 0), 0u);
 
     sim.Stop();  // nobody listening: no request at all
-    EXPECT_FALSE(WriteDynamicWan());
-    EXPECT_FALSE(WriteStaticWan());
+    EXPECT_FALSE(WriteDynamicWan(settings));
+    EXPECT_FALSE(WriteStaticWan(settings));
 }
 
 TEST(WirelessWriter, RequestsAndTimeouts) {
@@ -169,27 +172,30 @@ TEST(WirelessWriter, RequestsAndTimeouts) {
     Targets want;
     for (const auto& c : cases) {
         PointAt(sim);
-        g_settings.wireless.channel = c.channel;
-        g_settings.wireless.security = c.security;
-        g_settings.wireless.keyIsText = c.keyIsText;
+        settings.wireless.channel = c.channel;
+        settings.wireless.security = c.security;
+        settings.wireless.keyIsText = c.keyIsText;
         const std::string key = c.security == kSecurityWpaPsk ? hexKey : c.key;
         std::string path = std::string("/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa") +
                            c.tail + (c.security == kSecurityWpaPsk ? hexKey : "");
-        EXPECT_EQ(BuildWirelessRequest(c.ssid, key).timeoutSeconds, c.timeout) << c.tail;
-        EXPECT_TRUE(WriteWirelessSettings(c.ssid, key)) << c.tail;
+        EXPECT_EQ(BuildWirelessRequest(settings.wireless, c.ssid, key).timeoutSeconds, c.timeout)
+            << c.tail;
+        EXPECT_TRUE(WriteWirelessSettings(AccessOf(settings), settings.wireless, c.ssid, key))
+            << c.tail;
         want.push_back(path);
     }
-    EXPECT_EQ(g_settings.wireless.channel.view(), "6");
+    EXPECT_EQ(settings.wireless.channel.view(), "6");
     EXPECT_EQ(sim.RequestTargets(), want);
 }
 
 TEST(WirelessWriter, AutoChannelStaysZeroInTheRecord) {
-    ResetSettings();
-    g_settings.wireless.channel = "Auto";
-    BuildWirelessRequest("x", "");
-    EXPECT_EQ(g_settings.wireless.channel.view(), "0");
-    g_settings.wireless.channel = "auto";  // only the exact spelling is replaced
-    EXPECT_NE(BuildWirelessRequest("x", "").path.find("&ZC=auto"), std::string::npos);
+    ResetSettings(settings);
+    settings.wireless.channel = "Auto";
+    BuildWirelessRequest(settings.wireless, "x", "");
+    EXPECT_EQ(settings.wireless.channel.view(), "0");
+    settings.wireless.channel = "auto";  // only the exact spelling is replaced
+    EXPECT_NE(BuildWirelessRequest(settings.wireless, "x", "").path.find("&ZC=auto"),
+              std::string::npos);
 }
 
 // A router that takes 22 s to answer: enough for a WPA write, too slow for any other.
@@ -199,9 +205,10 @@ TEST_P(SlowRouter, OnlyWpaWaitsLongEnough) {
     SimProcess sim({"--set", "router.fault=slow", "--set", "router.slow_ms=22000"});
     ASSERT_TRUE(sim.ok());
     PointAt(sim);
-    g_settings.wireless.channel = "1";
-    g_settings.wireless.security = GetParam();
-    EXPECT_EQ(WriteWirelessSettings("w", "passphrase"), GetParam() == kSecurityWpa2Psk);
+    settings.wireless.channel = "1";
+    settings.wireless.security = GetParam();
+    EXPECT_EQ(WriteWirelessSettings(AccessOf(settings), settings.wireless, "w", "passphrase"),
+              GetParam() == kSecurityWpa2Psk);
 }
 
 INSTANTIATE_TEST_SUITE_P(WirelessWriter, SlowRouter,
@@ -211,8 +218,8 @@ TEST(WirelessWriter, StatusCommandAndReboot) {
     SimProcess sim({"--set", "router.reboot_seconds=1"});
     ASSERT_TRUE(sim.ok());
     PointAt(sim);
-    EXPECT_TRUE(SendStatusCommand());
-    EXPECT_TRUE(RebootRouter());
+    EXPECT_TRUE(SendStatusCommand(AccessOf(settings)));
+    EXPECT_TRUE(RebootRouter(AccessOf(settings)));
     const Targets want = {"/cgi-bin/want?rc=&rf=&UB=0001&rd=status", "/cgi-bin/rebo?"};
     EXPECT_EQ(sim.RequestTargets(), want);
 }
@@ -223,7 +230,7 @@ namespace {
 bool WaitForRouter() {
     for (int i = 0; i < 100; ++i) {
         uint8_t up = 0;
-        if (ReadWanLinkUp(up)) return true;
+        if (ReadWanLinkUp(AccessOf(settings), up)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -255,30 +262,30 @@ TEST(RouterWriters, RoundTripThroughReboot) {
         ASSERT_TRUE(sim.ok());
         PointAt(sim);
         FillWanRecord();
-        g_settings.wireless.channel = c.channel;
-        g_settings.wireless.security = c.security;
-        g_settings.wireless.keyIsText = c.keyIsText;
+        settings.wireless.channel = c.channel;
+        settings.wireless.security = c.security;
+        settings.wireless.keyIsText = c.keyIsText;
         const std::string ssid = "Home & Garden";
 
-        ASSERT_TRUE(WriteWanSettings(c.wanType));
-        ASSERT_TRUE(WriteWirelessSettings(ssid, c.key));
-        SendStatusCommand();
-        ASSERT_TRUE(RebootRouter());
+        ASSERT_TRUE(WriteWanSettings(settings, c.wanType));
+        ASSERT_TRUE(WriteWirelessSettings(AccessOf(settings), settings.wireless, ssid, c.key));
+        SendStatusCommand(AccessOf(settings));
+        ASSERT_TRUE(RebootRouter(AccessOf(settings)));
         ASSERT_TRUE(WaitForRouter());
 
-        g_settings.wireless.security = -1;
+        settings.wireless.security = -1;
         WirelessStatus status;
-        EXPECT_TRUE(ReadWirelessStatus(status));
+        EXPECT_TRUE(ReadWirelessStatus(AccessOf(settings), status, settings.wireless.security));
         EXPECT_EQ(status.ssid.view(), ssid);
-        EXPECT_EQ(status.channel.view(), g_settings.wireless.channel.view());
-        EXPECT_EQ(g_settings.wireless.security, c.security);
+        EXPECT_EQ(status.channel.view(), settings.wireless.channel.view());
+        EXPECT_EQ(settings.wireless.security, c.security);
         EXPECT_EQ(status.key.view(), c.key);
 
         uint8_t up = 9;
-        EXPECT_TRUE(ReadWanLinkUp(up));
+        EXPECT_TRUE(ReadWanLinkUp(AccessOf(settings), up));
         EXPECT_EQ(up, c.linkUp ? 1 : 0) << c.wanType;
         WanAddresses addresses;
-        EXPECT_TRUE(ReadWanAddresses(addresses));
+        EXPECT_TRUE(ReadWanAddresses(AccessOf(settings), addresses));
         EXPECT_EQ(addresses.valid, c.linkUp ? 1 : 0);
         if (c.wanType == kWanStatic) {
             EXPECT_EQ(addresses.gateway.view(), "203.0.113.1");

@@ -92,12 +92,12 @@ TEST(Settings, WidthsMatchTheRecord) {
 }
 
 TEST(Settings, Setters) {
-    SetWanType(kWanL2tp);
+    SetWanType(g_settings, kWanL2tp);
     EXPECT_EQ(g_settings.wanType, 5);
-    SetWanTypePppoe();
+    SetWanTypePppoe(g_settings);
     EXPECT_EQ(g_settings.wanType, 3);
-    SetLoginUser(std::string(40, 'u'));
+    SetLoginUser(g_settings, std::string(40, 'u'));
     EXPECT_EQ(g_settings.loginUser.size(), 32u);
-    SetLoginPassword("");
+    SetLoginPassword(g_settings, "");
     EXPECT_TRUE(g_settings.loginPassword.empty());
 }

@@ -13,6 +13,9 @@ using qarvel::test::SimProcess;
 
 namespace {
 
+// The core reads the record it is handed; the tests hand it one of their own.
+WizardSettings settings;
+
 std::string Channels(const ChannelTable& table) {
     std::string bits;
     for (uint8_t b : table) bits += b ? '1' : '0';
@@ -20,9 +23,9 @@ std::string Channels(const ChannelTable& table) {
 }
 
 void PointAt(int port) {
-    ResetSettings();
-    g_settings.routerAddress = "127.0.0.1";
-    g_settings.routerPort = static_cast<uint16_t>(port);
+    ResetSettings(settings);
+    settings.routerAddress = "127.0.0.1";
+    settings.routerPort = static_cast<uint16_t>(port);
 }
 
 }  // namespace
@@ -177,24 +180,24 @@ TEST(StatusReaders, ReadersFetchTheirPageWithTheStoredCredentials) {
                     "wireless.key=passphrase", "--set", "wan.detected=2"});
     ASSERT_TRUE(sim.ok());
     PointAt(sim.httpPort());
-    g_settings.loginUser = "boss";
-    g_settings.loginPassword = "pw";
+    settings.loginUser = "boss";
+    settings.loginPassword = "pw";
 
     ChannelTable channels;
-    EXPECT_TRUE(ReadSystemInfo(channels));
+    EXPECT_TRUE(ReadSystemInfo(AccessOf(settings), channels));
     EXPECT_EQ(Channels(channels), "1111111111111000");
     WirelessStatus wireless;
-    EXPECT_TRUE(ReadWirelessStatus(wireless));
-    EXPECT_EQ(g_settings.wireless.security, kSecurityWpa2Psk);
+    EXPECT_TRUE(ReadWirelessStatus(AccessOf(settings), wireless, settings.wireless.security));
+    EXPECT_EQ(settings.wireless.security, kSecurityWpa2Psk);
     EXPECT_EQ(wireless.key.view(), "passphrase");
     uint8_t up = 0;
     int32_t type = 0;
-    EXPECT_TRUE(ReadWanLinkUp(up));
+    EXPECT_TRUE(ReadWanLinkUp(AccessOf(settings), up));
     EXPECT_EQ(up, 1);
-    EXPECT_TRUE(ReadWanLinkState(up, type));
+    EXPECT_TRUE(ReadWanLinkState(AccessOf(settings), up, type));
     EXPECT_EQ(type, kWanPppoe);
     WanAddresses addresses;
-    EXPECT_TRUE(ReadWanAddresses(addresses));
+    EXPECT_TRUE(ReadWanAddresses(AccessOf(settings), addresses));
     EXPECT_EQ(addresses.valid, 1);
 
     const std::vector<std::string> want = {"/sysinfo.htm", "/zero.htm?rc=&rf=0010",
@@ -205,15 +208,15 @@ TEST(StatusReaders, ReadersFetchTheirPageWithTheStoredCredentials) {
         EXPECT_NE(line.find("user=boss"), std::string::npos) << line;
 
     // Wrong credentials: every reader fails, and the outputs are empty.
-    g_settings.loginPassword = "wrong";
-    EXPECT_FALSE(ReadSystemInfo(channels));
+    settings.loginPassword = "wrong";
+    EXPECT_FALSE(ReadSystemInfo(AccessOf(settings), channels));
     EXPECT_EQ(Channels(channels), "0000000000000000");
     wireless = WirelessStatus{};
     wireless.ssid = "stale";
-    EXPECT_FALSE(ReadWirelessStatus(wireless));
+    EXPECT_FALSE(ReadWirelessStatus(AccessOf(settings), wireless, settings.wireless.security));
     EXPECT_TRUE(wireless.ssid.empty());
-    EXPECT_FALSE(ReadWanLinkUp(up));
-    EXPECT_FALSE(ReadWanAddresses(addresses));
+    EXPECT_FALSE(ReadWanLinkUp(AccessOf(settings), up));
+    EXPECT_FALSE(ReadWanAddresses(AccessOf(settings), addresses));
     EXPECT_EQ(addresses.valid, 0);
 }
 
@@ -222,7 +225,7 @@ TEST(StatusReaders, ReplyThatIsNotStatus200Fails) {
                          FixtureServer::Mode::ReplyAndClose);
     PointAt(server.port());
     ChannelTable channels;
-    EXPECT_FALSE(ReadSystemInfo(channels));
+    EXPECT_FALSE(ReadSystemInfo(AccessOf(settings), channels));
     EXPECT_EQ(Channels(channels), "0000000000000000");
 }
 

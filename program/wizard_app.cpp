@@ -1,4 +1,4 @@
-#include "app/wizard_app.h"
+#include "program/wizard_app.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,10 +10,11 @@
 #include "app/msg_dlg.h"
 #include "app/profile.h"
 #include "app/psh_main.h"
-#include "app/tour.h"
 #include "platform/language_module.h"
 #include "platform/message_pump.h"
 #include "platform/named_lock.h"
+#include "program/page_set.h"
+#include "program/tour.h"
 #include "router/settings.h"
 
 namespace qarvel {
@@ -128,7 +129,7 @@ int CWizardApp::Run() {
         }
         StartTourIfAsked([this] { return m_sheet; });
         {
-            CPshMain sheet;
+            CPshMain sheet(BuildPageSet(g_settings));
             m_sheet = &sheet;
             sheet.exec();
             m_sheet = nullptr;

@@ -1,4 +1,4 @@
-#include "app/tour.h"
+#include "program/tour.h"
 
 #include <QDir>
 #include <QTimer>

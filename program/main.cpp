@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "app/page_template.h"
-#include "app/wizard_app.h"
+#include "program/wizard_app.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

@@ -1,0 +1,11 @@
+#include "app/text.h"
+
+#include "platform/language_module.h"
+
+namespace qarvel {
+
+QString Text(uint32_t id) {
+    return QString::fromStdString(LoadText(id));
+}
+
+}  // namespace qarvel

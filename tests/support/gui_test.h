@@ -1,0 +1,32 @@
+#pragma once
+// What every test that shows the wizard's windows shares: the offscreen platform with a
+// private profile and runtime folder, the wizard's font and texts, and a fixture that starts
+// each test from a reset record and ends it with no window left and no queued answer unused.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <memory>
+
+#include "app/psh_main.h"
+#include "app/text.h"
+
+namespace qarvel::test {
+
+// Call first thing in main(); returns the temporary folder that holds profile and locks.
+QString PrepareUiEnvironment();
+// Loads the language module of that index from beside the test binary.
+bool UseLanguage(int language);
+// The whole main() of a GUI test binary; inLab stops it before anything runs outside a lab.
+int RunGuiTests(int argc, char** argv, bool inLab = false);
+
+class GuiTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The wizard's sheet with the program's page set, shown.
+    static std::unique_ptr<CPshMain> OpenSheet();
+};
+
+}  // namespace qarvel::test
