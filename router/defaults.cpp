@@ -34,6 +34,8 @@ RouterDefaults ParseRouterDefaults(std::string_view text) {
             d.loginPassword = value;
         else if (name == "wireless.key")
             d.wirelessKey = value;
+        else if (name == "phonebook.folder")
+            d.phoneBookFolder = value;
     }
     d.loaded = true;
     return d;

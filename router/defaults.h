@@ -12,12 +12,13 @@ struct RouterDefaults {
     std::string loginUser;
     std::string loginPassword;
     std::string wirelessKey;
+    std::string phoneBookFolder;  // NetworkManager keyfiles to read instead of asking nmcli
     bool loaded = false;  // the file was found and read
 };
 
 inline constexpr const char* kDefaultsFileName = "qarvel-defaults.conf";
 
-// Reads "login.user", "login.password" and "wireless.key"; blank lines and lines starting
+// Reads "login.user", "login.password", "wireless.key" and "phonebook.folder"; blank lines and lines starting
 // with '#' are skipped, blanks around names and values are dropped, unknown names ignored.
 RouterDefaults ParseRouterDefaults(std::string_view text);
 
