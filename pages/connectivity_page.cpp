@@ -58,9 +58,9 @@ constexpr std::size_t kTypedPasswordMax = 1023;
 
 // The typed text in the locale's encoding, cut without splitting a character.
 std::string TypedText(const QLineEdit* field) {
-    const QByteArray bytes = field->text().toLocal8Bit();
-    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    return std::string(text.substr(0, Utf8CutLength(text, kTypedPasswordMax)));
+    std::string text = LocalText(field->text());
+    text.resize(Utf8CutLength(text, kTypedPasswordMax));
+    return text;
 }
 
 void StoreNumber(uint32_t networkOrder, uint8_t bytes[4]) {

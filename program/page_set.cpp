@@ -4,6 +4,8 @@
 #include "app/setup_type_page.h"
 #include "app/welcome_page.h"
 #include "pages/connectivity_page.h"
+#include "pages/detect_wan_page.h"
+#include "pages/wlan_page.h"
 #include "router/settings.h"
 
 namespace qarvel {
@@ -21,8 +23,8 @@ PageSet BuildPageSet(const WizardSettings& settings) {
     Add<CPspWelcome>(pages, PageId::Welcome);
     Add<CPspSetupType>(pages, PageId::SetupType);
     Add<CPspConnectivity>(pages, PageId::Connectivity);
-    // The wireless page joins here when settings.wirelessPagesEnabled is set.
-    (void)settings;
+    if (settings.wirelessPagesEnabled) Add<CPspWLan>(pages, PageId::WLan);
+    Add<CPspDetectWan>(pages, PageId::DetectWan);
     Add<CPspFinish>(pages, PageId::Finish);
     return pages;
 }

@@ -238,7 +238,10 @@ std::string RouterModel::Page(std::string_view path, const Params& q, const std:
         }
         if (rf == "0004") {
             if (!m_wanUp) return "<html>WAN status 1,0000<BR></html>";
-            return "<html><!--(" + DetectedCode() + ")-->WAN up<BR></html>";
+            const std::string code = DetectedCode();
+            // "none": a link whose type the page does not name at all.
+            if (code == "none") return "<html>WAN up<BR></html>";
+            return "<html><!--(" + code + ")-->WAN up<BR></html>";
         }
         if (rf == "0020") {
             std::string gateway = "0.0.0.0", dns1, dns2;

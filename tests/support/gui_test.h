@@ -7,9 +7,15 @@
 
 #include <QString>
 #include <memory>
+#include <ostream>
 
 #include "app/psh_main.h"
 #include "app/text.h"
+
+// gtest shows a QString as its text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace qarvel::test {
 

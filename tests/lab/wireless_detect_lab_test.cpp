@@ -1,0 +1,341 @@
+// The wireless page and the WAN detection page themselves, driven with Qt Test against the
+// simulated router (on loopback, inside the lab), with phone books of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/controls/static_text.h"
+#include "app/msg_dlg.h"
+#include "pages/detect_wan_page.h"
+#include "pages/wlan_page.h"
+#include "router/settings.h"
+#include "tests/support/gui_test.h"
+#include "tests/support/sim_process.h"
+
+using namespace qarvel;
+using test::SimProcess;
+
+namespace {
+
+const QColor kRed(255, 0, 0), kBlack(0, 0, 0);
+
+class Pages : public test::GuiTest {
+  protected:
+    // A simulated router with these settings, a sheet that knows it, and the page shown.
+    void Open(std::vector<std::string> sim, PageId page) {
+        m_sim = std::make_unique<SimProcess>(std::move(sim));
+        ASSERT_TRUE(m_sim->ok());
+        g_settings.routerAddress = "127.0.0.1";
+        g_settings.routerPort = static_cast<uint16_t>(m_sim->httpPort());
+        m_sheet = OpenSheet();
+        m_sheet->SetActivePage(m_sheet->Page(page));
+        ASSERT_EQ(m_sheet->GetActivePage(), m_sheet->Page(page));
+    }
+    void TearDown() override {
+        m_sheet.reset();
+        m_sim.reset();
+        std::filesystem::remove_all(m_book);
+        GuiTest::TearDown();
+    }
+    void Next() { QTest::mouseClick(m_sheet->Button(kCmdNext), Qt::LeftButton); }
+    bool On(PageId id) const { return m_sheet->GetActivePage() == m_sheet->Page(id); }
+    int Requests(const std::string& part) const {
+        int n = 0;
+        for (const auto& target : m_sim->RequestTargets())
+            n += target.find(part) != std::string::npos;
+        return n;
+    }
+    // A phone book folder with these keyfiles (name → text).
+    PhoneBookSource Book(const std::vector<std::pair<std::string, std::string>>& files) {
+        char pattern[] = "/tmp/qarvel-book-XXXXXX";
+        m_book = mkdtemp(pattern);
+        for (const auto& [name, text] : files) std::ofstream(m_book + "/" + name) << text;
+        return {m_book, ""};
+    }
+
+    std::unique_ptr<SimProcess> m_sim;
+    std::unique_ptr<CPshMain> m_sheet;
+    std::string m_book;
+};
+
+// --- Wireless page ------------------------------------------------------------------------
+
+class Wireless : public Pages {
+  protected:
+    void Load(std::vector<std::string> sim) {
+        Open(std::move(sim), PageId::WLan);
+        m_page = m_sheet->PageAs<CPspWLan>(PageId::WLan);
+        Next();
+    }
+    QString Status() const { return m_page->Control<CStaticText>(CPspWLan::kStatus)->text(); }
+    QComboBox* List(int id) const { return m_page->Control<QComboBox>(id); }
+    QLineEdit* Field(int id) const { return m_page->Control<QLineEdit>(id); }
+    QColor Colour(int id) const { return m_page->Control<CStaticText>(id)->TextColor(); }
+    QStringList Items(int id) const {
+        QStringList items;
+        for (int i = 0; i < List(id)->count(); ++i) items << List(id)->itemText(i);
+        return items;
+    }
+
+    CPspWLan* m_page = nullptr;
+};
+
+TEST_F(Wireless, ShowsWhatTheRouterHas) {
+    struct Case {
+        const char *code, *channel, *mask;
+        int index;
+        int32_t security;
+        const char* shownChannel;
+        bool keyShown;
+    } cases[] = {
+        {"0", "6", "1FFF", 0, kSecurityNone, "6", false},
+        {"1", "11", "07FF", 1, kSecurityWep, "11", true},
+        {"3", "1", "0005", 2, kSecurityWpaPsk, "1", true},
+        {"4", "0", "1FFF", 3, kSecurityWpa2Psk, "Auto", true},
+        {"8", "13", "1FFF", 3, kSecurityWpa2Psk, "13", true},
+        {"5", "3", "3FFF", 4, kSecurityWpaMixed, "3", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ResetSettings();
+        Load({"--set", std::string("wireless.security=") + c.code, "--set",
+              std::string("wireless.channel=") + c.channel, "--set",
+              std::string("router.channels=") + c.mask, "--set", "wireless.ssid=Home Net", "--set",
+              "wireless.key=0123456789"});
+        EXPECT_TRUE(m_page->IsLoaded());
+        EXPECT_EQ(List(CPspWLan::kSecurity)->currentIndex(), c.index);
+        EXPECT_EQ(g_settings.wireless.security, c.security);
+        EXPECT_EQ(List(CPspWLan::kChannel)->currentText(), c.shownChannel);
+        // Channel "0" leaves the record's channel as it was.
+        EXPECT_EQ(g_settings.wireless.channel.view(),
+                  std::string(c.channel) == "0" ? "11" : c.channel);
+        EXPECT_EQ(Field(CPspWLan::kSsid)->text(), "Home Net");
+        EXPECT_EQ(Field(CPspWLan::kKey)->isVisible(), c.keyShown);
+        if (c.keyShown) {
+            EXPECT_EQ(Field(CPspWLan::kKey)->text(), "0123456789");
+        }
+        EXPECT_TRUE(On(PageId::WLan));
+        EXPECT_TRUE(m_sheet->Button(kCmdNext)->isEnabled());
+        m_sheet.reset();
+    }
+    // The channel table: "Auto" and the allowed channels in order.
+    ResetSettings();
+    Load({"--set", "router.channels=2005"});  // channels 1, 3 and 14
+    EXPECT_EQ(Items(CPspWLan::kChannel), QStringList({"Auto", "1", "3", "14"}));
+}
+
+TEST_F(Wireless, UnreadableRouterKeepsThePageWithFallbacks) {
+    Load({"--set", "router.fault=500"});
+    EXPECT_FALSE(m_page->IsLoaded());
+    EXPECT_EQ(Items(CPspWLan::kChannel), QStringList({"Auto", "11"}));
+    EXPECT_EQ(List(CPspWLan::kChannel)->currentText(), "11");
+    EXPECT_EQ(Field(CPspWLan::kSsid)->text(), "Vantrock");
+    EXPECT_EQ(List(CPspWLan::kSecurity)->currentIndex(), 0);
+    EXPECT_EQ(Status(), Text(50005));
+    // Every Next reads again.
+    const int before = Requests("rf=0010");
+    Next();
+    EXPECT_EQ(Requests("rf=0010"), before + 1);
+    EXPECT_TRUE(On(PageId::WLan));
+}
+
+TEST_F(Wireless, KeyAndSsidRules) {
+    struct Case {
+        int securityIndex;
+        std::string ssid, key;
+        bool ssidValid, keyValid;
+        uint8_t keyIsText;
+        int32_t wepKeySize;
+    } cases[] = {
+        {1, "net", "0123456789", true, true, 0, kWepKey64},
+        {1, "net", "abcde", true, true, 1, kWepKey64},
+        {1, "net", "0123456789abcdef0123456789", true, true, 0, kWepKey128},
+        {1, "net", "thirteen char", true, true, 1, kWepKey128},
+        {1, "net", "012345678g", true, false, 1, 0},  // ten, not all hexadecimal
+        {1, "net", "abcdef", true, false, 1, 0},
+        {2, "net", "seven77", true, false, 1, 0},
+        {2, "net", "eight888", true, true, 1, 0},
+        {3, "net", std::string(63, 'p'), true, true, 1, 0},
+        {4, "net", std::string(64, 'a'), true, true, 0, 0},
+        {4, "net", std::string(63, 'a') + "z", true, false, 1, 0},
+        {0, "", "ignored", false, true, 1, 0},
+        {0, std::string(32, 's'), "", true, true, 1, 0},
+        {0, std::string(33, 's'), "", false, true, 1, 0},
+    };
+    Load({});
+    ASSERT_TRUE(m_page->IsLoaded());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ssid + " / " + c.key);
+        g_settings.wireless.wepKeySize = 0;
+        List(CPspWLan::kSecurity)->setCurrentIndex(c.securityIndex);
+        m_page->OnSecurityChanged();
+        Field(CPspWLan::kSsid)->setText(QString::fromStdString(c.ssid));
+        Field(CPspWLan::kKey)->setText(QString::fromStdString(c.key));
+        Next();
+        const bool valid = c.ssidValid && c.keyValid;
+        EXPECT_EQ(On(PageId::DetectWan), valid);
+        EXPECT_EQ(Colour(CPspWLan::kSsidLabel), c.ssidValid ? kBlack : kRed);
+        if (c.securityIndex) {
+            EXPECT_EQ(Colour(CPspWLan::kKeyLabel), c.keyValid ? kBlack : kRed);
+        }
+        if (!valid) {
+            EXPECT_EQ(Status(), Text(50024));
+        }
+        EXPECT_EQ(g_settings.wireless.keyIsText, c.keyIsText);
+        EXPECT_EQ(g_settings.wireless.wepKeySize, c.wepKeySize);
+        if (valid) {
+            EXPECT_EQ(g_settings.wireless.ssid.view(), c.ssid);
+            m_sheet->SetActivePage(m_page);  // back to the loaded state
+            Next();
+        }
+    }
+}
+
+TEST_F(Wireless, KeepingTheSettingsReadsNothing) {
+    Open({}, PageId::WLan);
+    m_sheet->Page(PageId::WLan)->Control<QCheckBox>(CPspWLan::kKeepSettings)->setChecked(true);
+    Next();
+    EXPECT_EQ(g_settings.storeWireless, 0);
+    EXPECT_TRUE(On(PageId::DetectWan));
+    EXPECT_TRUE(m_sim->RequestTargets().empty());
+    // Back from the detection page returns here; Back from here to the setup type page.
+    QTest::mouseClick(m_sheet->Button(kCmdBack), Qt::LeftButton);
+    EXPECT_TRUE(On(PageId::WLan));
+    QTest::mouseClick(m_sheet->Button(kCmdBack), Qt::LeftButton);
+    EXPECT_TRUE(On(PageId::SetupType));
+}
+
+// --- WAN detection page -------------------------------------------------------------------
+
+std::string PppoeProfile(const std::string& id, const std::string& user) {
+    return "[connection]\nid=" + id + "\ntype=pppoe\n[pppoe]\nusername=" + user +
+           "\nservice=isp-svc\npassword=secret\n";
+}
+std::string VpnProfile(const std::string& id, const std::string& kind) {
+    return "[connection]\nid=" + id +
+           "\ntype=vpn\n[vpn]\nservice-type=org.freedesktop.NetworkManager." + kind +
+           "\ngateway=" + kind + ".example\nuser=" + kind + "-user\n";
+}
+
+class Detection : public Pages {
+  protected:
+    void Enter(std::vector<std::string> sim, const PhoneBookSource& book) {
+        Open(std::move(sim), PageId::DetectWan);
+        m_page = m_sheet->PageAs<CPspDetectWan>(PageId::DetectWan);
+        m_page->SetPhoneBookSource(book);
+    }
+    QString Status() const { return m_page->Control<CStaticText>(CPspDetectWan::kStatus)->text(); }
+    CPspDetectWan* m_page = nullptr;
+};
+
+TEST_F(Detection, RouterThenPhoneBook) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> sim;
+        std::vector<std::pair<std::string, std::string>> book;
+        uint32_t text;
+        int32_t wanType;
+        bool detected;
+    } cases[] = {
+        {"dynamic", {"--set", "wan.detected=1"}, {}, 60006, kWanDynamic, true},
+        {"pppoe",
+         {"--set", "wan.detected=2"},
+         {{"p.nmconnection", PppoeProfile("ISP", "me@isp")}},
+         60007,
+         kWanPppoe,
+         true},
+        {"unknown, pptp wins",
+         {"--set", "wan.detected=-1"},
+         {{"l.nmconnection", VpnProfile("A L2TP", "l2tp")},
+          {"p.nmconnection", VpnProfile("B PPTP", "pptp")}},
+         60010,
+         kWanPptp,
+         true},
+        {"unknown, nothing", {"--set", "wan.detected=-1"}, {}, 60008, kWanPppoe, true},
+        {"unknown marker", {"--set", "wan.detected=7"}, {}, 60008, kWanPppoe, true},
+        // A link reply without a comment is no answer the reader can use.
+        {"no comment", {"--set", "wan.detected=none"}, {}, 60014, kWanPppoe, false},
+        {"no link, pppoe",
+         {"--set", "wan.link=down"},
+         {{"p.nmconnection", PppoeProfile("ISP", "me@isp")}},
+         60009,
+         kWanPppoe,
+         true},
+        {"no link, l2tp only",
+         {"--set", "wan.link=down"},
+         {{"l.nmconnection", VpnProfile("L", "l2tp")}},
+         60011,
+         kWanL2tp,
+         true},
+        {"no link, nothing", {"--set", "wan.link=down"}, {}, 60015, kWanPppoe, false},
+        {"unreadable", {"--set", "router.fault=500"}, {}, 60014, kWanPppoe, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSettings();
+        Enter(c.sim, Book(c.book));
+        EXPECT_EQ(Status(), Text(60004));
+        Next();
+        EXPECT_EQ(Status(), Text(c.text));
+        EXPECT_EQ(g_settings.wanType, c.wanType);
+        EXPECT_EQ(m_page->IsDetected(), c.detected);
+        EXPECT_TRUE(On(PageId::DetectWan));
+        EXPECT_TRUE(m_sheet->Button(kCmdNext)->isEnabled());
+        if (c.text == 60007 || c.text == 60009) {
+            EXPECT_EQ(g_settings.pppoeWan.userName.view(), "me@isp");
+            EXPECT_EQ(g_settings.pppoeWan.serviceName.view(), "isp-svc");
+        }
+        if (c.wanType == kWanPptp) {
+            EXPECT_EQ(g_settings.pptpWan.serverName.view(), "pptp.example");
+        }
+        if (c.wanType == kWanL2tp) {
+            EXPECT_EQ(g_settings.l2tpWan.userName.view(), "l2tp-user");
+        }
+        // The next Next runs the detection again when it settled nothing, and otherwise
+        // goes on (to a page this build does not hold yet: the sheet stays, nothing claimed).
+        const int reads = static_cast<int>(m_sim->RequestTargets().size());
+        Next();
+        EXPECT_EQ(static_cast<int>(m_sim->RequestTargets().size()) > reads, !c.detected);
+        m_sheet.reset();
+        std::filesystem::remove_all(m_book);
+    }
+}
+
+TEST_F(Detection, ManualChoiceAndCancelWhileBusy) {
+    Enter({}, Book({}));
+    m_page->Control<QCheckBox>(CPspDetectWan::kChooseMyself)->setChecked(true);
+    Next();
+    EXPECT_TRUE(m_sim->RequestTargets().empty());  // no detection with the box ticked
+    m_page->Control<QCheckBox>(CPspDetectWan::kChooseMyself)->setChecked(false);
+
+    // Cancel while the detection shows its first step (the window is alive then).
+    modal_seam::QueueAnswer(kIdYes);
+    bool busy = false, stayed = false;
+    QTimer::singleShot(200, [&] {
+        busy = m_page->IsBusy() && !m_sheet->Button(kCmdNext)->isEnabled() &&
+               !m_sheet->Button(kCmdHelp)->isEnabled();
+        m_sheet->PressCancel();
+        stayed = m_sheet->isVisible();
+    });
+    Next();
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(modal_seam::HasAnswers()) << "the exit question must not be asked";
+    modal_seam::Clear();
+    EXPECT_FALSE(m_page->IsBusy());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return test::RunGuiTests(argc, argv, /*inLab=*/true);
+}
