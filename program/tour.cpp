@@ -20,61 +20,72 @@ constexpr int kMidCheckMs = 700;  // a picture while the check is still running
 struct Tour {
     QString folder;
     std::function<CPshMain*()> sheet;
-    int step = 0;
+    std::size_t step = 0;
+    int pictures = 0;
 };
 
 void Picture(Tour& tour, const QString& name) {
     CPshMain* sheet = tour.sheet();
     if (!sheet) return;
-    const QString path = QDir(tour.folder).filePath(name + ".png");
+    const QString path =
+        QDir(tour.folder)
+            .filePath(QString("%1-%2.png").arg(++tour.pictures, 2, 10, QChar('0')).arg(name));
     if (SaveWindowPicture(sheet, path)) std::printf("tour: %s\n", qPrintable(path));
     std::fflush(stdout);
 }
 
-CPspConnectivity* ConnectivityPage(CPshMain* sheet) {
-    return sheet->PageAs<CPspConnectivity>(PageId::Connectivity);
+bool On(CPshMain* sheet, PageId id) {
+    return sheet->GetActivePage() && sheet->GetActivePage() == sheet->Page(id);
 }
 
-// One step per call: act, then take the picture once the page has painted.
+// The walk, one action a step, as a user would take it; an action whose condition does not
+// hold is passed over. The picture is taken once the page has painted after the action.
+struct Action {
+    const char* picture;
+    bool (*when)(CPshMain*);
+    void (*act)(Tour&, CPshMain*);
+};
+constexpr Action kActions[] = {
+    {"welcome", nullptr, nullptr},
+    {"setup-type", nullptr, [](Tour&, CPshMain* s) { s->PressNext(); }},
+    {"connectivity", nullptr,
+     [](Tour&, CPshMain* s) { s->PageAs<CPspSetupType>(PageId::SetupType)->OnGuidedSetup(); }},
+    {"after-check", nullptr,
+     [](Tour& tour, CPshMain* s) {
+         QTimer::singleShot(kMidCheckMs, [&tour] { Picture(tour, "checking"); });
+         s->PressNext();  // runs the whole check
+     }},
+    // A DHCP offer is taken up, as a user would with Next.
+    {"after-switch",
+     [](CPshMain* s) {
+         return On(s, PageId::Connectivity) &&
+                s->PageAs<CPspConnectivity>(PageId::Connectivity)->IsOfferingDhcp();
+     },
+     [](Tour&, CPshMain* s) { s->PressNext(); }},
+    {"wireless-read", [](CPshMain* s) { return On(s, PageId::WLan); },
+     [](Tour&, CPshMain* s) { s->PressNext(); }},
+    {"detection", [](CPshMain* s) { return On(s, PageId::WLan); },
+     [](Tour&, CPshMain* s) { s->PressNext(); }},
+    {"detected", [](CPshMain* s) { return On(s, PageId::DetectWan); },
+     [](Tour&, CPshMain* s) { s->PressNext(); }},
+};
+
 void Step(const std::shared_ptr<Tour>& tour) {
     CPshMain* sheet = tour->sheet();
     if (!sheet) return;
-    auto next = [tour](const QString& name) {
+    while (tour->step < std::size(kActions)) {
+        const Action& action = kActions[tour->step++];
+        if (action.when && !action.when(sheet)) continue;
+        if (action.act) action.act(*tour, sheet);
+        const QString name = action.picture;
         QTimer::singleShot(kSettleMs, [tour, name] {
             Picture(*tour, name);
             Step(tour);
         });
-    };
-    switch (tour->step++) {
-        case 0:
-            next("01-welcome");
-            return;
-        case 1:
-            sheet->PressNext();
-            next("02-setup-type");
-            return;
-        case 2:
-            sheet->PageAs<CPspSetupType>(PageId::SetupType)->OnGuidedSetup();
-            next("03-connectivity");
-            return;
-        case 3:
-            QTimer::singleShot(kMidCheckMs, [tour] { Picture(*tour, "04-checking"); });
-            sheet->PressNext();  // runs the whole check
-            next("05-after-check");
-            return;
-        case 4:
-            // A DHCP offer is taken up, as a user would with Next.
-            if (sheet->GetActivePage() == ConnectivityPage(sheet) &&
-                ConnectivityPage(sheet)->IsOfferingDhcp()) {
-                sheet->PressNext();
-                next("06-after-switch");
-                return;
-            }
-            [[fallthrough]];
-        default:
-            std::printf("tour: done\n");
-            sheet->done(0);
+        return;
     }
+    std::printf("tour: done\n");
+    sheet->done(0);
 }
 
 }  // namespace

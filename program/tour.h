@@ -1,6 +1,6 @@
 #pragma once
 // The headless tour of the demo: when QARVEL_TOUR_DIR names a folder, the wizard walks the
-// guided path by itself (welcome, setup type, connectivity and its check, the page after it),
+// guided path by itself (welcome, setup type, connectivity and its check, wireless, WAN detection),
 // saves a picture of every step there, and ends.
 
 #include <QString>
