@@ -5,6 +5,8 @@
 #include "app/welcome_page.h"
 #include "pages/connectivity_page.h"
 #include "pages/detect_wan_page.h"
+#include "pages/select_ethernet_wan_page.h"
+#include "pages/wan_settings_pages.h"
 #include "pages/wlan_page.h"
 #include "router/settings.h"
 
@@ -25,6 +27,12 @@ PageSet BuildPageSet(const WizardSettings& settings) {
     Add<CPspConnectivity>(pages, PageId::Connectivity);
     if (settings.wirelessPagesEnabled) Add<CPspWLan>(pages, PageId::WLan);
     Add<CPspDetectWan>(pages, PageId::DetectWan);
+    Add<CPspSelectEthernetWan>(pages, PageId::SelectEthernetWan);
+    Add<CPspStaticWan>(pages, PageId::StaticWan);
+    Add<CPspPPPoEWan>(pages, PageId::PPPoEWan);
+    Add<CPspPPTPWan>(pages, PageId::PPTPWan);
+    Add<CPspL2TPWan>(pages, PageId::L2TPWan);
+    Add<CPspBigPondWan>(pages, PageId::BigPondWan);
     Add<CPspFinish>(pages, PageId::Finish);
     return pages;
 }

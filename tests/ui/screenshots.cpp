@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 
@@ -17,6 +18,7 @@
 #include "app/text.h"
 #include "app/window_picture.h"
 #include "platform/language_module.h"
+#include "pages/wan_settings_pages.h"
 #include "program/page_set.h"
 #include "router/settings.h"
 #include "tests/support/gui_test.h"
@@ -54,6 +56,23 @@ int main(int argc, char** argv) {
             Save(&sheet, prefix + "finish.png");
             OnHelpCommand();
             Save(g_pHelpDlg, prefix + "help.png");
+
+            // The WAN pages need no router: the type choice, and each settings page, the
+            // static one after a Next with bad entries.
+            const std::pair<PageId, const char*> wanPages[] = {
+                {PageId::SelectEthernetWan, "wan-type"}, {PageId::PPPoEWan, "wan-pppoe"},
+                {PageId::BigPondWan, "wan-bigpond"},     {PageId::PPTPWan, "wan-pptp"},
+                {PageId::L2TPWan, "wan-l2tp"},           {PageId::StaticWan, "wan-static"}};
+            for (const auto& [id, name] : wanPages) {
+                sheet.SetActivePage(sheet.Page(id));
+                Save(&sheet, prefix + name + ".png");
+            }
+            auto* staticPage = sheet.Page(PageId::StaticWan);
+            staticPage->Control<QLineEdit>(CPspStaticWan::kAddress)->setText("203.0.113.7");
+            staticPage->Control<QLineEdit>(CPspStaticWan::kMask)->setText("255.0.255.0");
+            sheet.PressNext();
+            Save(&sheet, prefix + "wan-static-invalid.png");
+            ResetSettings();
         }
         {
             CAbout about;

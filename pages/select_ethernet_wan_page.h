@@ -1,0 +1,34 @@
+#pragma once
+// The connection type by hand: six large buttons, each opening the settings page of its type
+// at once; Dynamic IP needs no settings and goes straight on to the store page.
+
+#include "app/psp_ex.h"
+
+namespace qarvel {
+
+class CPspSelectEthernetWan : public CPspEx {
+    Q_OBJECT
+
+  public:
+    // Controls of template 4008.
+    enum ControlId : int {
+        kMessage = 9052,
+        kDynamic = 9010,
+        kStatic = 9011,
+        kPppoe = 9012,
+        kPptp = 9013,
+        kL2tp = 9014,
+        kBigPond = 9015,
+        kUnused = 9016
+    };
+
+    CPspSelectEthernetWan();
+    void OnInitDialog() override;
+    bool OnSetActive() override;
+    int OnWizardBack() override;
+
+    // A press of the type button with that control id.
+    void OnTypeButton(int control);
+};
+
+}  // namespace qarvel

@@ -1,0 +1,243 @@
+// The WAN type selection page and the five WAN settings pages, offscreen: what each field
+// accepts, what it stores, the label colours and the page texts.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/controls/auto_width_combo_box.h"
+#include "app/controls/image_button.h"
+#include "app/controls/static_text.h"
+#include "pages/select_ethernet_wan_page.h"
+#include "pages/wan_settings_pages.h"
+#include "router/settings.h"
+#include "tests/support/gui_test.h"
+
+using namespace qarvel;
+
+namespace {
+
+const QColor kRed(255, 0, 0), kBlack(0, 0, 0);
+
+class WanPages : public test::GuiTest {
+  protected:
+    void Show(PageId id) {
+        if (!m_sheet) m_sheet = OpenSheet();
+        m_sheet->SetActivePage(m_sheet->Page(id));
+        m_page = m_sheet->PageAs<CPspWanSettings>(id);
+    }
+    void TearDown() override {
+        m_sheet.reset();
+        GuiTest::TearDown();
+    }
+    QLineEdit* Edit(int id) const { return m_page->Control<QLineEdit>(id); }
+    QColor Colour(int id) const { return m_page->Control<CStaticText>(id)->TextColor(); }
+    QString Message() const { return m_page->Control<CStaticText>(m_page->Spec().message)->text(); }
+    void Type(const std::vector<std::pair<int, QString>>& values) {
+        for (const auto& [id, text] : values) Edit(id)->setText(text);
+    }
+    void Next() { QTest::mouseClick(m_sheet->Button(kCmdNext), Qt::LeftButton); }
+
+    std::unique_ptr<CPshMain> m_sheet;
+    CPspWanSettings* m_page = nullptr;
+};
+
+TEST_F(WanPages, StaticIp) {
+    using S = CPspStaticWan;
+    struct Case {
+        QString address, mask, gateway, dns1, dns2;
+        std::vector<int> red;
+    } cases[] = {
+        {" 203.0.113.7 ", "255.255.255.0", "203.0.113.1", "192.0.2.1", "", {}},
+        {"203.0.113.7", "0.0.0.0", "203.0.113.7", "192.0.2.1", "192.0.2.2", {}},
+        {"203.0.113.7", "255.0.255.0", "203.0.113.1", "", "", {S::kMaskLabel, S::kDns1Label}},
+        {"", "", "", "", "", {S::kAddressLabel, S::kMaskLabel, S::kGatewayLabel, S::kDns1Label}},
+        {"203.0.113.256",
+         "255.255.255.0",
+         "203.0.113.1",
+         "192.0.2.1",
+         "x",
+         {S::kAddressLabel, S::kDns2Label}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString() + "/" + c.mask.toStdString());
+        Show(PageId::StaticWan);
+        EXPECT_EQ(g_settings.wanType, kWanStatic);
+        EXPECT_EQ(Message(), Text(80004));
+        EXPECT_EQ(m_page->Control<CStaticText>(S::kNote)->text(), Text(80011) + ":");
+        Type({{S::kAddress, c.address},
+              {S::kMask, c.mask},
+              {S::kGateway, c.gateway},
+              {S::kDns1, c.dns1},
+              {S::kDns2, c.dns2}});
+        Next();
+        EXPECT_EQ(m_page->ValidateAndStore(), c.red.empty());
+        for (int label :
+             {S::kAddressLabel, S::kMaskLabel, S::kGatewayLabel, S::kDns1Label, S::kDns2Label}) {
+            const bool red = std::find(c.red.begin(), c.red.end(), label) != c.red.end();
+            EXPECT_EQ(Colour(label), red ? kRed : kBlack) << label;
+        }
+        EXPECT_EQ(Message(), c.red.empty() ? Text(80004) : Text(80005));
+        // Trimmed and written back; stored whether valid or not.
+        EXPECT_EQ(Edit(S::kAddress)->text(), c.address.trimmed());
+        EXPECT_EQ(g_settings.staticWan.ipAddress.view(), c.address.trimmed().toStdString());
+        EXPECT_EQ(g_settings.staticWan.dns2.view(), c.dns2.toStdString());
+    }
+    // Back to the type page and in again: the values of the last Next come back, in black.
+    QTest::mouseClick(m_sheet->Button(kCmdBack), Qt::LeftButton);
+    EXPECT_EQ(m_sheet->GetActivePage(), m_sheet->Page(PageId::SelectEthernetWan));
+    Show(PageId::StaticWan);
+    EXPECT_EQ(Edit(S::kAddress)->text(), "203.0.113.256");
+    EXPECT_EQ(Edit(S::kDns2)->text(), "x");
+    EXPECT_EQ(Colour(S::kAddressLabel), kBlack);
+}
+
+TEST_F(WanPages, PppoeAndBigPond) {
+    struct Page {
+        PageId id;
+        int32_t wanType;
+        uint32_t error;
+        PppoeWanSettings* pppoe;  // the group that PPPoE fills; BigPond's is checked by text
+    } pages[] = {{PageId::PPPoEWan, kWanPppoe, 90005, &g_settings.pppoeWan},
+                 {PageId::BigPondWan, kWanBigPond, 125005, nullptr}};
+    struct Case {
+        QString user, password, third;
+        bool userValid, passwordValid;
+    } cases[] = {
+        {"me@isp", "pw", "", true, true},
+        {"  with spaces  ", "p w", "svc", true, true},
+        {"tab\there", "pw", "", false, true},
+        {"me", "", "", true, false},
+    };
+    for (const auto& page : pages) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.user.toStdString());
+            Show(page.id);
+            EXPECT_EQ(g_settings.wanType, page.wanType);
+            Type(
+                {{kAccountUser, c.user}, {kAccountPassword, c.password}, {kAccountThird, c.third}});
+            EXPECT_EQ(m_page->ValidateAndStore(), c.userValid && c.passwordValid);
+            EXPECT_EQ(Colour(kAccountUserLabel), c.userValid ? kBlack : kRed);
+            EXPECT_EQ(Colour(kAccountPasswordLabel), c.passwordValid ? kBlack : kRed);
+            EXPECT_EQ(Colour(kAccountThirdLabel), kBlack);
+            if (!c.passwordValid) {
+                EXPECT_EQ(Message(), Text(page.error));
+            }
+            EXPECT_EQ(Edit(kAccountUser)->text(), c.user);  // never trimmed
+            if (page.pppoe) {
+                EXPECT_EQ(page.pppoe->userName.view(), c.user.toStdString());
+            } else {
+                EXPECT_EQ(g_settings.bigPondWan.userName.view(), c.user.toStdString());
+            }
+            EXPECT_EQ(Edit(kAccountPassword)->echoMode(), QLineEdit::Password);
+        }
+    }
+    // An imported account is shown on entry; only looking at the page sets the type.
+    g_settings.pppoeWan = {"imported@isp", "", "isp-svc"};
+    SetWanType(g_settings, kWanDynamic);
+    Show(PageId::PPPoEWan);
+    EXPECT_EQ(Edit(kAccountUser)->text(), "imported@isp");
+    EXPECT_EQ(Edit(kAccountThird)->text(), "isp-svc");
+    QTest::mouseClick(m_sheet->Button(kCmdBack), Qt::LeftButton);
+    EXPECT_EQ(g_settings.wanType, kWanPppoe);
+}
+
+TEST_F(WanPages, PptpAndL2tp) {
+    struct Page {
+        PageId id;
+        int32_t wanType;
+        int mode, address, mask, gateway, server, user, password, serverLabel;
+        bool emptiesOnFixed;
+        TunnelWanSettings* group;
+    } pages[] = {
+        {PageId::PPTPWan, kWanPptp, CPspPPTPWan::kMode, CPspPPTPWan::kAddress, CPspPPTPWan::kMask,
+         CPspPPTPWan::kGateway, CPspPPTPWan::kServer, CPspPPTPWan::kUser, CPspPPTPWan::kPassword,
+         CPspPPTPWan::kServerLabel, true, &g_settings.pptpWan},
+        {PageId::L2TPWan, kWanL2tp, CPspL2TPWan::kMode, CPspL2TPWan::kAddress, CPspL2TPWan::kMask,
+         CPspL2TPWan::kGateway, CPspL2TPWan::kServer, CPspL2TPWan::kUser, CPspL2TPWan::kPassword,
+         CPspL2TPWan::kServerLabel, false, &g_settings.l2tpWan},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(static_cast<int>(p.id));
+        p.group->userName = "imported";  // an import is not shown: the page opens empty
+        Show(p.id);
+        EXPECT_EQ(g_settings.wanType, p.wanType);
+        auto* list = m_page->Control<CAutoWidthComboBox>(p.mode);
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->currentIndex(), 1);
+        EXPECT_TRUE(Edit(p.user)->text().isEmpty());
+
+        // Index 0 and a host name: the three addresses are "0.0.0.0" and pass.
+        list->setCurrentIndex(0);
+        emit list->activated(0);
+        EXPECT_FALSE(Edit(p.address)->isEnabled());
+        Type({{p.server, "vpn.example.net"}, {p.user, "   "}, {p.password, "pw"}});
+        EXPECT_TRUE(m_page->ValidateAndStore());
+        EXPECT_EQ(p.group->ipAddress.view(), "0.0.0.0");
+        EXPECT_EQ(p.group->subnetMask.view(), "0.0.0.0");
+        EXPECT_EQ(p.group->gateway.view(), "0.0.0.0");
+        EXPECT_EQ(p.group->userName.view(), "   ");
+
+        // Back to index 1: PPTP empties the three fields, L2TP keeps them.
+        list->setCurrentIndex(1);
+        emit list->activated(1);
+        EXPECT_TRUE(Edit(p.address)->isEnabled());
+        EXPECT_EQ(Edit(p.address)->text(), p.emptiesOnFixed ? "" : "0.0.0.0");
+        EXPECT_EQ(m_page->ValidateAndStore(), !p.emptiesOnFixed);
+
+        // The server rule.
+        Type({{p.address, "10.0.0.2"}, {p.mask, "255.0.0.0"}, {p.gateway, "10.0.0.1"}});
+        const std::pair<const char*, bool> servers[] = {
+            {"vpn..example", false}, {".example.net", false}, {"example.net.", false},
+            {"localhost", false},    {"203.0.113.5", true},   {"vpn.example", true}};
+        for (const auto& [server, ok] : servers) {
+            Edit(p.server)->setText(server);
+            EXPECT_EQ(m_page->ValidateAndStore(), ok) << server;
+            EXPECT_EQ(Colour(p.serverLabel), ok ? kBlack : kRed) << server;
+        }
+        // The dropped list is at least as wide as its widest text plus a scroll bar.
+        const QFontMetrics metrics(list->font());
+        int widest = 0;
+        for (int i = 0; i < list->count(); ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(list->itemText(i)));
+        EXPECT_GE(list->DroppedWidth(),
+                  widest + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    }
+}
+
+TEST_F(WanPages, TypeSelection) {
+    m_sheet = OpenSheet();
+    auto* select = m_sheet->PageAs<CPspSelectEthernetWan>(PageId::SelectEthernetWan);
+    const std::pair<int, PageId> buttons[] = {
+        {CPspSelectEthernetWan::kStatic, PageId::StaticWan},
+        {CPspSelectEthernetWan::kPppoe, PageId::PPPoEWan},
+        {CPspSelectEthernetWan::kPptp, PageId::PPTPWan},
+        {CPspSelectEthernetWan::kL2tp, PageId::L2TPWan},
+        {CPspSelectEthernetWan::kBigPond, PageId::BigPondWan}};
+    for (const auto& [button, page] : buttons) {
+        m_sheet->SetActivePage(select);
+        EXPECT_FALSE(m_sheet->Button(kCmdNext)->isEnabled());
+        QTest::keyClick(m_sheet.get(), Qt::Key_Return);  // Enter does not move the wizard
+        EXPECT_EQ(m_sheet->GetActivePage(), select);
+        SetWanType(g_settings, kWanNone);
+        QTest::mouseClick(select->Control<CImageButton>(button), Qt::LeftButton);
+        EXPECT_EQ(m_sheet->GetActivePage(), m_sheet->Page(page)) << button;
+    }
+    // Dynamic IP writes its type and goes on to the store page (not in this build: it stays).
+    m_sheet->SetActivePage(select);
+    SetWanType(g_settings, kWanPptp);
+    QTest::mouseClick(select->Control<CImageButton>(CPspSelectEthernetWan::kDynamic),
+                      Qt::LeftButton);
+    EXPECT_EQ(g_settings.wanType, kWanDynamic);
+    // Back goes to the wireless page.
+    QTest::mouseClick(m_sheet->Button(kCmdBack), Qt::LeftButton);
+    EXPECT_EQ(m_sheet->GetActivePage(), m_sheet->Page(PageId::WLan));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return qarvel::test::RunGuiTests(argc, argv);
+}
