@@ -36,6 +36,16 @@ struct PageActivation {
     int32_t pageType = 0;
 };
 
+// The usual interior page: Back, Next and Cancel shown and enabled, Finish hidden, Help shown
+// and enabled.
+constexpr PageActivation InteriorActivation(int32_t pageType) {
+    return {.enable = {.back = true, .next = true, .cancel = true},
+            .show = {.back = true, .next = true, .cancel = true},
+            .helpShown = true,
+            .helpEnabled = true,
+            .pageType = pageType};
+}
+
 // "V1.0.0.1" after a prefix; false (out unchanged) when there is no version to tell.
 bool GetVersionText(QString& out, const QString& prefix);
 

@@ -47,11 +47,7 @@ constexpr ControlSpec kTemplate[] = {
     {C::kUnused, ControlKind::PushButton, 262, 103, 40, 14, "", true},
 };
 
-constexpr PageActivation kActivation = {.enable = {.back = true, .next = true, .cancel = true},
-                                        .show = {.back = true, .next = true, .cancel = true},
-                                        .helpShown = true,
-                                        .helpEnabled = true,
-                                        .pageType = 20};
+constexpr PageActivation kActivation = InteriorActivation(20);
 
 constexpr uint16_t kAddressTries = 10;
 constexpr std::size_t kTypedPasswordMax = 1023;

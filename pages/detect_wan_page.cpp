@@ -42,11 +42,7 @@ constexpr ControlSpec kTemplate[] = {
     {C::kPicture, ControlKind::ImageButton, 135, 92, 175, 41},
 };
 
-constexpr PageActivation kActivation = {.enable = {.back = true, .next = true, .cancel = true},
-                                        .show = {.back = true, .next = true, .cancel = true},
-                                        .helpShown = true,
-                                        .helpEnabled = true,
-                                        .pageType = 22};
+constexpr PageActivation kActivation = InteriorActivation(22);
 
 // The page a settled type leads to; any other type goes to the choice by hand.
 struct TypePage {

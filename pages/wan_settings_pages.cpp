@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 #include <array>
+#include <type_traits>
+#include <utility>
 
 #include "app/controls/auto_width_combo_box.h"
 #include "app/controls/static_text.h"
@@ -12,14 +14,6 @@
 
 namespace qarvel {
 namespace {
-
-constexpr PageActivation ActivationFor(int32_t pageType) {
-    return {.enable = {.back = true, .next = true, .cancel = true},
-            .show = {.back = true, .next = true, .cancel = true},
-            .helpShown = true,
-            .helpEnabled = true,
-            .pageType = pageType};
-}
 
 // A settings field of the record, by its group and its member.
 template <auto Group, auto Member>
@@ -113,14 +107,20 @@ constexpr ControlSpec kAccountTemplate[] = {
     {kAccountThird, ControlKind::Edit, 120, 72, 100, 12},
     {kAccountNote, ControlKind::StaticText, 224, 73, 56, 8},
 };
-constexpr WanField kPppoeFields[] = {
-    Field<kPppoeGroup, &PppoeWanSettings::userName>(kAccountUserLabel, kAccountUser, 90006, false,
-                                                    FieldRule::PrintableNonEmpty),
-    Field<kPppoeGroup, &PppoeWanSettings::password>(kAccountPasswordLabel, kAccountPassword, 90007,
-                                                    false, FieldRule::PrintableNonEmpty, true),
-    Field<kPppoeGroup, &PppoeWanSettings::serviceName>(kAccountThirdLabel, kAccountThird, 90008,
-                                                       false, FieldRule::PrintableOrEmpty),
-};
+template <auto Group>
+constexpr std::array<WanField, 3> AccountFields(uint32_t firstCaption) {
+    using T = std::remove_reference_t<decltype(std::declval<WizardSettings>().*Group)>;
+    return {{
+        Field<Group, &T::userName>(kAccountUserLabel, kAccountUser, firstCaption, false,
+                                   FieldRule::PrintableNonEmpty),
+        Field<Group, &T::password>(kAccountPasswordLabel, kAccountPassword, firstCaption + 1, false,
+                                   FieldRule::PrintableNonEmpty, true),
+        Field<Group, &T::serviceName>(kAccountThirdLabel, kAccountThird, firstCaption + 2, false,
+                                      FieldRule::PrintableOrEmpty),
+    }};
+}
+constexpr auto kPppoeFields = AccountFields<kPppoeGroup>(90006);
+constexpr auto kBigPondFields = AccountFields<kBigPondGroup>(125006);
 constexpr WanPageSpec kPppoePage = {.templateId = 4011,
                                     .controls = kAccountTemplate,
                                     .title = 90002,
@@ -134,14 +134,6 @@ constexpr WanPageSpec kPppoePage = {.templateId = 4011,
                                     .showStored = true,
                                     .note = kAccountNote,
                                     .noteText = 90009};
-constexpr WanField kBigPondFields[] = {
-    Field<kBigPondGroup, &BigPondWanSettings::userName>(kAccountUserLabel, kAccountUser, 125006,
-                                                        false, FieldRule::PrintableNonEmpty),
-    Field<kBigPondGroup, &BigPondWanSettings::password>(
-        kAccountPasswordLabel, kAccountPassword, 125007, false, FieldRule::PrintableNonEmpty, true),
-    Field<kBigPondGroup, &BigPondWanSettings::serviceName>(
-        kAccountThirdLabel, kAccountThird, 125008, false, FieldRule::PrintableOrEmpty),
-};
 constexpr WanPageSpec kBigPondPage = {.templateId = 4027,
                                       .controls = kAccountTemplate,
                                       .title = 125002,
@@ -252,7 +244,7 @@ void CPspWanSettings::OnInitDialog() {
 }
 
 bool CPspWanSettings::OnSetActive() {
-    BeginActivation(ActivationFor(m_spec.pageType));
+    BeginActivation(InteriorActivation(m_spec.pageType));
     ShowResult(m_spec.entryText);
     if (m_spec.ipMode.list) {
         auto* list = Control<CAutoWidthComboBox>(m_spec.ipMode.list);

@@ -48,11 +48,7 @@ constexpr ControlSpec kTemplate[] = {
     {C::kKeepSettings, ControlKind::CheckBox, 21, 118, 280, 12},
 };
 
-constexpr PageActivation kActivation = {.enable = {.back = true, .next = true, .cancel = true},
-                                        .show = {.back = true, .next = true, .cancel = true},
-                                        .helpShown = true,
-                                        .helpEnabled = true,
-                                        .pageType = 21};
+constexpr PageActivation kActivation = InteriorActivation(21);
 
 // The security list: entry text, the code it stands for, and the router's name for it. The
 // names are matched in this order, so that the mixed name wins over the names it begins with.

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include "app/controls/static_text.h"
@@ -301,10 +302,17 @@ TEST_F(Detection, RouterThenPhoneBook) {
             EXPECT_EQ(g_settings.l2tpWan.userName.view(), "l2tp-user");
         }
         // The next Next runs the detection again when it settled nothing, and otherwise
-        // goes on (to a page this build does not hold yet: the sheet stays, nothing claimed).
+        // opens the page of the type (the store page for dynamic IP, which this build does
+        // not hold yet: the sheet stays, nothing claimed).
         const int reads = static_cast<int>(m_sim->RequestTargets().size());
         Next();
         EXPECT_EQ(static_cast<int>(m_sim->RequestTargets().size()) > reads, !c.detected);
+        const std::map<int32_t, PageId> pageOf = {{kWanPppoe, PageId::PPPoEWan},
+                                                  {kWanPptp, PageId::PPTPWan},
+                                                  {kWanL2tp, PageId::L2TPWan}};
+        const PageId expected =
+            c.detected && pageOf.count(c.wanType) ? pageOf.at(c.wanType) : PageId::DetectWan;
+        EXPECT_TRUE(On(expected));
         m_sheet.reset();
         std::filesystem::remove_all(m_book);
     }
@@ -315,7 +323,9 @@ TEST_F(Detection, ManualChoiceAndCancelWhileBusy) {
     m_page->Control<QCheckBox>(CPspDetectWan::kChooseMyself)->setChecked(true);
     Next();
     EXPECT_TRUE(m_sim->RequestTargets().empty());  // no detection with the box ticked
-    m_page->Control<QCheckBox>(CPspDetectWan::kChooseMyself)->setChecked(false);
+    EXPECT_TRUE(On(PageId::SelectEthernetWan));
+    m_sheet->SetActivePage(m_page);
+    EXPECT_FALSE(m_page->Control<QCheckBox>(CPspDetectWan::kChooseMyself)->isChecked());
 
     // Cancel while the detection shows its first step (the window is alive then).
     modal_seam::QueueAnswer(kIdYes);
