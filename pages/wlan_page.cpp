@@ -8,6 +8,7 @@
 #include "app/controls/static_text.h"
 #include "app/psh_main.h"
 #include "app/text.h"
+#include "router/http_client.h"
 #include "router/router_request.h"
 #include "router/settings.h"
 #include "router/status_readers.h"
@@ -82,15 +83,6 @@ constexpr KeyRule kKeyRules[] = {
 constexpr std::string_view kUnreadSsid = "Vantrock";
 constexpr std::size_t kSsidMax = 32;
 constexpr int kChannelCount = 14;
-
-bool StartsWithNoCase(std::string_view text, std::string_view head) {
-    if (text.size() < head.size()) return false;
-    for (std::size_t i = 0; i < head.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(head[i])))
-            return false;
-    return true;
-}
 
 // The list entry whose text begins with head (without regard to case); -1 when none does.
 int FindPrefix(const QComboBox* list, const QString& head) {
@@ -239,7 +231,7 @@ bool CPspWLan::LoadWirelessSettings() {
                 FindPrefix(channels, QString::fromLocal8Bit(wireless.channel.c_str())));
         }
         for (int index : kSecurityMatchOrder) {
-            if (StartsWithNoCase(status.securityName.view(), kSecurityList[index].routerName)) {
+            if (FindNoCase(status.securityName.view(), kSecurityList[index].routerName) == 0) {
                 security->setCurrentIndex(index);
                 break;
             }
@@ -281,7 +273,7 @@ bool CPspWLan::CheckWirelessSettings() {
                          wireless.security == kSecurityWpaMixed;
         bool keyValid = !wep && !wpa;  // any other code: taken as it is
         for (const KeyRule& rule : kKeyRules) {
-            if (keyValid || rule.wep != wep || (!wep && !wpa)) continue;
+            if (keyValid || rule.wep != wep) continue;
             const bool fits = rule.hex ? IsHexOfLength(key, rule.min)
                                        : IsPrintableInRange(key, rule.min, rule.max);
             if (!fits) continue;

@@ -127,6 +127,15 @@ void ParseVpnData(std::string_view data, ProfileFields& f) {
     }
 }
 
+// The first kMaxEntries of a list by name, in byte order.
+template <class T>
+void KeepFirstByName(std::vector<T>& list) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const T& a, const T& b) { return a.name < b.name; });
+    if (list.size() > static_cast<std::size_t>(CRasEntryList::kMaxEntries))
+        list.resize(CRasEntryList::kMaxEntries);
+}
+
 bool NetworkManagerRuns(const std::string& nmcli) {
     std::string output;
     return RunCommand({nmcli, "-t", "-f", "RUNNING", "general"}, kNmcliTimeoutMs, &output) == 0 &&
@@ -235,9 +244,7 @@ void CRasEntryList::LoadFromNetworkManager() {
         output.size() > kMaxNmcliOutput)
         return;
     std::vector<NmProfile> profiles = ParseNmcliList(output);
-    std::stable_sort(profiles.begin(), profiles.end(),
-                     [](const NmProfile& a, const NmProfile& b) { return a.name < b.name; });
-    if (profiles.size() > static_cast<std::size_t>(kMaxEntries)) profiles.resize(kMaxEntries);
+    KeepFirstByName(profiles);  // before asking for details: at most ten more nmcli runs
     // Only the profiles that may be accounts are read, with the fields of their type.
     for (const NmProfile& profile : profiles) {
         RasEntry entry;
@@ -261,9 +268,7 @@ bool CRasEntryList::Load() {
         LoadFolder();
     else
         LoadFromNetworkManager();
-    std::stable_sort(m_entries.begin(), m_entries.end(),
-                     [](const RasEntry& a, const RasEntry& b) { return a.name < b.name; });
-    if (m_entries.size() > static_cast<std::size_t>(kMaxEntries)) m_entries.resize(kMaxEntries);
+    KeepFirstByName(m_entries);
     m_nCount = static_cast<int>(m_entries.size());
     return m_nCount > 0;
 }
