@@ -70,6 +70,15 @@ void CPspEx::EndBusy(const WizardButtons& enable) {
     m_pSheet->EnableHelpButton(true);
 }
 
+uint32_t CPspEx::RunSequence(const std::function<uint32_t(const SequenceHooks&)>& sequence,
+                             const WizardButtons& enable) {
+    BeginBusy();
+    const uint32_t result = sequence(m_steps.Hooks());
+    if (result != kSequencePassed) ShowResult(result);
+    EndBusy(enable);
+    return result;
+}
+
 void CPspEx::UseStatusControl(int id) {
     m_steps.Attach(Control<CStaticText>(id));
 }

@@ -2,6 +2,7 @@
 
 #include "app/controls/static_text.h"
 #include "app/text.h"
+#include "pcnet/ping.h"
 #include "router/wait.h"
 
 namespace qarvel {
@@ -20,6 +21,17 @@ void CStepRunner::ShowResult(uint32_t textId) {
 void CStepRunner::ShowStep(uint32_t textId) {
     ShowResult(textId);
     WaitWithMessages(kStepPauseMs);
+}
+
+void CStepRunner::ShowCountdown(uint32_t textId, int secondsLeft) {
+    ShowText(QString("%1.....%2").arg(Text(textId)).arg(secondsLeft));
+}
+
+SequenceHooks CStepRunner::Hooks() {
+    return {.step = [this](uint32_t textId) { ShowStep(textId); },
+            .countdown = [this](uint32_t textId,
+                                int secondsLeft) { ShowCountdown(textId, secondsLeft); },
+            .ping = [](const std::string& address, int tries) { return Ping(address, tries); }};
 }
 
 void CStepRunner::AppendStatus(uint32_t textId) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/controls/static_text.h"
+#include "router/sequence_hooks.h"
 
 namespace qarvel {
 
@@ -25,6 +26,10 @@ class CStepRunner {
     void AppendStatus(uint32_t textId);
     // Any text, painted now.
     void ShowText(const QString& text);
+    // "<text>.....<seconds>", painted now.
+    void ShowCountdown(uint32_t textId, int secondsLeft);
+    // A core sequence's hooks, shown here: its steps, its countdown, and real pings.
+    SequenceHooks Hooks();
     const QString& CurrentText() const { return m_text; }
 
   private:

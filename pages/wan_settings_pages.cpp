@@ -223,7 +223,16 @@ constexpr WanPageSpec kL2tpPage = {.templateId = 4014,
 enum : uint32_t { kIpModeCaption = 120012, kIpModeDynamic = 120013, kIpModeStatic = 120014 };
 constexpr int kFixedMode = 1;
 
+constexpr const WanPageSpec* kPageSpecs[] = {&kStaticPage, &kPppoePage, &kBigPondPage, &kPptpPage,
+                                             &kL2tpPage};
+
 }  // namespace
+
+const WanPageSpec* WanPageSpecOf(int32_t wanType) {
+    for (const WanPageSpec* spec : kPageSpecs)
+        if (spec->wanType == wanType) return spec;
+    return nullptr;
+}
 
 CPspWanSettings::CPspWanSettings(const WanPageSpec& spec)
     : CPspEx(spec.templateId, spec.controls), m_spec(spec) {

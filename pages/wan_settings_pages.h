@@ -56,6 +56,9 @@ struct WanPageSpec {
     IpModeSpec ipMode = {};
 };
 
+// The settings page of a WAN type; null for dynamic IP and for no type, which have none.
+const WanPageSpec* WanPageSpecOf(int32_t wanType);
+
 class CPspWanSettings : public CPspEx {
     Q_OBJECT
 

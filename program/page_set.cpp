@@ -6,6 +6,8 @@
 #include "pages/connectivity_page.h"
 #include "pages/detect_wan_page.h"
 #include "pages/select_ethernet_wan_page.h"
+#include "pages/store_page.h"
+#include "pages/test_wan_page.h"
 #include "pages/wan_settings_pages.h"
 #include "pages/wlan_page.h"
 #include "router/settings.h"
@@ -33,6 +35,8 @@ PageSet BuildPageSet(const WizardSettings& settings) {
     Add<CPspPPTPWan>(pages, PageId::PPTPWan);
     Add<CPspL2TPWan>(pages, PageId::L2TPWan);
     Add<CPspBigPondWan>(pages, PageId::BigPondWan);
+    Add<CPspStore>(pages, PageId::Store);
+    Add<CPspTestWan>(pages, PageId::TestWan);
     Add<CPspFinish>(pages, PageId::Finish);
     return pages;
 }

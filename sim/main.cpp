@@ -63,9 +63,17 @@ class Simulator {
         const std::string web = m_config.Get("router.web_port");
         // "--web-port 0" asks for a separate free port, like "--http-port 0".
         m_webSame = web.empty() || (web == m_config.Get("router.http_port") && web != "0");
-        if (!OpenListeners()) return false;
+        // A router that an earlier run left down (rebooting, or gone) starts with its LAN up.
+        SetLink(true);
+        bool listening = OpenListeners();
+        for (int i = 0; i < 50 && !listening && m_linked; ++i) {
+            usleep(100000);
+            listening = OpenListeners();
+        }
+        if (!listening) return false;
         std::printf("http-port %d\nweb-port %d\n", m_httpPort, m_webSame ? m_httpPort : m_webPort);
         if (m_udpWanted && !OpenUdp()) return false;
+        SetForwarding(m_model.WanLinkUp());
         std::printf("ready\n");
         std::fflush(stdout);
         return true;
@@ -128,6 +136,10 @@ class Simulator {
     }
 
     bool OpenListeners() {
+        for (int* fd : {&m_httpFd, &m_webFd}) {  // what a failed try left open
+            if (*fd >= 0) close(*fd);
+            *fd = -1;
+        }
         // Once bound, the ports are fixed: a reboot comes back on the same ones.
         m_httpFd =
             Listen(m_httpPort ? m_httpPort : m_config.GetInt("router.http_port"), m_httpPort);
@@ -180,6 +192,7 @@ class Simulator {
     void SetLink(bool up) {
         const std::string ifname = m_config.Get("router.lan_interface");
         if (ifname.empty() || ifname.size() >= IFNAMSIZ) return;
+        m_linked = true;
         const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         ifreq req{};
         std::memcpy(req.ifr_name, ifname.c_str(), ifname.size());
@@ -189,6 +202,18 @@ class Simulator {
             ioctl(fd, SIOCSIFFLAGS, &req);
         }
         close(fd);
+    }
+
+    // Without a WAN link the router passes nothing from its LAN on to the Internet. Only in
+    // the lab, where the simulator runs in a namespace of its own with its LAN interface.
+    void SetForwarding(bool on) {
+        const std::string ifname = m_config.Get("router.lan_interface");
+        if (ifname.empty() || ifname.find('/') != std::string::npos) return;
+        const std::string path = "/proc/sys/net/ipv4/conf/" + ifname + "/forwarding";
+        if (FILE* f = std::fopen(path.c_str(), "w")) {
+            std::fputs(on ? "1" : "0", f);
+            std::fclose(f);
+        }
     }
 
     void Log(const char* kind, const std::string& client, const std::string& detail,
@@ -301,12 +326,15 @@ class Simulator {
                 std::to_string(m_config.GetInt("router.reboot_seconds")) + "s");
             CloseAll();
             SetLink(false);
-            m_downUntil = now + 1000LL * m_config.GetInt("router.reboot_seconds");
+            // "stay-down": a router that never comes back from its reboot.
+            if (m_config.Get("router.reboot") != "stay-down")
+                m_downUntil = now + 1000LL * m_config.GetInt("router.reboot_seconds");
         }
         if (m_downUntil && now >= m_downUntil) {
             m_downUntil = 0;
             m_model.CompleteReboot();
             SetLink(true);
+            SetForwarding(m_model.WanLinkUp());
             // The link needs a moment before the address can be bound again.
             for (int i = 0; i < 50 && !OpenListeners(); ++i) usleep(100000);
             if (m_udpWanted) OpenUdp();
@@ -320,6 +348,7 @@ class Simulator {
     FILE* m_log;
     bool m_udpWanted;
     bool m_webSame = true;
+    bool m_linked = false;  // the simulator owns a LAN link it takes up and down
     int m_httpFd = -1, m_webFd = -1, m_udpFd = -1;
     int m_httpPort = 0, m_webPort = 0;
     std::vector<std::unique_ptr<Connection>> m_connections;

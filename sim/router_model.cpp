@@ -127,7 +127,12 @@ bool RouterModel::WanMatchesIsp(const WanState& wan) const {
         return field("WI") == m_config.Get("isp.address") &&
                field("WG") == m_config.Get("isp.gateway");
     if (wan.type == "dynamic") return true;
-    return field("IU0") == m_config.Get("isp.user") && field("IW0") == m_config.Get("isp.password");
+    const bool account =
+        field("IU0") == m_config.Get("isp.user") && field("IW0") == m_config.Get("isp.password");
+    // A tunnel also needs the provider's server, when the account names one.
+    const std::string server = m_config.Get("isp.server");
+    const bool tunnel = wan.type == "pptp" || wan.type == "l2tp";
+    return account && (!tunnel || server.empty() || field("DI0") == server);
 }
 
 void RouterModel::CompleteReboot() {
@@ -203,6 +208,15 @@ HttpReply RouterModel::Handle(std::string_view request, const std::string& clien
     reply.bytes = body.empty() ? HttpResponse(404, "Not Found", "<html>not found</html>")
                                : HttpResponse(200, "OK", body);
     return reply;
+}
+
+std::string RouterModel::StateReport() const {
+    std::string report =
+        "wan.type=" + m_wan.type + "\nwan.link=" + (m_wanUp ? "up" : "down") + "\n";
+    for (const auto& [name, value] : m_wan.fields) report += "wan." + name + "=" + value + "\n";
+    report += "wireless.ssid=" + m_wireless.ssid + "\nwireless.channel=" + m_wireless.channel +
+              "\nwireless.security=" + m_wireless.cskm + "\nwireless.key=" + m_wireless.key + "\n";
+    return report;
 }
 
 std::string RouterModel::Page(std::string_view path, const Params& q, const std::string& clientIp,
@@ -296,9 +310,11 @@ std::string RouterModel::Page(std::string_view path, const Params& q, const std:
     }
     if (path == "/cgi-bin/want") return "<html>status</html>";
     if (path == "/cgi-bin/rebo") {
+        if (m_config.Get("router.reboot") == "refuse") return {};
         reboot = true;
         return "<html>restarting</html>";
     }
+    if (path == "/simstate.txt") return StateReport();
     return {};
 }
 

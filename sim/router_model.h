@@ -53,6 +53,8 @@ class RouterModel {
     bool Authorized(std::string_view request, const std::string& clientIp) const;
     bool WanMatchesIsp(const WanState& wan) const;
     std::string DetectedCode() const;
+    // The effective settings, one "name=value" a line, for tests to read back.
+    std::string StateReport() const;
 
     const SimConfig& m_config;
     WirelessState m_wireless, m_pendingWireless;

@@ -302,12 +302,12 @@ TEST_F(Detection, RouterThenPhoneBook) {
             EXPECT_EQ(g_settings.l2tpWan.userName.view(), "l2tp-user");
         }
         // The next Next runs the detection again when it settled nothing, and otherwise
-        // opens the page of the type (the store page for dynamic IP, which this build does
-        // not hold yet: the sheet stays, nothing claimed).
+        // opens the page of the type (the store page for dynamic IP).
         const int reads = static_cast<int>(m_sim->RequestTargets().size());
         Next();
         EXPECT_EQ(static_cast<int>(m_sim->RequestTargets().size()) > reads, !c.detected);
-        const std::map<int32_t, PageId> pageOf = {{kWanPppoe, PageId::PPPoEWan},
+        const std::map<int32_t, PageId> pageOf = {{kWanDynamic, PageId::Store},
+                                                  {kWanPppoe, PageId::PPPoEWan},
                                                   {kWanPptp, PageId::PPTPWan},
                                                   {kWanL2tp, PageId::L2TPWan}};
         const PageId expected =

@@ -225,13 +225,15 @@ TEST_F(WanPages, TypeSelection) {
         QTest::mouseClick(select->Control<CImageButton>(button), Qt::LeftButton);
         EXPECT_EQ(m_sheet->GetActivePage(), m_sheet->Page(page)) << button;
     }
-    // Dynamic IP writes its type and goes on to the store page (not in this build: it stays).
+    // Dynamic IP writes its type and goes on to the store page.
     m_sheet->SetActivePage(select);
     SetWanType(g_settings, kWanPptp);
     QTest::mouseClick(select->Control<CImageButton>(CPspSelectEthernetWan::kDynamic),
                       Qt::LeftButton);
     EXPECT_EQ(g_settings.wanType, kWanDynamic);
+    EXPECT_EQ(m_sheet->GetActivePage(), m_sheet->Page(PageId::Store));
     // Back goes to the wireless page.
+    m_sheet->SetActivePage(select);
     QTest::mouseClick(m_sheet->Button(kCmdBack), Qt::LeftButton);
     EXPECT_EQ(m_sheet->GetActivePage(), m_sheet->Page(PageId::WLan));
 }

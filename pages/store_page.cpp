@@ -1,0 +1,169 @@
+#include "pages/store_page.h"
+
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
+
+#include "app/controls/ht_rich_edit_ctrl.h"
+#include "app/controls/static_text.h"
+#include "app/page_template.h"
+#include "app/psh_main.h"
+#include "app/text.h"
+#include "pages/wan_settings_pages.h"
+#include "router/settings.h"
+#include "router/store_sequence.h"
+
+namespace qarvel {
+namespace {
+
+using C = CPspStore;
+
+// Texts of this page.
+enum : uint32_t {
+    kTitle = 130002,
+    kSubTitle = 130018,
+    kReady = 130003,
+    kResettingCaption = 130007,
+    kWirelessHeading = 50002,
+    kWirelessKept = 50010,
+    kSsidLabel = 50011,
+    kChannelLabel = 50012,
+    kSecurityLabel = 50013,
+    kWanHeading = 90002,
+    kDynamicHeading = 270002,
+};
+
+constexpr ControlSpec kTemplate[] = {
+    {C::kStatus, ControlKind::StaticText, 5, 5, 310, 64},
+    {C::kResetting, ControlKind::PushButton, 241, 114, 77, 19},
+    {C::kUnused, ControlKind::CheckBox, 17, 134, 294, 16, "", true},
+};
+
+// The summary sits at fixed pixels, not in dialog units.
+const QRect kSummaryRect(QPoint(50, 50), QPoint(350, 220) - QPoint(1, 1));
+constexpr int kSummaryMargin = 3;
+
+constexpr PageActivation kActivation = InteriorActivation(40);
+
+const QColor kHeadingColour(0, 0, 255), kValueColour(0, 0, 0);
+
+// The name of each security mode in the summary; WEP by its key size.
+struct SecurityName {
+    int32_t security;
+    int32_t wepKeySize;  // only for WEP
+    uint32_t text;
+};
+constexpr SecurityName kSecurityNames[] = {
+    {kSecurityNone, 0, 50015},         {kSecurityWep, kWepKey64, 50017},
+    {kSecurityWep, kWepKey128, 50018}, {kSecurityWpaPsk, 0, 50021},
+    {kSecurityWpa2Psk, 0, 50022},      {kSecurityWpaMixed, 0, 50023},
+};
+
+QString SecurityNameOf(const WirelessSettings& wireless) {
+    for (const auto& name : kSecurityNames)
+        if (name.security == wireless.security &&
+            (name.security != kSecurityWep || name.wepKeySize == wireless.wepKeySize))
+            return Text(name.text);
+    return {};
+}
+
+QString Local(const std::string& text) {
+    return QString::fromLocal8Bit(text.c_str());
+}
+
+}  // namespace
+
+CPspStore::CPspStore() : CPspEx(4016, kTemplate) {
+    SetHeaderTexts(kTitle, kSubTitle);
+}
+
+void CPspStore::OnInitDialog() {
+    UseStatusControl(kStatus);
+    Control<QWidget>(kUnused)->setEnabled(false);
+    connect(Control<QPushButton>(kResetting), &QPushButton::clicked, this, &CPspStore::OnResetting);
+
+    m_summary = new CHTRichEditCtrl(this);
+    m_summary->setObjectName(QString::number(kSummary));
+    m_summary->setGeometry(kSummaryRect);
+    m_summary->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_summary->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_summary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_summary->setLineWrapMode(QTextEdit::NoWrap);
+    m_summary->document()->setDocumentMargin(kSummaryMargin);
+    QFont font = WizardFont();
+    font.setBold(true);
+    m_summary->setFont(font);
+    m_summary->show();
+}
+
+bool CPspStore::OnSetActive() {
+    BeginActivation(kActivation);
+    ShowResult(kReady);
+    auto* resetting = Control<QPushButton>(kResetting);
+    resetting->setText(Text(kResettingCaption));
+    resetting->show();
+    BuildSummary();
+    m_summary->show();
+    repaint();
+    m_bBusy = false;
+    return CPspEx::OnSetActive();
+}
+
+void CPspStore::BuildSummary() {
+    m_summary->clear();
+    const auto line = [this](uint32_t label, const QString& value) {
+        m_summary->AppendText("\n" + Text(label) + ":", kValueColour);
+        m_summary->AppendText(value, kValueColour);
+    };
+    const WizardSettings& s = g_settings;
+    m_summary->AppendText(Text(kWirelessHeading), kHeadingColour);
+    if (s.storeWireless) {
+        line(kSsidLabel, Local(s.wireless.ssid.str()));
+        line(kChannelLabel, Local(s.wireless.channel.str()));
+        line(kSecurityLabel, SecurityNameOf(s.wireless));
+    } else {
+        m_summary->AppendText("\n" + Text(kWirelessKept), kValueColour);
+    }
+
+    if (s.storeWan) {
+        m_summary->AppendText("\n\n", kHeadingColour);
+        m_summary->AppendText(Text(kWanHeading) + "  ", kHeadingColour);
+        // Each settings page's subtitle names its type; its fields are the summary's lines.
+        if (s.wanType == kWanDynamic) {
+            m_summary->AppendText("(" + Text(kDynamicHeading) + ")", kHeadingColour);
+        } else if (const WanPageSpec* page = WanPageSpecOf(s.wanType)) {
+            m_summary->AppendText("(" + Text(page->subTitle) + ")", kHeadingColour);
+            for (const WanField& field : page->fields) {
+                const QString value = Local(field.get(s));
+                line(field.caption, field.secret ? QString(value.size(), '*') : value);
+            }
+        }
+    }
+    m_summary->verticalScrollBar()->setValue(0);
+}
+
+bool CPspStore::StoreSettings() {
+    return RunSequence(
+               [](const SequenceHooks& hooks) { return RunStoreSequence(g_settings, hooks); },
+               kActivation.enable) == kSequencePassed;
+}
+
+int CPspStore::OnWizardNext() {
+    Control<QPushButton>(kResetting)->hide();
+    m_summary->hide();
+    repaint();
+    if (StoreSettings()) m_pSheet->SetActivePage(m_pSheet->Page(PageId::TestWan));
+    return -1;
+}
+
+int CPspStore::OnWizardBack() {
+    m_pSheet->SetActivePage(m_pSheet->Page(PageId::SelectEthernetWan));
+    return -1;
+}
+
+void CPspStore::OnResetting() {
+    m_pSheet->SetActivePage(
+        m_pSheet->Page(g_settings.wirelessPagesEnabled ? PageId::WLan : PageId::Connectivity));
+}
+
+}  // namespace qarvel

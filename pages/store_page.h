@@ -1,0 +1,34 @@
+#pragma once
+// The page that shows what is about to be written to the router and, on Next, writes it,
+// reboots the router and waits for it to come back.
+
+#include "app/psp_ex.h"
+
+namespace qarvel {
+
+class CHTRichEditCtrl;
+
+class CPspStore : public CPspEx {
+    Q_OBJECT
+
+  public:
+    // Controls of template 4016 and the summary created beside them.
+    enum ControlId : int { kStatus = 6039, kResetting = 6125, kUnused = 6053, kSummary = 10000 };
+
+    CPspStore();
+    void OnInitDialog() override;
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+    int OnWizardBack() override;
+
+    bool StoreSettings();
+    // "Re-Setting": back to the first page that asks for settings.
+    void OnResetting();
+
+  private:
+    void BuildSummary();
+
+    CHTRichEditCtrl* m_summary = nullptr;
+};
+
+}  // namespace qarvel

@@ -1,0 +1,98 @@
+#include "pages/test_wan_page.h"
+
+#include <QCheckBox>
+
+#include "app/controls/image_button.h"
+#include "app/controls/static_text.h"
+#include "app/psh_main.h"
+#include "app/text.h"
+#include "router/settings.h"
+#include "router/wan_test.h"
+
+namespace qarvel {
+namespace {
+
+using C = CPspTestWan;
+
+// Texts of this page.
+enum : uint32_t {
+    kTitle = 140002,
+    kSubTitle = 140003,
+    kReady = 140004,
+    kSkipCaption = 140013,
+    kWhatNext = 140014,
+};
+
+constexpr int kPictureBitmap = 4034;
+
+constexpr ControlSpec kTemplate[] = {
+    {C::kStatus, ControlKind::StaticText, 5, 5, 310, 59},
+    {C::kSkip, ControlKind::CheckBox, 17, 134, 294, 16},
+    {C::kPicture, ControlKind::ImageButton, 135, 92, 175, 41},
+    {C::kOldPicture, ControlKind::Static, 135, 84, 175, 44, "", true},
+    {C::kIgnore, ControlKind::PushButton, 119, 98, 82, 29, "Ignore", true},
+};
+
+constexpr PageActivation kActivation = InteriorActivation(50);
+
+}  // namespace
+
+CPspTestWan::CPspTestWan() : CPspEx(4017, kTemplate) {
+    SetHeaderTexts(kTitle, kSubTitle);
+}
+
+void CPspTestWan::OnInitDialog() {
+    UseStatusControl(kStatus);
+    auto* picture = Control<CImageButton>(kPicture);
+    picture->SetBitmaps(kPictureBitmap, QColor(255, 255, 255));
+    picture->SetFlat(true);
+    picture->SetDrawBorder(false);
+    picture->DrawTransparent();
+    picture->SetInactive(true);
+    picture->SetPressedStyle(9);
+    picture->show();
+}
+
+bool CPspTestWan::OnSetActive() {
+    BeginActivation(kActivation);
+    ShowResult(kReady);
+    auto* skip = Control<QCheckBox>(kSkip);
+    skip->setText(Text(kSkipCaption));
+    skip->show();
+    Control<QWidget>(kIgnore)->hide();
+    m_bBusy = false;
+    return CPspEx::OnSetActive();
+}
+
+bool CPspTestWan::TestWan() {
+    const uint32_t result =
+        RunSequence([](const SequenceHooks& hooks) { return RunWanTest(g_settings, hooks); },
+                    kActivation.enable);
+    if (result == kSequencePassed) return true;
+    AppendStatus(kWhatNext);
+    return false;
+}
+
+int CPspTestWan::OnWizardNext() {
+    auto* skip = Control<QCheckBox>(kSkip);
+    if (skip->isChecked()) {
+        g_settings.wanTestSkipped = 1;
+        m_pSheet->SetActivePage(m_pSheet->Page(PageId::Finish));
+        return -1;
+    }
+    g_settings.wanTestSkipped = 0;
+    skip->hide();
+    repaint();
+    const bool passed = TestWan();
+    skip->show();
+    repaint();
+    if (passed) m_pSheet->SetActivePage(m_pSheet->Page(PageId::Finish));
+    return -1;
+}
+
+int CPspTestWan::OnWizardBack() {
+    m_pSheet->SetActivePage(m_pSheet->Page(PageId::DetectWan));
+    return -1;
+}
+
+}  // namespace qarvel

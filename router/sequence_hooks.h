@@ -1,0 +1,25 @@
+#pragma once
+// How a sequence of checks tells whoever runs it what it is doing. The sequences live in the
+// core, free of any window: a page shows each step in its status text, a command line prints
+// it. Pings come in through a hook as well, so the core needs no ICMP of its own.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qarvel {
+
+struct SequenceHooks {
+    // A step begins; its text number. A page shows it and pauses so that it can be read.
+    std::function<void(uint32_t textId)> step;
+    // The wait for the rebooted router, several times a second: its text number and the
+    // whole seconds left.
+    std::function<void(uint32_t textId, int secondsLeft)> countdown;
+    // Up to tries ICMP echo requests to the address; true when one is answered.
+    std::function<bool(const std::string& address, int tries)> ping;
+};
+
+// A sequence ends with this, or with the number of the text that tells what failed.
+inline constexpr uint32_t kSequencePassed = 0;
+
+}  // namespace qarvel

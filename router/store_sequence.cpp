@@ -1,0 +1,59 @@
+#include "router/store_sequence.h"
+
+#include "router/router_request.h"
+#include "router/settings.h"
+#include "router/wait.h"
+#include "router/wan_writer.h"
+#include "router/wireless_writer.h"
+
+namespace qarvel {
+namespace {
+
+constexpr int kRouterPingTries = 4;
+constexpr uint32_t kCountdownStepMs = 100;
+
+// The status text counts down the whole seconds left, from the full wait to 0.
+void CountDown(const SequenceHooks& hooks, uint32_t waitMs) {
+    const uint32_t start = TickCount();
+    const int total = static_cast<int>(waitMs / 1000);
+    uint32_t elapsed = 0;
+    do {
+        elapsed = TickCount() - start;
+        hooks.countdown(kStoreRebooting, total - static_cast<int>(elapsed / 1000));
+        WaitWithMessages(kCountdownStepMs);
+    } while (elapsed < waitMs);
+}
+
+}  // namespace
+
+uint32_t RunStoreSequence(WizardSettings& settings, const SequenceHooks& hooks,
+                          uint32_t rebootWaitMs) {
+    const std::string router = settings.routerAddress.str();
+    hooks.step(kStoreCheckingRouter);
+    if (!hooks.ping(router, kRouterPingTries)) return kStoreNoRouter;
+
+    const RouterAccess access = AccessOf(settings);
+    if (settings.wirelessPagesEnabled && settings.storeWireless) {
+        hooks.step(kStoreWriting);
+        // The writer reads the name and key beside the record it may change.
+        const std::string ssid = settings.wireless.ssid.str();
+        const std::string key = settings.wireless.key.str();
+        if (!WriteWirelessSettings(access, settings.wireless, ssid, key)) return kStoreWriteFailed;
+    }
+    if (settings.storeWan) {
+        hooks.step(kStoreWriting);
+        if (!WriteWanSettings(settings, settings.wanType)) return kStoreWriteFailed;
+    }
+    SendStatusCommand(access);  // the router's answer changes nothing here
+
+    if (settings.storeWireless || settings.storeWan) {
+        hooks.step(kStoreRebooting);
+        if (!RebootRouter(access)) return kStoreRebootRefused;
+        CountDown(hooks, rebootWaitMs);
+    }
+
+    hooks.step(kStoreCheckingRouter);
+    return hooks.ping(router, kRouterPingTries) ? kSequencePassed : kStoreNoRouter;
+}
+
+}  // namespace qarvel
