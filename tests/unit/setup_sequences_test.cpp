@@ -1,0 +1,250 @@
+// The store sequence and the WAN test against the simulated router on loopback; the pings
+// are answered from a table of the test's own, so the sequences' choices can be followed.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "router/settings.h"
+#include "router/store_sequence.h"
+#include "router/wan_test.h"
+#include "tests/support/sim_process.h"
+
+using namespace qarvel;
+using qarvel::test::SimProcess;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// What a sequence reported and asked for.
+struct Trace {
+    std::vector<uint32_t> steps;
+    std::vector<int> countdown;
+    Strings pings;                        // "address/tries"
+    std::map<std::string, bool> answers;  // addresses that answer; a missing one does not
+
+    SequenceHooks Hooks() {
+        return {.step = [this](uint32_t id) { steps.push_back(id); },
+                .countdown =
+                    [this](uint32_t id, int seconds) {
+                        EXPECT_EQ(id, kStoreRebooting);
+                        countdown.push_back(seconds);
+                    },
+                .ping =
+                    [this](const std::string& address, int tries) {
+                        pings.push_back(address + "/" + std::to_string(tries));
+                        return answers.count(address) && answers.at(address);
+                    }};
+    }
+};
+
+WizardSettings PointedAt(const SimProcess& sim) {
+    WizardSettings settings;
+    ResetSettings(settings);
+    settings.routerAddress = "127.0.0.1";
+    settings.routerPort = static_cast<uint16_t>(sim.httpPort());
+    return settings;
+}
+
+// The request targets without their queries ("/cgi-bin/prim").
+Strings Paths(const SimProcess& sim) {
+    Strings paths;
+    for (const auto& target : sim.RequestTargets())
+        paths.push_back(target.substr(0, target.find('?')));
+    return paths;
+}
+
+}  // namespace
+
+TEST(StoreSequence, WritesWhatIsChosenRebootsAndWaits) {
+    struct Case {
+        const char* name;
+        uint8_t wirelessPages, storeWireless, storeWan;
+        Strings paths;
+        std::vector<uint32_t> steps;
+    } cases[] = {
+        {"both",
+         1,
+         1,
+         1,
+         {"/cgi-bin/wlap", "/prim.htm", "/cgi-bin/prim", "/cgi-bin/want", "/cgi-bin/rebo"},
+         {kStoreCheckingRouter, kStoreWriting, kStoreWriting, kStoreRebooting,
+          kStoreCheckingRouter}},
+        {"wireless kept",
+         1,
+         0,
+         1,
+         {"/prim.htm", "/cgi-bin/prim", "/cgi-bin/want", "/cgi-bin/rebo"},
+         {kStoreCheckingRouter, kStoreWriting, kStoreRebooting, kStoreCheckingRouter}},
+        // Without the wireless pages nothing is written there, but the flag still reboots.
+        {"no wireless pages",
+         0,
+         1,
+         0,
+         {"/cgi-bin/want", "/cgi-bin/rebo"},
+         {kStoreCheckingRouter, kStoreRebooting, kStoreCheckingRouter}},
+        {"nothing to store",
+         1,
+         0,
+         0,
+         {"/cgi-bin/want"},
+         {kStoreCheckingRouter, kStoreCheckingRouter}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimProcess sim({"--set", "router.reboot_seconds=1"});
+        ASSERT_TRUE(sim.ok());
+        WizardSettings settings = PointedAt(sim);
+        settings.wirelessPagesEnabled = c.wirelessPages;
+        settings.storeWireless = c.storeWireless;
+        settings.storeWan = c.storeWan;
+        settings.wireless.channel = "Auto";
+        Trace trace;
+        trace.answers["127.0.0.1"] = true;
+
+        EXPECT_EQ(RunStoreSequence(settings, trace.Hooks(), 2000), kSequencePassed);
+        EXPECT_EQ(Paths(sim), c.paths);
+        EXPECT_EQ(trace.steps, c.steps);
+        EXPECT_EQ(trace.pings, Strings({"127.0.0.1/4", "127.0.0.1/4"}));
+        const bool rebooted = c.storeWireless || c.storeWan;
+        ASSERT_EQ(trace.countdown.empty(), !rebooted);
+        if (rebooted) {
+            // From the whole wait down to 0, a tenth of a second apart.
+            EXPECT_EQ(trace.countdown.front(), 2);
+            EXPECT_EQ(trace.countdown.back(), 0);
+            EXPECT_GE(trace.countdown.size(), 15u);
+        }
+        // The wireless writer spells "Auto" as the router does.
+        EXPECT_EQ(settings.wireless.channel.view(),
+                  c.storeWireless && c.wirelessPages ? "0" : "Auto");
+    }
+}
+
+TEST(StoreSequence, EachFailureStopsWithItsText) {
+    struct Case {
+        const char* name;
+        Strings sim;
+        int answeringPings;  // how many router pings answer before it falls silent
+        uint32_t result;
+        Strings paths;
+    } cases[] = {
+        {"router silent", {}, 0, kStoreNoRouter, {}},
+        {"write refused", {"--set", "router.fault=500"}, 9, kStoreWriteFailed, {"/cgi-bin/wlap"}},
+        {"reboot refused",
+         {"--set", "router.reboot=refuse"},
+         9,
+         kStoreRebootRefused,
+         {"/cgi-bin/wlap", "/prim.htm", "/cgi-bin/prim", "/cgi-bin/want", "/cgi-bin/rebo"}},
+        {"not back after the reboot",
+         {"--set", "router.reboot=stay-down"},
+         1,
+         kStoreNoRouter,
+         {"/cgi-bin/wlap", "/prim.htm", "/cgi-bin/prim", "/cgi-bin/want", "/cgi-bin/rebo"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimProcess sim(c.sim);
+        ASSERT_TRUE(sim.ok());
+        WizardSettings settings = PointedAt(sim);
+        settings.wirelessPagesEnabled = settings.storeWireless = settings.storeWan = 1;
+        Trace trace;
+        int left = c.answeringPings;
+        SequenceHooks hooks = trace.Hooks();
+        hooks.ping = [&](const std::string&, int) { return left-- > 0; };
+
+        EXPECT_EQ(RunStoreSequence(settings, hooks, 1000), c.result);
+        EXPECT_EQ(Paths(sim), c.paths);
+        // Only a reboot the router took is waited for.
+        EXPECT_EQ(trace.countdown.empty(), c.result != kStoreNoRouter || c.answeringPings == 0);
+    }
+}
+
+TEST(WanTest, FollowsTheChainUntilSomethingIsSilent) {
+    const std::string gateway = "198.51.100.254", dns1 = "192.0.2.1", dns2 = "192.0.2.2";
+    struct Case {
+        const char* name;
+        Strings sim;
+        Strings silent;  // addresses that do not answer
+        uint32_t result;
+        Strings pings;
+        Strings paths;
+    } cases[] = {
+        {"all answer",
+         {},
+         {},
+         kSequencePassed,
+         {"127.0.0.1/4", "60.8.1.7/2", gateway + "/4", dns1 + "/4"},
+         {"/zero.htm", "/zero.htm"}},
+        {"outside address silent: no matter",
+         {},
+         {"60.8.1.7"},
+         kSequencePassed,
+         {"127.0.0.1/4", "60.8.1.7/2", gateway + "/4", dns1 + "/4"},
+         {"/zero.htm", "/zero.htm"}},
+        {"router silent", {}, {"127.0.0.1"}, kTestNoRouter, {"127.0.0.1/4"}, {}},
+        {"link down: nothing more",
+         {"--set", "wan.link=down"},
+         {},
+         kTestLinkDown,
+         {"127.0.0.1/4"},
+         {"/zero.htm"}},
+        {"status unreadable",
+         {"--set", "router.fault=500"},
+         {},
+         kTestLinkDown,
+         {"127.0.0.1/4"},
+         {"/zero.htm"}},
+        {"gateway silent",
+         {},
+         {gateway},
+         kTestGatewaySilent,
+         {"127.0.0.1/4", "60.8.1.7/2", gateway + "/4"},
+         {"/zero.htm", "/zero.htm"}},
+        {"first DNS silent, second answers",
+         {},
+         {dns1},
+         kSequencePassed,
+         {"127.0.0.1/4", "60.8.1.7/2", gateway + "/4", dns1 + "/4", dns2 + "/4"},
+         {"/zero.htm", "/zero.htm"}},
+        {"both DNS silent",
+         {},
+         {dns1, dns2},
+         kTestDnsSilent,
+         {"127.0.0.1/4", "60.8.1.7/2", gateway + "/4", dns1 + "/4", dns2 + "/4"},
+         {"/zero.htm", "/zero.htm"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimProcess sim(c.sim);
+        ASSERT_TRUE(sim.ok());
+        const WizardSettings settings = PointedAt(sim);
+        Trace trace;
+        for (const auto& address :
+             {"127.0.0.1", "60.8.1.7", gateway.c_str(), dns1.c_str(), dns2.c_str()})
+            trace.answers[address] = true;
+        for (const auto& address : c.silent) trace.answers[address] = false;
+
+        EXPECT_EQ(RunWanTest(settings, trace.Hooks()), c.result);
+        EXPECT_EQ(trace.pings, c.pings);
+        EXPECT_EQ(Paths(sim), c.paths);
+        EXPECT_EQ(trace.steps.front(), kTestPingingRouter);
+        if (c.result == kSequencePassed) {
+            EXPECT_EQ(trace.steps.back(), kTestPingingDns);
+        }
+    }
+}
+
+// A link without addresses is read twenty times, half a second apart, before it fails.
+TEST(WanTest, AddressesThatNeverComeFailAfterTwentyReads) {
+    SimProcess sim({"--set", "wan.gateway=0.0.0.0"});
+    ASSERT_TRUE(sim.ok());
+    const WizardSettings settings = PointedAt(sim);
+    Trace trace;
+    trace.answers["127.0.0.1"] = true;
+    EXPECT_EQ(RunWanTest(settings, trace.Hooks()), kTestNoAddresses);
+    const Strings paths = Paths(sim);
+    EXPECT_EQ(paths.size(), 1u + kAddressReads);
+    EXPECT_EQ(trace.steps.back(), kTestReadingAddresses);
+}
