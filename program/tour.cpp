@@ -1,15 +1,25 @@
 #include "program/tour.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
+#include "app/controls/image_button.h"
 #include "app/psh_main.h"
 #include "app/setup_type_page.h"
 #include "app/window_picture.h"
 #include "pages/connectivity_page.h"
+#include "pages/detect_wan_page.h"
+#include "pages/select_ethernet_wan_page.h"
+#include "pages/wan_settings_pages.h"
+#include "router/wait.h"
 
 namespace qarvel {
 namespace {
@@ -17,11 +27,18 @@ namespace {
 constexpr int kSettleMs = 150;    // time for the page to paint before its picture
 constexpr int kMidCheckMs = 700;  // a picture while the check is still running
 
+using Clock = std::chrono::steady_clock;
+
 struct Tour {
     QString folder;
     std::function<CPshMain*()> sheet;
     std::size_t step = 0;
     int pictures = 0;
+    // The guided path's work: the time spent in the actions from the connectivity check on,
+    // and the waits requested meanwhile.
+    bool timing = false;
+    double workSeconds = 0;
+    uint64_t waitsAtStart = 0;
 };
 
 void Picture(Tour& tour, const QString& name) {
@@ -34,8 +51,119 @@ void Picture(Tour& tour, const QString& name) {
     std::fflush(stdout);
 }
 
+// Pictures taken while an action runs (the sequences keep the window alive).
+void PicturesDuring(Tour& tour, std::initializer_list<std::pair<int, const char*>> shots) {
+    for (const auto& [ms, name] : shots) {
+        const QString picture = name;
+        QTimer::singleShot(ms, [&tour, picture] { Picture(tour, picture); });
+    }
+}
+
 bool On(CPshMain* sheet, PageId id) {
     return sheet->GetActivePage() && sheet->GetActivePage() == sheet->Page(id);
+}
+
+std::string_view Env(const char* name, std::string_view fallback = "") {
+    const char* value = std::getenv(name);
+    return value && *value ? std::string_view(value) : fallback;
+}
+
+// The provider's type as the demo names it, its button on the type page, its settings page,
+// and what the tour types there: each control's text from the environment or a fixed one.
+struct TourField {
+    int control;
+    const char* env;  // null: the fixed text
+    const char* fixed;
+};
+struct TourWanType {
+    std::string_view name;
+    int button;
+    PageId page;
+    bool detectable;  // the router finds it by itself
+    int ipMode;       // tunnel pages: the IP-mode entry (address by the provider)
+    TourField fields[6];
+};
+using S = CPspStaticWan;
+using T = CPspPPTPWan;
+using L = CPspL2TPWan;
+constexpr TourWanType kTourTypes[] = {
+    {"dynamic", CPspSelectEthernetWan::kDynamic, PageId::Store, true, -1, {}},
+    {"static",
+     CPspSelectEthernetWan::kStatic,
+     PageId::StaticWan,
+     false,
+     -1,
+     {{S::kAddress, "QARVEL_TOUR_ADDRESS", ""},
+      {S::kMask, nullptr, "255.255.255.0"},
+      {S::kGateway, "QARVEL_TOUR_GATEWAY", ""},
+      {S::kDns1, nullptr, "192.0.2.1"},
+      {S::kDns2, nullptr, "192.0.2.2"}}},
+    {"pppoe",
+     CPspSelectEthernetWan::kPppoe,
+     PageId::PPPoEWan,
+     true,
+     -1,
+     {{kAccountUser, "QARVEL_TOUR_USER", ""}, {kAccountPassword, "QARVEL_TOUR_PASSWORD", ""}}},
+    {"bigpond",
+     CPspSelectEthernetWan::kBigPond,
+     PageId::BigPondWan,
+     false,
+     -1,
+     {{kAccountUser, "QARVEL_TOUR_USER", ""}, {kAccountPassword, "QARVEL_TOUR_PASSWORD", ""}}},
+    {"pptp",
+     CPspSelectEthernetWan::kPptp,
+     PageId::PPTPWan,
+     false,
+     0,
+     {{T::kServer, "QARVEL_TOUR_SERVER", ""},
+      {T::kUser, "QARVEL_TOUR_USER", ""},
+      {T::kPassword, "QARVEL_TOUR_PASSWORD", ""}}},
+    {"l2tp",
+     CPspSelectEthernetWan::kL2tp,
+     PageId::L2TPWan,
+     false,
+     0,
+     {{L::kServer, "QARVEL_TOUR_SERVER", ""},
+      {L::kUser, "QARVEL_TOUR_USER", ""},
+      {L::kPassword, "QARVEL_TOUR_PASSWORD", ""}}},
+};
+
+const TourWanType& TourType() {
+    const std::string_view name = Env("QARVEL_TOUR_WAN", "dynamic");
+    for (const auto& type : kTourTypes)
+        if (type.name == name) return type;
+    return kTourTypes[0];
+}
+
+bool OnSettingsPage(CPshMain* s) {
+    return TourType().page != PageId::Store && On(s, TourType().page);
+}
+
+void FillSettings(CPshMain* s) {
+    const TourWanType& type = TourType();
+    auto* page = s->PageAs<CPspWanSettings>(type.page);
+    if (type.ipMode >= 0) {
+        page->Control<QComboBox>(page->Spec().ipMode.list)->setCurrentIndex(type.ipMode);
+        page->OnIpModeChanged(type.ipMode);
+    }
+    for (const TourField& field : type.fields) {
+        if (!field.control) break;
+        const std::string_view text = field.env ? Env(field.env) : field.fixed;
+        page->Control<QLineEdit>(field.control)
+            ->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    }
+}
+
+// A picture's name after the page it shows, where the action alone does not tell.
+QString PageName(CPshMain* s) {
+    constexpr std::pair<PageId, const char*> kNames[] = {
+        {PageId::Store, "store"},           {PageId::StaticWan, "wan-settings"},
+        {PageId::PPPoEWan, "wan-settings"}, {PageId::BigPondWan, "wan-settings"},
+        {PageId::PPTPWan, "wan-settings"},  {PageId::L2TPWan, "wan-settings"},
+        {PageId::DetectWan, "detected"}};
+    for (const auto& [id, name] : kNames)
+        if (On(s, id)) return name;
+    return "page";
 }
 
 // The walk, one action a step, as a user would take it; an action whose condition does not
@@ -52,7 +180,9 @@ constexpr Action kActions[] = {
      [](Tour&, CPshMain* s) { s->PageAs<CPspSetupType>(PageId::SetupType)->OnGuidedSetup(); }},
     {"after-check", nullptr,
      [](Tour& tour, CPshMain* s) {
-         QTimer::singleShot(kMidCheckMs, [&tour] { Picture(tour, "checking"); });
+         tour.timing = true;
+         tour.waitsAtStart = RequestedWaitMs();
+         PicturesDuring(tour, {{kMidCheckMs, "checking"}});
          s->PressNext();  // runs the whole check
      }},
     // A DHCP offer is taken up, as a user would with Next.
@@ -68,6 +198,34 @@ constexpr Action kActions[] = {
      [](Tour&, CPshMain* s) { s->PressNext(); }},
     {"detected", [](CPshMain* s) { return On(s, PageId::DetectWan); },
      [](Tour&, CPshMain* s) { s->PressNext(); }},
+    // A type the router cannot find is chosen by hand, as its user would.
+    {"wan-type", [](CPshMain* s) { return On(s, PageId::DetectWan) && !TourType().detectable; },
+     [](Tour&, CPshMain* s) {
+         s->Page(PageId::DetectWan)
+             ->Control<QCheckBox>(CPspDetectWan::kChooseMyself)
+             ->setChecked(true);
+         s->PressNext();
+     }},
+    {"wan-settings", [](CPshMain* s) { return On(s, PageId::SelectEthernetWan); },
+     [](Tour&, CPshMain* s) {
+         s->Page(PageId::SelectEthernetWan)->Control<CImageButton>(TourType().button)->click();
+     }},
+    // The detected type's page: its settings, or the store page for dynamic IP.
+    {nullptr, [](CPshMain* s) { return On(s, PageId::DetectWan); },
+     [](Tour&, CPshMain* s) { s->PressNext(); }},
+    {"wan-filled", OnSettingsPage, [](Tour&, CPshMain* s) { FillSettings(s); }},
+    {"store", OnSettingsPage, [](Tour&, CPshMain* s) { s->PressNext(); }},
+    // The store runs for half a minute: a few pictures of its steps and countdown.
+    {"wan-test", [](CPshMain* s) { return On(s, PageId::Store); },
+     [](Tour& tour, CPshMain* s) {
+         PicturesDuring(tour, {{700, "storing"}, {4000, "restarting"}, {20000, "restarting"}});
+         s->PressNext();
+     }},
+    {"finish", [](CPshMain* s) { return On(s, PageId::TestWan); },
+     [](Tour& tour, CPshMain* s) {
+         PicturesDuring(tour, {{1200, "testing"}});
+         s->PressNext();
+     }},
 };
 
 void Step(const std::shared_ptr<Tour>& tour) {
@@ -76,15 +234,22 @@ void Step(const std::shared_ptr<Tour>& tour) {
     while (tour->step < std::size(kActions)) {
         const Action& action = kActions[tour->step++];
         if (action.when && !action.when(sheet)) continue;
+        const auto start = Clock::now();
         if (action.act) action.act(*tour, sheet);
-        const QString name = action.picture;
+        if (tour->timing)
+            tour->workSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        const QString name = action.picture ? action.picture : PageName(sheet);
         QTimer::singleShot(kSettleMs, [tour, name] {
             Picture(*tour, name);
             Step(tour);
         });
         return;
     }
+    if (On(sheet, PageId::Finish))
+        std::printf("tour: guided path %.3f s, requested waits %.3f s\n", tour->workSeconds,
+                    static_cast<double>(RequestedWaitMs() - tour->waitsAtStart) / 1000.0);
     std::printf("tour: done\n");
+    std::fflush(stdout);
     sheet->done(0);
 }
 

@@ -6,6 +6,9 @@
 #include "platform/message_pump.h"
 
 namespace qarvel {
+namespace {
+uint64_t g_requestedWaitMs = 0;  // only the UI thread waits
+}  // namespace
 
 uint32_t TickCount() {
     using namespace std::chrono;
@@ -13,7 +16,12 @@ uint32_t TickCount() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+uint64_t RequestedWaitMs() {
+    return g_requestedWaitMs;
+}
+
 uint32_t WaitWithMessages(uint32_t ms) {
+    g_requestedWaitMs += ms;
     const uint32_t start = TickCount();
     uint32_t elapsed = 0;
     do {

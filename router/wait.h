@@ -11,4 +11,8 @@ uint32_t TickCount();
 // With 0 it handles at most one event and returns.
 uint32_t WaitWithMessages(uint32_t ms);
 
+// The milliseconds all calls of WaitWithMessages were asked for so far: the waits the wizard
+// takes on purpose, against which a benchmark can hold the time it really took.
+uint64_t RequestedWaitMs();
+
 }  // namespace qarvel

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "pcnet/adapter_inventory.h"
+#include "tests/support/sim_process.h"
 
 namespace qarvel::test {
 
@@ -58,6 +59,13 @@ std::string LabLog() {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::vector<std::string> LabRequestTargets() {
+    std::vector<std::string> lines;
+    std::istringstream in(LabLog());
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return RequestTargetsOf(lines);
 }
 
 }  // namespace qarvel::test

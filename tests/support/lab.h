@@ -15,5 +15,7 @@ bool UseScenario(const std::string& name);
 // Runs a program with arguments (no shell); its exit code, or -1.
 int RunProgram(const std::vector<std::string>& argv);
 std::string LabLog();
+// The targets of the HTTP requests the lab's router has seen since its scenario began.
+std::vector<std::string> LabRequestTargets();
 
 }  // namespace qarvel::test

@@ -78,8 +78,12 @@ std::vector<std::string> SimProcess::LogLines() const {
 }
 
 std::vector<std::string> SimProcess::RequestTargets() const {
+    return RequestTargetsOf(LogLines());
+}
+
+std::vector<std::string> RequestTargetsOf(const std::vector<std::string>& logLines) {
     std::vector<std::string> targets;
-    for (const auto& l : LogLines()) {
+    for (const auto& l : logLines) {
         std::istringstream fields(l);
         std::string kind, client, portAndTarget;
         std::getline(fields, kind, '\t');

@@ -32,6 +32,9 @@ class SimProcess {
     std::string m_log;
 };
 
+// The targets of the HTTP requests in a simulator's log lines, in order.
+std::vector<std::string> RequestTargetsOf(const std::vector<std::string>& logLines);
+
 // Folder of the running test binary (the programs are built beside it).
 std::string BinaryDirectory();
 

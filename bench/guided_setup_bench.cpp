@@ -1,0 +1,105 @@
+// The whole guided setup in the lab: the wizard walks it by itself (its tour) against the
+// simulated router with a PPPoE provider, from Next on the connectivity page to the finish
+// page. Each run reports the time that path took against the waits the pages take on
+// purpose on it (the step pauses, the router's 25-second restart, the ping intervals), as a
+// ratio, and the wizard's peak resident memory. Medians over the runs.
+// Run it in the lab: scripts/lab run isp-pppoe -- build/bin/guided_setup_bench [RUNS]
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/lab.h"
+#include "tests/support/sim_process.h"
+
+namespace {
+
+struct Run {
+    double pathSeconds = 0;
+    double waitSeconds = 0;
+    long peakKiB = 0;
+};
+
+// One tour of the wizard; false when it did not reach the finish page.
+bool TourOnce(const std::string& folder, Run& run) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 1);
+        close(pipeFds[0]);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+        setenv("QARVEL_TOUR_DIR", (folder + "/tour").c_str(), 1);
+        setenv("QARVEL_TOUR_WAN", "pppoe", 1);
+        setenv("QARVEL_TOUR_USER", "alice@isp", 1);
+        setenv("QARVEL_TOUR_PASSWORD", "pppoe-secret", 1);
+        const std::string wizard = qarvel::test::BinaryDirectory() + "/qarvel-wizard";
+        execl(wizard.c_str(), wizard.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string out;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.peakKiB = usage.ru_maxrss;
+    const auto at = out.find("tour: guided path ");
+    return at != std::string::npos &&
+           std::sscanf(out.c_str() + at, "tour: guided path %lf s, requested waits %lf s",
+                       &run.pathSeconds, &run.waitSeconds) == 2 &&
+           run.waitSeconds > 0;
+}
+
+template <class T>
+T Median(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qarvel::test::RequireLab();
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    char pattern[] = "/tmp/qarvel-bench-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    std::vector<double> ratios, paths, waits;
+    std::vector<long> peaks;
+    for (int i = 0; i < runs; ++i) {
+        // Each run starts from the router's factory state.
+        Run run;
+        if (!qarvel::test::UseScenario("isp-pppoe") || !TourOnce(folder, run)) {
+            std::fprintf(stderr, "run %d: the tour did not reach the finish page\n", i + 1);
+            std::filesystem::remove_all(folder);
+            return 1;
+        }
+        std::printf("run %d: path %.2f s, requested waits %.2f s, ratio %.3f, peak RSS %ld KiB\n",
+                    i + 1, run.pathSeconds, run.waitSeconds, run.pathSeconds / run.waitSeconds,
+                    run.peakKiB);
+        std::fflush(stdout);
+        ratios.push_back(run.pathSeconds / run.waitSeconds);
+        paths.push_back(run.pathSeconds);
+        waits.push_back(run.waitSeconds);
+        peaks.push_back(run.peakKiB);
+    }
+    std::printf(
+        "median over %d runs: path %.2f s, requested waits %.2f s, ratio %.3f, "
+        "peak RSS %ld KiB (max %ld KiB)\n",
+        runs, Median(paths), Median(waits), Median(ratios), Median(peaks),
+        *std::max_element(peaks.begin(), peaks.end()));
+    std::filesystem::remove_all(folder);
+    return 0;
+}

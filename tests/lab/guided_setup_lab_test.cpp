@@ -1,0 +1,515 @@
+// The whole guided setup, end to end in the lab: the wizard's pages driven with Qt Test from
+// the connectivity check to the finish page against the simulated router, one row per WAN
+// type, and the store and WAN test pages' failures. The router's log proves what was sent,
+// its state after the reboot what it holds.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "app/controls/auto_width_combo_box.h"
+#include "app/controls/image_button.h"
+#include "app/controls/static_text.h"
+#include "app/msg_dlg.h"
+#include "pages/detect_wan_page.h"
+#include "pages/select_ethernet_wan_page.h"
+#include "pages/store_page.h"
+#include "pages/test_wan_page.h"
+#include "pages/wan_settings_pages.h"
+#include "pages/wlan_page.h"
+#include "router/router_request.h"
+#include "router/settings.h"
+#include "router/status_readers.h"
+#include "tests/support/gui_test.h"
+#include "tests/support/lab.h"
+
+using namespace qarvel;
+using Strings = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// What the user does on the wireless page: keep the router's settings, or type these.
+struct WirelessChoice {
+    bool keep = true;
+    int securityIndex = 0;  // in the page's list: none, WEP, WPA, WPA2, mixed
+    const char* ssid = "";
+    const char* key = "";
+};
+
+// One guided setup: the lab's provider, what the user types, and what must come of it.
+struct Row {
+    const char* name;
+    const char* scenario;
+    WirelessChoice wireless;
+    int typeButton;       // the type chosen by hand on the type page; 0: the detected type
+    PageId settingsPage;  // Store for dynamic IP
+    int ipMode;           // tunnel pages: the IP-mode entry; -1 elsewhere
+    std::vector<std::pair<int, const char*>> fields;  // settings page: control → text
+    Strings storeRequests;                            // what the store page sends, in order
+    std::map<std::string, std::string> routerHolds;   // the router's state afterwards
+};
+
+// The router's effective settings, as its state report tells them.
+std::map<std::string, std::string> RouterState() {
+    std::string reply;
+    std::map<std::string, std::string> state;
+    if (!RouterGet(AccessOf(g_settings), "/simstate.txt", reply)) return state;
+    std::istringstream lines(reply.substr(reply.find("\r\n\r\n") + 4));
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) state[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return state;
+}
+
+class GuidedSetup : public test::GuiTest {
+  protected:
+    void Enter(const std::string& scenario) {
+        ASSERT_TRUE(test::UseScenario(scenario)) << scenario;
+        ResetSettings();
+        modal_seam::Clear();
+        m_sheet = OpenSheet();
+        m_sheet->SetActivePage(m_sheet->Page(PageId::Connectivity));
+    }
+    void TearDown() override {
+        m_sheet.reset();
+        modal_seam::Clear();
+        GuiTest::TearDown();
+    }
+    void Next() { QTest::mouseClick(m_sheet->Button(kCmdNext), Qt::LeftButton); }
+    bool On(PageId id) const { return m_sheet->GetActivePage() == m_sheet->Page(id); }
+    template <class Page>
+    Page* PageOf(PageId id) const {
+        return m_sheet->PageAs<Page>(id);
+    }
+    QString Status(PageId id, int control) const {
+        return m_sheet->Page(id)->Control<CStaticText>(control)->text();
+    }
+    std::size_t RequestCount() const { return test::LabRequestTargets().size(); }
+    Strings RequestsSince(std::size_t from) const {
+        const Strings all = test::LabRequestTargets();
+        return Strings(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())),
+                       all.end());
+    }
+
+    // The connectivity check, which finds the router and logs in.
+    void Connect() {
+        Next();
+        ASSERT_TRUE(On(PageId::WLan)) << Status(PageId::Connectivity, 6006).toStdString();
+    }
+
+    void Wireless(const WirelessChoice& choice) {
+        auto* page = PageOf<CPspWLan>(PageId::WLan);
+        if (choice.keep) {
+            page->Control<QCheckBox>(CPspWLan::kKeepSettings)->setChecked(true);
+        } else {
+            Next();  // reads what the router has
+            ASSERT_TRUE(page->IsLoaded());
+            page->Control<QLineEdit>(CPspWLan::kSsid)->setText(choice.ssid);
+            page->Control<QComboBox>(CPspWLan::kSecurity)->setCurrentIndex(choice.securityIndex);
+            page->OnSecurityChanged();
+            page->Control<QLineEdit>(CPspWLan::kKey)->setText(choice.key);
+        }
+        Next();
+        ASSERT_TRUE(On(PageId::DetectWan));
+    }
+
+    // Detection, or the type chosen by hand; then the settings page filled in.
+    void ChooseWan(const Row& row) {
+        auto* detect = PageOf<CPspDetectWan>(PageId::DetectWan);
+        if (row.typeButton) {
+            detect->Control<QCheckBox>(CPspDetectWan::kChooseMyself)->setChecked(true);
+            Next();
+            ASSERT_TRUE(On(PageId::SelectEthernetWan));
+            auto* select = PageOf<CPspSelectEthernetWan>(PageId::SelectEthernetWan);
+            QTest::mouseClick(select->Control<CImageButton>(row.typeButton), Qt::LeftButton);
+        } else {
+            Next();  // detects
+            ASSERT_TRUE(detect->IsDetected()) << Status(PageId::DetectWan, 6008).toStdString();
+            Next();
+        }
+        ASSERT_TRUE(On(row.settingsPage));
+        if (row.settingsPage == PageId::Store) return;
+        auto* page = PageOf<CPspWanSettings>(row.settingsPage);
+        if (row.ipMode >= 0) {
+            page->Control<QComboBox>(page->Spec().ipMode.list)->setCurrentIndex(row.ipMode);
+            page->OnIpModeChanged(row.ipMode);
+        }
+        for (const auto& [control, text] : row.fields)
+            page->Control<QLineEdit>(control)->setText(text);
+        Next();
+        ASSERT_TRUE(On(PageId::Store))
+            << Status(row.settingsPage, page->Spec().message).toStdString();
+    }
+
+    std::unique_ptr<CPshMain> m_sheet;
+};
+
+using P = CPspPPTPWan;
+using L = CPspL2TPWan;
+using S = CPspStaticWan;
+using E = CPspSelectEthernetWan;
+
+const WirelessChoice kKeep{};
+const WirelessChoice kWpa2{false, 3, "Qarvel Home", "a pass phrase"};
+
+const char kProbe[] = "/prim.htm";
+const char kStatusCommand[] = "/cgi-bin/want?rc=&rf=&UB=0001&rd=status";
+const char kReboot[] = "/cgi-bin/rebo?";
+
+const Row kRows[] = {
+    {"Dynamic",
+     "isp-dynamic",
+     kKeep,
+     0,
+     PageId::Store,
+     -1,
+     {},
+     {kProbe, "/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0100&lf=0037&ai=0&DF00=o", kStatusCommand,
+      kReboot},
+     {{"wan.type", "dynamic"}, {"wan.link", "up"}, {"wireless.ssid", "default"}}},
+    {"Static",
+     "isp-static",
+     kKeep,
+     E::kStatic,
+     PageId::StaticWan,
+     -1,
+     {{S::kAddress, "198.51.100.2"},
+      {S::kMask, "255.255.255.0"},
+      {S::kGateway, "198.51.100.254"},
+      {S::kDns1, "192.0.2.1"},
+      {S::kDns2, "192.0.2.2"}},
+     {"/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0000&lf=003F&ai=0&WI=198.51.100.2&WN=255.255.255.0"
+      "&WG=198.51.100.254&ID00=192.0.2.1&ID01=192.0.2.2",
+      kStatusCommand, kReboot},
+     {{"wan.type", "static"},
+      {"wan.link", "up"},
+      {"wan.WI", "198.51.100.2"},
+      {"wan.WN", "255.255.255.0"},
+      {"wan.WG", "198.51.100.254"},
+      {"wan.ID00", "192.0.2.1"},
+      {"wan.ID01", "192.0.2.2"}}},
+    {"PppoeWithWpa2",
+     "isp-pppoe",
+     kWpa2,
+     0,
+     PageId::PPPoEWan,
+     -1,
+     {{kAccountUser, "alice@isp"}, {kAccountPassword, "pppoe-secret"}},
+     {"/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa&ZN=Qarvel%20Home&ZC=11&KM%23=00FF&KM4=o"
+      "&CS=4&KM5=x&PK=a%20pass%20phrase",
+      kProbe,
+      "/cgi-bin/prim?rc=@&rf=0008&rd=zero&lf=0037&ai=0&DF00=o&Wt=0200&IU0=alice%40isp"
+      "&IW0=pppoe-secret&IT0=&ID00=&ID01=",
+      kStatusCommand, kReboot},
+     {{"wan.type", "pppoe"},
+      {"wan.link", "up"},
+      {"wan.IU0", "alice@isp"},
+      {"wan.IW0", "pppoe-secret"},
+      {"wireless.ssid", "Qarvel Home"},
+      {"wireless.security", "4"},
+      {"wireless.key", "a pass phrase"}}},
+    {"BigPond",
+     "isp-bigpond",
+     kKeep,
+     E::kBigPond,
+     PageId::BigPondWan,
+     -1,
+     {{kAccountUser, "bob"}, {kAccountPassword, "bigpond-secret"}, {kAccountThird, "sm-server"}},
+     {"/cgi-bin/prim?rc=@&rf=2000&rd=zero&Wt=0101&lf=0037&ai=0&IU0=bob&IW0=bigpond-secret"
+      "&IT0=sm-server",
+      kStatusCommand, kReboot},
+     {{"wan.type", "bigpond"},
+      {"wan.link", "up"},
+      {"wan.IU0", "bob"},
+      {"wan.IW0", "bigpond-secret"},
+      {"wan.IT0", "sm-server"}}},
+    {"PptpAddressByProvider",
+     "isp-pptp",
+     kKeep,
+     E::kPptp,
+     PageId::PPTPWan,
+     0,
+     {{P::kServer, "vpn.isp.example"}, {P::kUser, "carol"}, {P::kPassword, "pptp-secret"}},
+     {kProbe,
+      "/cgi-bin/prim?rc=@&rf=1000&rd=zero&Wt=0300&lf=0037&ai=0&DF00=o&WI=0.0.0.0&WN=0.0.0.0"
+      "&WG=0.0.0.0&DI0=vpn.isp.example&IU0=carol&IW0=pptp-secret",
+      kStatusCommand, kReboot},
+     {{"wan.type", "pptp"},
+      {"wan.link", "up"},
+      {"wan.WI", "0.0.0.0"},
+      {"wan.DI0", "vpn.isp.example"},
+      {"wan.IU0", "carol"}}},
+    {"PptpFixedAddress",
+     "isp-pptp",
+     kKeep,
+     E::kPptp,
+     PageId::PPTPWan,
+     1,
+     {{P::kAddress, "198.51.100.2"},
+      {P::kMask, "255.255.255.0"},
+      {P::kGateway, "198.51.100.254"},
+      {P::kServer, "vpn.isp.example"},
+      {P::kUser, "carol"},
+      {P::kPassword, "pptp-secret"}},
+     {kProbe,
+      "/cgi-bin/prim?rc=@&rf=1000&rd=zero&Wt=0300&lf=0037&ai=0&DF00=o&WI=198.51.100.2"
+      "&WN=255.255.255.0&WG=198.51.100.254&DI0=vpn.isp.example&IU0=carol&IW0=pptp-secret",
+      kStatusCommand, kReboot},
+     {{"wan.type", "pptp"},
+      {"wan.link", "up"},
+      {"wan.WI", "198.51.100.2"},
+      {"wan.WN", "255.255.255.0"},
+      {"wan.WG", "198.51.100.254"}}},
+    {"L2tp",
+     "isp-l2tp",
+     kKeep,
+     E::kL2tp,
+     PageId::L2TPWan,
+     0,
+     {{L::kServer, "l2tp.isp.example"}, {L::kUser, "dave"}, {L::kPassword, "l2tp-secret"}},
+     {kProbe,
+      "/cgi-bin/prim?rc=@&rf=4000&rd=zero&Wt=0700&lf=0037&ai=0&DF00=o&WI=0.0.0.0&WN=0.0.0.0"
+      "&WG=0.0.0.0&DI0=l2tp.isp.example&IU0=dave&IW0=l2tp-secret",
+      kStatusCommand, kReboot},
+     {{"wan.type", "l2tp"},
+      {"wan.link", "up"},
+      {"wan.DI0", "l2tp.isp.example"},
+      {"wan.IU0", "dave"},
+      {"wan.IW0", "l2tp-secret"}}},
+};
+
+class EveryWanType : public GuidedSetup, public ::testing::WithParamInterface<Row> {};
+
+}  // namespace
+
+TEST_P(EveryWanType, SetsTheRouterUpFromStartToFinish) {
+    const Row& row = GetParam();
+    Enter(row.scenario);
+    Connect();
+    Wireless(row.wireless);
+    ChooseWan(row);
+    if (::testing::Test::HasFatalFailure()) return;
+
+    const std::size_t beforeStore = RequestCount();
+    Next();
+    ASSERT_TRUE(On(PageId::TestWan)) << Status(PageId::Store, CPspStore::kStatus).toStdString();
+    EXPECT_EQ(RequestsSince(beforeStore), row.storeRequests);
+
+    const std::size_t beforeTest = RequestCount();
+    Next();
+    ASSERT_TRUE(On(PageId::Finish)) << Status(PageId::TestWan, CPspTestWan::kStatus).toStdString();
+    EXPECT_EQ(RequestsSince(beforeTest),
+              Strings({"/zero.htm?rc=&rf=0004", "/zero.htm?rc=&rf=0020"}));
+    EXPECT_EQ(g_settings.wanTestSkipped, 0);
+    EXPECT_EQ(Status(PageId::Finish, 2600), Text(150004));
+
+    const auto state = RouterState();
+    for (const auto& [name, value] : row.routerHolds) {
+        const auto it = state.find(name);
+        EXPECT_TRUE(it != state.end() && it->second == value) << name << " should be " << value;
+    }
+    if (!row.wireless.keep) {
+        // Read back as the wizard itself reads it.
+        WirelessStatus status;
+        int32_t security = -1;
+        ASSERT_TRUE(ReadWirelessStatus(AccessOf(g_settings), status, security));
+        EXPECT_EQ(status.ssid.view(), row.wireless.ssid);
+        EXPECT_EQ(status.key.view(), row.wireless.key);
+        EXPECT_EQ(security, kSecurityWpa2Psk);
+    }
+}
+
+namespace {
+
+// Every text a status control shows while a sequence runs, with the seconds since the start;
+// it looks twenty times a second, from inside the sequence's own waits.
+class StatusRecorder {
+  public:
+    explicit StatusRecorder(const CStaticText* status) : m_status(status) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
+        m_timer.start(50);
+    }
+    void Look() {
+        const QString text = m_status->text();
+        if (texts.empty() || texts.back().second != text)
+            texts.emplace_back(std::chrono::duration<double>(Clock::now() - m_start).count(), text);
+    }
+    // The countdown's numbers, in the order shown.
+    std::vector<int> Countdown() const {
+        std::vector<int> numbers;
+        const QString head = Text(130006) + ".....";
+        for (const auto& [at, text] : texts)
+            if (text.startsWith(head)) numbers.push_back(text.mid(head.size()).toInt());
+        return numbers;
+    }
+    // When a text was first shown after another one (by its head); -1 when it was not.
+    double FirstAt(const QString& head, double after = 0) const {
+        for (const auto& [at, text] : texts)
+            if (at >= after && text.startsWith(head)) return at;
+        return -1;
+    }
+
+    std::vector<std::pair<double, QString>> texts;
+
+  private:
+    const CStaticText* m_status;
+    QTimer m_timer;
+    Clock::time_point m_start = Clock::now();
+};
+
+class Failures : public GuidedSetup {
+  protected:
+    // Past the connectivity check straight to the store page, with the WAN part only.
+    void EnterStore(const std::string& scenario) {
+        Enter(scenario);
+        Connect();
+        g_settings.storeWireless = 0;
+        g_settings.storeWan = 1;
+        SetWanType(g_settings, kWanDynamic);
+        m_sheet->SetActivePage(m_sheet->Page(PageId::Store));
+    }
+    const CStaticText* StatusControl(PageId id, int control) const {
+        return m_sheet->Page(id)->Control<CStaticText>(control);
+    }
+    // Presses Cancel while the page is busy; the exit question must not come.
+    void CancelWhileBusy(int afterMs, PageId id) {
+        modal_seam::QueueAnswer(kIdYes);
+        QTimer::singleShot(afterMs, [this, id] {
+            EXPECT_TRUE(m_sheet->Page(id)->IsBusy());
+            m_sheet->PressCancel();
+            m_visibleAfterCancel = m_sheet->isVisible();
+        });
+    }
+    void ExpectCancelRefused() {
+        EXPECT_TRUE(m_visibleAfterCancel);
+        EXPECT_TRUE(modal_seam::HasAnswers()) << "the exit question must not be asked";
+        modal_seam::Clear();
+    }
+    // After a sequence: Back, Next and Cancel usable again, Finish not.
+    void ExpectButtonsBack() {
+        for (int command : {kCmdBack, kCmdNext, kCmdCancel, kCmdHelp})
+            EXPECT_TRUE(m_sheet->Button(command)->isEnabled()) << command;
+        EXPECT_FALSE(m_sheet->Button(kCmdFinish)->isEnabled());
+    }
+
+    bool m_visibleAfterCancel = false;
+};
+
+}  // namespace
+
+TEST_F(Failures, WrongPppoePasswordFailsTheTestAndTheSkipBoxFinishes) {
+    Row row = kRows[2];
+    row.wireless = kKeep;
+    row.fields = {{kAccountUser, "alice@isp"}, {kAccountPassword, "not-the-password"}};
+    Enter(row.scenario);
+    Connect();
+    Wireless(row.wireless);
+    ChooseWan(row);
+    if (::testing::Test::HasFatalFailure()) return;
+    Next();
+    ASSERT_TRUE(On(PageId::TestWan)) << Status(PageId::Store, CPspStore::kStatus).toStdString();
+
+    // The link stays down: the test stops there, and Cancel meanwhile is refused.
+    const std::size_t before = RequestCount();
+    CancelWhileBusy(300, PageId::TestWan);
+    Next();
+    ExpectCancelRefused();
+    EXPECT_TRUE(On(PageId::TestWan));
+    EXPECT_EQ(Status(PageId::TestWan, CPspTestWan::kStatus), Text(140016) + "\n\n" + Text(140014));
+    EXPECT_EQ(RequestsSince(before), Strings({"/zero.htm?rc=&rf=0004"}));
+    EXPECT_EQ(g_settings.wanTestSkipped, 0);
+    ExpectButtonsBack();
+    auto* skip = PageOf<CPspTestWan>(PageId::TestWan)->Control<QCheckBox>(CPspTestWan::kSkip);
+    EXPECT_TRUE(skip->isVisible());
+
+    // The box skips the test: nothing sent, and the finish page says so.
+    skip->setChecked(true);
+    const std::size_t beforeSkip = RequestCount();
+    Next();
+    EXPECT_TRUE(On(PageId::Finish));
+    EXPECT_EQ(RequestCount(), beforeSkip);
+    EXPECT_EQ(g_settings.wanTestSkipped, 1);
+    EXPECT_EQ(Status(PageId::Finish, 2600), Text(150005));
+}
+
+TEST_F(Failures, RefusedRebootStaysWithoutCountdown) {
+    EnterStore("reboot-refused");
+    StatusRecorder recorder(StatusControl(PageId::Store, CPspStore::kStatus));
+    Next();
+    EXPECT_TRUE(On(PageId::Store));
+    EXPECT_EQ(Status(PageId::Store, CPspStore::kStatus), Text(130011));
+    EXPECT_TRUE(recorder.Countdown().empty());
+    // The summary and Re-Setting stay hidden until the page is shown again.
+    auto* page = PageOf<CPspStore>(PageId::Store);
+    EXPECT_FALSE(page->Control<QWidget>(CPspStore::kSummary)->isVisible());
+    EXPECT_FALSE(page->Control<QPushButton>(CPspStore::kResetting)->isVisible());
+    ExpectButtonsBack();
+    m_sheet->SetActivePage(m_sheet->Page(PageId::SelectEthernetWan));
+    m_sheet->SetActivePage(page);
+    EXPECT_TRUE(page->Control<QWidget>(CPspStore::kSummary)->isVisible());
+    EXPECT_TRUE(page->Control<QPushButton>(CPspStore::kResetting)->isVisible());
+}
+
+// The one timed check: the countdown runs from 25 to 0 and lasts a little over 25 seconds.
+TEST_F(Failures, RouterThatDoesNotComeBackAfterTheCountdown) {
+    EnterStore("router-gone");
+    StatusRecorder recorder(StatusControl(PageId::Store, CPspStore::kStatus));
+    CancelWhileBusy(3000, PageId::Store);
+    Next();
+    ExpectCancelRefused();
+    EXPECT_TRUE(On(PageId::Store));
+    EXPECT_EQ(Status(PageId::Store, CPspStore::kStatus), Text(130009));
+    ExpectButtonsBack();
+
+    const std::vector<int> countdown = recorder.Countdown();
+    ASSERT_FALSE(countdown.empty());
+    EXPECT_EQ(countdown.front(), 25);
+    EXPECT_EQ(countdown.back(), 0);
+    EXPECT_TRUE(std::is_sorted(countdown.rbegin(), countdown.rend()));
+    const double start = recorder.FirstAt(Text(130006) + ".....25");
+    const double end = recorder.FirstAt(Text(130004), start);
+    EXPECT_GE(end - start, 25.0);
+    EXPECT_LT(end - start, 26.5);
+}
+
+TEST_F(Failures, WanTestAgainstSilentAddresses) {
+    struct Case {
+        const char* scenario;
+        uint32_t failure;  // 0: the test passes
+    } cases[] = {{"dns1-silent", 0}, {"gateway-silent", 140018}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Enter(c.scenario);
+        Connect();
+        m_sheet->SetActivePage(m_sheet->Page(PageId::TestWan));
+        Next();
+        if (c.failure) {
+            EXPECT_TRUE(On(PageId::TestWan));
+            EXPECT_EQ(Status(PageId::TestWan, CPspTestWan::kStatus),
+                      Text(c.failure) + "\n\n" + Text(140014));
+        } else {
+            EXPECT_TRUE(On(PageId::Finish))
+                << Status(PageId::TestWan, CPspTestWan::kStatus).toStdString();
+        }
+        m_sheet.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lab, EveryWanType, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+int main(int argc, char** argv) {
+    return test::RunGuiTests(argc, argv, /*inLab=*/true);
+}
