@@ -27,7 +27,8 @@ constexpr int kPictureBitmap = 4034;
 
 constexpr ControlSpec kTemplate[] = {
     {C::kStatus, ControlKind::StaticText, 5, 5, 310, 59},
-    {C::kSkip, ControlKind::CheckBox, 17, 134, 294, 16},
+    // 8 units higher than the original layout put it, so that it ends inside the page.
+    {C::kSkip, ControlKind::CheckBox, 17, 126, 294, 16},
     {C::kPicture, ControlKind::ImageButton, 135, 92, 175, 41},
     {C::kOldPicture, ControlKind::Static, 135, 84, 175, 44, "", true},
     {C::kIgnore, ControlKind::PushButton, 119, 98, 82, 29, "Ignore", true},

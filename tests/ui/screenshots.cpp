@@ -17,8 +17,8 @@
 #include "app/psp_ex.h"
 #include "app/text.h"
 #include "app/window_picture.h"
-#include "platform/language_module.h"
 #include "pages/wan_settings_pages.h"
+#include "platform/language_module.h"
 #include "program/page_set.h"
 #include "router/settings.h"
 #include "tests/support/gui_test.h"
@@ -72,6 +72,20 @@ int main(int argc, char** argv) {
             staticPage->Control<QLineEdit>(CPspStaticWan::kMask)->setText("255.0.255.0");
             sheet.PressNext();
             Save(&sheet, prefix + "wan-static-invalid.png");
+
+            // The store page's summary of a PPPoE setup with a new wireless network, and the
+            // WAN test page before its test.
+            g_settings.storeWireless = g_settings.storeWan = 1;
+            g_settings.wireless.ssid = "Qarvel Home";
+            g_settings.wireless.channel = "6";
+            g_settings.wireless.security = kSecurityWpa2Psk;
+            SetWanType(g_settings, kWanPppoe);
+            g_settings.pppoeWan = {"alice@isp", "pppoe-secret", ""};
+            sheet.SetActivePage(sheet.Page(PageId::Store));
+            Save(&sheet, prefix + "store.png");
+            sheet.SetActivePage(sheet.Page(PageId::TestWan));
+            Save(&sheet, prefix + "wan-test.png");
+
             ResetSettings();
         }
         {
