@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +65,13 @@ QWidget* CreateControl(QWidget* parent, const ControlSpec& spec) {
             return new CAutoWidthComboBox(parent);
         case ControlKind::Edit:
             return new QLineEdit(text, parent);
+        case ControlKind::GroupBox:
+            return new QGroupBox(text, parent);
+        case ControlKind::ReadOnlyEdit: {
+            auto* edit = new QLineEdit(text, parent);
+            edit->setReadOnly(true);
+            return edit;
+        }
         case ControlKind::EtchedLine: {
             auto* line = new QFrame(parent);
             line->setFrameShape(QFrame::HLine);

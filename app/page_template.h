@@ -20,6 +20,8 @@ enum class ControlKind {
     DropList,       // QComboBox
     AutoWidthList,  // CAutoWidthComboBox
     Edit,           // QLineEdit
+    ReadOnlyEdit,   // QLineEdit, read-only
+    GroupBox,       // QGroupBox (a frame with a caption)
     EtchedLine,     // QFrame
 };
 

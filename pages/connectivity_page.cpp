@@ -9,6 +9,7 @@
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/switch_to_dhcp.h"
 #include "platform/language_module.h"
+#include "router/chain_check.h"
 #include "router/discovery.h"
 #include "router/settings.h"
 #include "router/wait.h"
@@ -106,12 +107,6 @@ bool CPspConnectivity::OnSetActive() {
     return CPspEx::OnSetActive();
 }
 
-bool CPspConnectivity::ReachesRouterDirectly(uint8_t dhcpEnabled) const {
-    if (dhcpEnabled) return true;
-    return std::memcmp(g_settings.pcAddress, g_settings.routerAddressBytes, 3) == 0 &&
-           std::memcmp(g_settings.pcGateway, g_settings.routerAddressBytes, 4) == 0;
-}
-
 void CPspConnectivity::ShowPasswordPrompt() {
     ShowResult(kLoginRefused);
     auto* label = Control<CStaticText>(kPasswordLabel);
@@ -149,7 +144,7 @@ bool CPspConnectivity::CheckSteps() {
         return false;
     }
 
-    if (!ReachesRouterDirectly(dhcpEnabled)) {
+    if (!ReachesRouterDirectly(g_settings, dhcpEnabled)) {
         ShowStep(kLookingForDhcp);
         uint8_t answered = 0;
         if (!ProbeDhcpServer(answered)) return false;  // kLookingForDhcp stays

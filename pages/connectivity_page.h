@@ -39,8 +39,6 @@ class CPspConnectivity : public CPspEx {
     bool CheckSteps();
     // Steps 5 and 6: the root page, the factory credentials, then the typed ones.
     bool LogIn();
-    // The PC reaches the router without a detour: DHCP, or same /24 with the router as gateway.
-    bool ReachesRouterDirectly(uint8_t dhcpEnabled) const;
 
     bool m_bPasswordPrompt = false;
     bool m_bOfferDhcp = false;

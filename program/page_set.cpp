@@ -1,5 +1,6 @@
 #include "program/page_set.h"
 
+#include "advanced/advanced_page.h"
 #include "app/finish_page.h"
 #include "app/setup_type_page.h"
 #include "app/welcome_page.h"
@@ -26,6 +27,7 @@ PageSet BuildPageSet(const WizardSettings& settings) {
     PageSet pages;
     Add<CPspWelcome>(pages, PageId::Welcome);
     Add<CPspSetupType>(pages, PageId::SetupType);
+    Add<CPspAdvanced>(pages, PageId::Advanced);  // Back from it is the page before
     Add<CPspConnectivity>(pages, PageId::Connectivity);
     if (settings.wirelessPagesEnabled) Add<CPspWLan>(pages, PageId::WLan);
     Add<CPspDetectWan>(pages, PageId::DetectWan);

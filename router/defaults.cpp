@@ -36,6 +36,8 @@ RouterDefaults ParseRouterDefaults(std::string_view text) {
             d.wirelessKey = value;
         else if (name == "phonebook.folder")
             d.phoneBookFolder = value;
+        else if (name == "connection_test.web_host")
+            d.webHost = value;
     }
     d.loaded = true;
     return d;

@@ -13,6 +13,7 @@ struct RouterDefaults {
     std::string loginPassword;
     std::string wirelessKey;
     std::string phoneBookFolder;  // NetworkManager keyfiles to read instead of asking nmcli
+    std::string webHost;          // the public web host the connection test reaches by name
     bool loaded = false;  // the file was found and read
 };
 

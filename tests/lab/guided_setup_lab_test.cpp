@@ -60,6 +60,11 @@ struct Row {
     std::map<std::string, std::string> routerHolds;   // the router's state afterwards
 };
 
+// gtest names a row by its name, not by its bytes.
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
 // The router's effective settings, as its state report tells them.
 std::map<std::string, std::string> RouterState() {
     std::string reply;

@@ -61,6 +61,23 @@ std::string LabLog() {
     return text.str();
 }
 
+long InetEchoRequests() {
+    // The Internet's dnsmasq lives in its namespace: its /proc entry shows that network.
+    const char* lab = std::getenv("QARVEL_LAB");
+    std::ifstream pidFile(std::string("/run/qarvel-lab/") + (lab ? lab : "") + "/dnsmasq.pid");
+    long pid = 0;
+    if (!(pidFile >> pid) || pid <= 0) return -1;
+    std::ifstream snmp("/proc/" + std::to_string(pid) + "/net/snmp");
+    std::vector<std::string> icmp;  // the names line, then the values line
+    for (std::string line; std::getline(snmp, line);)
+        if (line.rfind("Icmp: ", 0) == 0) icmp.push_back(line);
+    if (icmp.size() < 2) return -1;
+    std::istringstream names(icmp[0]), values(icmp[1]);
+    for (std::string name, value; names >> name && values >> value;)
+        if (name == "InEchos") return std::stol(value);
+    return -1;
+}
+
 std::vector<std::string> LabRequestTargets() {
     std::vector<std::string> lines;
     std::istringstream in(LabLog());

@@ -15,6 +15,9 @@ bool UseScenario(const std::string& name);
 // Runs a program with arguments (no shell); its exit code, or -1.
 int RunProgram(const std::vector<std::string>& argv);
 std::string LabLog();
+// Echo requests the lab's Internet has taken in so far (its ICMP InEchos counter); -1 when
+// it cannot be read.
+long InetEchoRequests();
 // The targets of the HTTP requests the lab's router has seen since its scenario began.
 std::vector<std::string> LabRequestTargets();
 

@@ -39,6 +39,7 @@ TEST(Defaults, FileBesideTheProgramHoldsTheFactoryValues) {
     EXPECT_EQ(d.loginUser, "admin");
     EXPECT_EQ(d.loginPassword, "qtrvw");
     EXPECT_EQ(d.wirelessKey, "5071938264");
+    EXPECT_EQ(d.webHost, "www.example.com");
 }
 
 TEST(Defaults, ParserSkipsCommentsAndTrims) {

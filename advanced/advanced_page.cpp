@@ -1,0 +1,228 @@
+#include "advanced/advanced_page.h"
+
+#include <QPainter>
+
+#include "advanced/conn_test_dlg.h"
+#include "advanced/ip_info_dlg.h"
+#include "app/controls/image_button.h"
+#include "app/controls/static_text.h"
+#include "app/finish_page.h"
+#include "app/msg_dlg.h"
+#include "app/psh_main.h"
+#include "app/text.h"
+#include "pcnet/adapter_inventory.h"
+#include "pcnet/ping.h"
+#include "router/settings.h"
+
+namespace qarvel {
+namespace {
+
+using C = CPspAdvanced;
+
+// Texts of this page (the chain's own are in router/chain_check.h).
+enum : uint32_t {
+    kTitle = 160002,
+    kSubTitle = 160003,
+    kTopMessage = 160004,
+    kPcCaption = 160017,
+    kRouterCaption = 160019,
+    kWanCaption = 160020,
+    kRefreshCaption = 160021,
+    kPasswordCaption = 320002,
+    kPasswordMessage = 320003,
+    kOkCaption = 10015,
+    kCancelCaption = 10014,
+};
+
+constexpr ControlSpec kTemplate[] = {
+    {C::kMessage, ControlKind::StaticText, 5, 5, 310, 20},
+    {C::kPc, ControlKind::ImageButton, 6, 28, 40, 48},
+    {C::kRouter, ControlKind::ImageButton, 118, 28, 40, 48},
+    {C::kWan, ControlKind::ImageButton, 230, 28, 40, 48},
+    {C::kStatusLine, ControlKind::StaticText, 5, 84, 230, 28},
+    {C::kRefresh, ControlKind::ImageButton, 250, 118, 60, 16},
+};
+
+constexpr PageActivation kActivation = {.enable = {.back = true, .cancel = true},
+                                        .show = {.back = true, .next = true, .cancel = true},
+                                        .helpShown = true,
+                                        .helpEnabled = true,
+                                        .pageType = 11};
+
+// The three links' buttons: bitmap and caption.
+struct ChainButton {
+    int control;
+    int bitmap;
+    uint32_t caption;
+};
+constexpr ChainButton kChainButtons[] = {
+    {C::kPc, 4030, kPcCaption}, {C::kRouter, 4031, kRouterCaption}, {C::kWan, 4032, kWanCaption}};
+
+constexpr int kFirstCheckMs = 300;
+constexpr int kCursorHand = 700, kCursorNo = 701;
+
+// The two lines between the buttons, at 96 dots per inch.
+struct Line {
+    int x1, x2;
+};
+constexpr Line kLines[] = {{80, 205}, {275, 400}};
+constexpr int kLineY = 90;
+constexpr int kLineWidth = 2;
+
+const QColor kLineGood(0, 255, 100), kLineBroken(255, 0, 0);
+const QColor kStatusGood(0, 200, 0), kStatusBroken(255, 0, 0);
+
+bool ReadPcAddressOnce(PcAddressReading& pc) {
+    return GetPcAddress(pc.dhcpEnabled, pc.address, pc.gateway, pc.adapterName, 1);
+}
+
+// The password box; the typed text comes back in the locale's encoding.
+bool AskRouterPassword(std::string& typed) {
+    CInputDlg box(Text(kPasswordCaption), Text(kPasswordMessage), 0x41, Text(kOkCaption),
+                  Text(kCancelCaption), {});
+    box.SetPassword(true);
+    if (box.DoModal() != kIdOk) return false;
+    typed = g_szInputText;
+    return true;
+}
+
+}  // namespace
+
+CPspAdvanced::CPspAdvanced() : CPspEx(4021, kTemplate) {
+    SetHeaderTexts(kTitle, kSubTitle);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &CPspAdvanced::OnTimer);
+}
+
+void CPspAdvanced::OnInitDialog() {
+    for (const auto& chain : kChainButtons) {
+        auto* button = Control<CImageButton>(chain.control);
+        button->SetBitmaps(chain.bitmap, QColor(255, 255, 255));
+        button->SetAlign(CImageButton::kImageAbove);
+        button->SetColor(CImageButton::kTextHover, QColor(0, 0, 255));
+        button->SetBtnCursor(kCursorHand);
+        button->setText(Text(chain.caption));
+        button->SetTooltipText({}, true);
+    }
+    auto* refresh = Control<CImageButton>(kRefresh);
+    refresh->setText(Text(kRefreshCaption));
+    connect(Control<CImageButton>(kPc), &CImageButton::clicked, this, &CPspAdvanced::OnPc);
+    connect(Control<CImageButton>(kRouter), &CImageButton::clicked, this, &CPspAdvanced::OnRouter);
+    connect(Control<CImageButton>(kWan), &CImageButton::clicked, this, &CPspAdvanced::OnWan);
+    connect(refresh, &CImageButton::clicked, this, &CPspAdvanced::RefreshChain);
+}
+
+bool CPspAdvanced::OnSetActive() {
+    BeginActivation(kActivation);
+    Control<CStaticText>(kMessage)->setText(Text(kTopMessage));
+    Control<CStaticText>(kStatusLine)->setText({});
+    m_bBusy = false;
+    m_login = {};
+    m_timer.start(kFirstCheckMs);
+    EnableControls(false);
+    return CPspEx::OnSetActive();
+}
+
+void CPspAdvanced::OnTimer() {
+    RefreshChain();
+}
+
+void CPspAdvanced::EnableControls(bool on) {
+    for (int id : {kPc, kRouter, kWan, kRefresh}) Control<QWidget>(id)->setEnabled(on);
+}
+
+void CPspAdvanced::SetTooltip(int button, uint32_t textId) {
+    Control<CImageButton>(button)->SetTooltipText(textId ? Text(textId) : QString(), true);
+}
+
+void CPspAdvanced::RefreshChain() {
+    m_timer.stop();
+    // Back stays usable during a check; coming back starts another only once this one ends.
+    if (m_bBusy) {
+        m_timer.start(kFirstCheckMs);
+        return;
+    }
+    m_bBusy = true;
+    m_bPcOk = m_bRouterOk = m_bInternetOk = false;
+    repaint();
+    EnableControls(false);
+    const ChainVerdict checking;
+    SetTooltip(kPc, 0);
+    SetTooltip(kRouter, checking.routerTip);
+    SetTooltip(kWan, checking.wanTip);
+    Control<CStaticText>(kStatusLine)->setText({});
+
+    const ChainHooks hooks = {
+        .readPcAddress = ReadPcAddressOnce,
+        .ping = [](const std::string& address, int tries) { return Ping(address, tries); },
+        .askPassword =
+            [this](std::string& typed) {
+                const bool given = AskRouterPassword(typed);
+                repaint();
+                return given;
+            },
+    };
+    const ChainVerdict verdict = CheckChain(g_settings, m_login, hooks);
+    m_bPcOk = verdict.pcOk;
+    m_bRouterOk = verdict.routerOk;
+    m_bInternetOk = verdict.internetOk;
+    SetTooltip(kPc, verdict.pcTip);
+    SetTooltip(kRouter, verdict.routerTip);
+    SetTooltip(kWan, verdict.wanTip);
+
+    Control<CImageButton>(kRouter)->SetBtnCursor(m_bRouterOk ? kCursorHand : kCursorNo);
+    Control<CImageButton>(kWan)->SetBtnCursor(m_bInternetOk ? kCursorHand : kCursorNo);
+    UpdateStatusLine(m_bInternetOk, verdict.message);
+    m_bBusy = false;
+    repaint();
+    EnableControls(true);
+    Control<QWidget>(kRefresh)->setFocus();
+}
+
+void CPspAdvanced::UpdateStatusLine(bool result, uint32_t messageId) {
+    auto* line = Control<CStaticText>(kStatusLine);
+    if (result) {
+        line->SetTextColor(kStatusGood);
+        line->setText(Text(kChainInternetAnswers));
+        return;
+    }
+    line->SetTextColor(kStatusBroken);
+    const QString message = messageId ? Text(messageId) : QString();
+    if (!m_bPcOk)
+        line->setText(Text(kPcCaption) + message);
+    else if (!m_bRouterOk || !m_bInternetOk)
+        line->setText(message);
+}
+
+QColor CPspAdvanced::LineColor(int line) const {
+    return (line == 0 ? m_bRouterOk : m_bInternetOk) ? kLineGood : kLineBroken;
+}
+
+void CPspAdvanced::paintEvent(QPaintEvent* event) {
+    CPspEx::paintEvent(event);
+    QPainter painter(this);
+    const double scale = logicalDpiX() / 96.0;
+    for (int i = 0; i < 2; ++i) {
+        painter.setPen(QPen(LineColor(i), kLineWidth * scale));
+        painter.drawLine(QPointF(kLines[i].x1 * scale, kLineY * scale),
+                         QPointF(kLines[i].x2 * scale, kLineY * scale));
+    }
+}
+
+void CPspAdvanced::OnPc() {
+    CIpInfoDlg dialog(this);
+    dialog.exec();
+}
+
+void CPspAdvanced::OnRouter() {
+    if (m_bRouterOk && !g_settings.routerAddress.empty())
+        OpenWebAddress("http://" + QString::fromLocal8Bit(g_settings.routerAddress.c_str()));
+}
+
+void CPspAdvanced::OnWan() {
+    if (!m_bInternetOk) return;
+    CConnTestDlg dialog(this);
+    dialog.exec();
+}
+
+}  // namespace qarvel

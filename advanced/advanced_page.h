@@ -1,0 +1,59 @@
+#pragma once
+// The advanced mode: the chain PC → router → Internet as three picture buttons joined by two
+// lines, green where a link works and red where it breaks, checked when the page is entered
+// and on Refresh. The buttons open the PC's IP information, the router's web page and the
+// connection test.
+
+#include <QTimer>
+
+#include "app/psp_ex.h"
+#include "router/chain_check.h"
+
+namespace qarvel {
+
+class CPspAdvanced : public CPspEx {
+    Q_OBJECT
+
+  public:
+    // Controls of template 4021.
+    enum ControlId : int {
+        kMessage = 6057,
+        kPc = 6058,
+        kRouter = 6059,
+        kWan = 6060,
+        kRefresh = 6061,
+        kStatusLine = 6062
+    };
+
+    CPspAdvanced();
+    void OnInitDialog() override;
+    bool OnSetActive() override;
+
+    void RefreshChain();
+    void OnPc();
+    void OnRouter();
+    void OnWan();
+
+    bool IsPcOk() const { return m_bPcOk; }
+    bool IsRouterOk() const { return m_bRouterOk; }
+    bool IsInternetOk() const { return m_bInternetOk; }
+    // The colour each line is drawn in now.
+    QColor LineColor(int line) const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void OnTimer();
+    void UpdateStatusLine(bool result, uint32_t messageId);
+    void SetTooltip(int button, uint32_t textId);
+    void EnableControls(bool on);
+
+    QTimer m_timer;
+    bool m_bPcOk = false;
+    bool m_bRouterOk = false;
+    bool m_bInternetOk = false;
+    ChainLoginMemory m_login;  // m_bHttpAuth and m_bLoginDone of this visit
+};
+
+}  // namespace qarvel

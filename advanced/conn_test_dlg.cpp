@@ -1,0 +1,102 @@
+#include "advanced/conn_test_dlg.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTextDocument>
+
+#include "app/artwork.h"
+#include "app/controls/ht_rich_edit_ctrl.h"
+#include "app/page_template.h"
+#include "app/text.h"
+#include "pcnet/ping.h"
+#include "router/connection_test.h"
+#include "router/defaults.h"
+#include "router/settings.h"
+
+namespace qarvel {
+namespace {
+
+using C = CConnTestDlg;
+
+// Texts of this dialog (the report's own are in router/connection_test.h).
+enum : uint32_t { kTitle = 180002, kGroupCaption = 180003, kRefreshCaption = 180012 };
+
+constexpr ControlSpec kTemplate[] = {
+    {C::kGroup, ControlKind::GroupBox, 4, 3, 136, 100},
+    {C::kRefresh, ControlKind::PushButton, 85, 108, 55, 14},
+};
+constexpr int kWidth = 144, kHeight = 127;
+
+// The report sits at fixed pixels, inside the group box.
+const QRect kReportRect(QPoint(15, 20), QPoint(225, 170) - QPoint(1, 1));
+constexpr int kReportMargin = 3;
+constexpr int kFirstTestMs = 300;
+
+const QColor kLabelColour(0, 0, 0), kGoodColour(0, 200, 0), kBadColour(255, 0, 0);
+
+}  // namespace
+
+CConnTestDlg::CConnTestDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint) {
+    setFont(WizardFont());
+    setWindowIcon(LoadIconById(101));
+    BuildControls(this, kTemplate);
+    setFixedSize(DialogUnits(font()).Size(kWidth, kHeight));
+
+    m_report = new CHTRichEditCtrl(this);
+    m_report->setObjectName(QString::number(kReport));
+    m_report->setGeometry(kReportRect);
+    m_report->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_report->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_report->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_report->document()->setDocumentMargin(kReportMargin);
+    QFont bold = WizardFont();
+    bold.setBold(true);
+    m_report->setFont(bold);
+    m_report->clear();
+
+    setWindowTitle(Text(kTitle));
+    FindControl<QGroupBox>(this, kGroup)->setTitle(Text(kGroupCaption));
+    auto* refresh = FindControl<QPushButton>(this, kRefresh);
+    refresh->setText(Text(kRefreshCaption));
+    connect(refresh, &QPushButton::clicked, this, &CConnTestDlg::OnRefresh);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &CConnTestDlg::OnRefresh);
+    m_timer.start(kFirstTestMs);
+}
+
+void CConnTestDlg::OnRefresh() {
+    m_timer.stop();
+    if (m_testing) return;
+    m_testing = true;
+    m_report->clear();
+    m_report->repaint();
+    auto* refresh = FindControl<QPushButton>(this, kRefresh);
+    refresh->setEnabled(false);
+    setEnabled(false);
+
+    const ReportHooks hooks = {
+        .append =
+            [this](uint32_t textId, ReportTone tone) {
+                if (tone == ReportTone::Label) {
+                    // A step's label on a line of its own, a blank line after the one before.
+                    const QString gap = m_report->TextLength() > 0 ? "\n\n" : "";
+                    m_report->AppendText(gap + Text(textId) + ": ", kLabelColour);
+                } else {
+                    m_report->AppendText(Text(textId),
+                                         tone == ReportTone::Good ? kGoodColour : kBadColour);
+                }
+                m_report->repaint();
+            },
+        .ping = [](const std::string& address, int tries) { return Ping(address, tries); },
+    };
+    RunConnectionTest(g_settings, GetRouterDefaults().webHost, hooks);
+
+    setEnabled(true);
+    refresh->setEnabled(true);
+    refresh->setFocus();
+    m_testing = false;
+}
+
+}  // namespace qarvel

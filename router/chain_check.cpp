@@ -1,0 +1,101 @@
+#include "router/chain_check.h"
+
+#include <cstring>
+
+#include "router/discovery.h"
+#include "router/router_request.h"
+#include "router/settings.h"
+#include "router/status_readers.h"
+#include "router/wait.h"
+
+namespace qarvel {
+namespace {
+
+constexpr uint32_t kFirstPauseMs = 300;
+constexpr int kInternetPingTries = 3;
+
+void StoreNumber(uint32_t networkOrder, uint8_t bytes[4]) {
+    std::memcpy(bytes, &networkOrder, 4);
+}
+
+// Steps 3 to 5: the router found and logged in to; false ends the check.
+bool CheckRouter(WizardSettings& settings, ChainLoginMemory& memory, const ChainHooks& hooks,
+                 uint8_t dhcpEnabled, ChainVerdict& verdict) {
+    std::string address;
+    const bool found = FindRouter(settings.routerAddressBytes, address, settings.routerPort);
+    settings.routerAddress = address;
+    if (!found) {
+        verdict.message = verdict.routerTip = kChainNoRouter;
+        return false;
+    }
+    const bool direct = ReachesRouterDirectly(settings, dhcpEnabled);
+    const std::string url = settings.routerAddress.str();
+    if (direct && !(memory.httpAuth && memory.loginDone)) {
+        if (!VerifyLogin(url, settings.routerPort, settings.loginUser.str(),
+                         settings.loginPassword.str(), memory.httpAuth)) {
+            std::string typed;
+            if (!hooks.askPassword(typed)) {
+                // No password to try: the login stays refused.
+                verdict.message = verdict.routerTip = kChainLoginRefused;
+                return false;
+            }
+            settings.routerNeedsAuth = memory.httpAuth;
+            ApplyTypedPassword(settings, typed, memory.httpAuth);
+        }
+    }
+    if (!direct) {
+        verdict.pcOk = false;
+        verdict.message = verdict.pcTip = kChainPcNotDirect;
+        return false;
+    }
+    verdict.routerOk = memory.loginDone = LoginRouter(
+        url, settings.routerPort, settings.loginUser.str(), settings.loginPassword.str());
+    if (!verdict.routerOk) verdict.message = verdict.routerTip = kChainLoginRefused;
+    return verdict.routerOk;
+}
+
+}  // namespace
+
+bool ReachesRouterDirectly(const WizardSettings& settings, uint8_t dhcpEnabled) {
+    if (dhcpEnabled) return true;
+    return std::memcmp(settings.pcAddress, settings.routerAddressBytes, 3) == 0 &&
+           std::memcmp(settings.pcGateway, settings.routerAddressBytes, 4) == 0;
+}
+
+ChainVerdict CheckChain(WizardSettings& settings, ChainLoginMemory& memory,
+                        const ChainHooks& hooks) {
+    ChainVerdict verdict;
+    WaitWithMessages(kFirstPauseMs);
+
+    PcAddressReading pc;
+    verdict.pcOk = hooks.readPcAddress(pc);
+    if (!verdict.pcOk) {
+        verdict.message = verdict.pcTip = kChainNoPcAddress;
+        return verdict;
+    }
+    StoreNumber(pc.address, settings.pcAddress);
+    StoreNumber(pc.gateway, settings.pcGateway);
+    settings.pcAdapterName = pc.adapterName;
+    verdict.pcTip = kChainPcGood;
+
+    if (!CheckRouter(settings, memory, hooks, pc.dhcpEnabled, verdict)) return verdict;
+
+    WanAddresses addresses;
+    if (!ReadWanAddresses(AccessOf(settings), addresses)) {
+        verdict.message = verdict.routerTip = kChainWanUnreadable;
+        return verdict;
+    }
+    if (addresses.valid) verdict.internetOk = hooks.ping(kChainInternetAddress, kInternetPingTries);
+    if (!verdict.internetOk) {
+        verdict.message = verdict.routerTip = kChainWanDown;
+        hooks.ping(kChainWakeAddress, 1);
+    }
+    verdict.wanTip = verdict.internetOk ? kChainInternetAnswers : kChainInternetSilent;
+    if (verdict.internetOk)
+        verdict.routerTip = kChainAllGood;
+    else
+        verdict.message = kChainInternetSilent;
+    return verdict;
+}
+
+}  // namespace qarvel

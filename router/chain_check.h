@@ -1,0 +1,79 @@
+#pragma once
+// The advanced mode's check of the chain PC → router → Internet: the PC's address, the router
+// found and logged in to, the router's WAN addresses, and a public address that answers. It
+// reports which link broke and the texts that say so; the page shows them.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qarvel {
+
+struct WizardSettings;
+
+// Texts of the chain check: tooltips and messages.
+enum ChainText : uint32_t {
+    kChainPcGood = 160005,
+    kChainNoPcAddress = 160006,
+    kChainPcNotDirect = 160007,
+    kChainRouterChecking = 160008,
+    kChainAllGood = 160009,
+    kChainNoRouter = 160010,
+    kChainLoginRefused = 160011,
+    kChainWanUnreadable = 160012,
+    kChainWanDown = 160013,
+    kChainInternetAnswers = 160014,
+    kChainInternetSilent = 160015,
+    kChainWanChecking = 160016,
+};
+
+// The public address whose answer proves the Internet, and the one pinged when it does not.
+inline constexpr const char kChainInternetAddress[] = "168.95.1.1";
+inline constexpr const char kChainWakeAddress[] = "60.8.1.7";
+
+// What the PC's working adapter tells (addresses in network byte order).
+struct PcAddressReading {
+    uint8_t dhcpEnabled = 0;
+    uint32_t address = 0;
+    uint32_t gateway = 0;
+    std::string adapterName;
+};
+
+struct ChainHooks {
+    // The PC's address, one try.
+    std::function<bool(PcAddressReading&)> readPcAddress;
+    // Up to tries ICMP echo requests; true when one is answered.
+    std::function<bool(const std::string& address, int tries)> ping;
+    // The router refused the stored login: the user's password, or false when they cancel.
+    std::function<bool(std::string& typed)> askPassword;
+};
+
+// Kept for one visit of the page: a router with HTTP authentication was logged in to, so the
+// next checks log in with the stored credentials at once.
+struct ChainLoginMemory {
+    uint8_t httpAuth = 0;
+    bool loginDone = false;
+};
+
+struct ChainVerdict {
+    bool pcOk = false;
+    bool routerOk = false;
+    bool internetOk = false;
+    // The last message; the status line shows it.
+    uint32_t message = 0;
+    // The three buttons' tooltips (0: empty).
+    uint32_t pcTip = 0;
+    uint32_t routerTip = kChainRouterChecking;
+    uint32_t wanTip = kChainWanChecking;
+};
+
+// The PC reaches the router without a detour: an address by DHCP, or a fixed address in the
+// router's /24 with the router as its gateway.
+bool ReachesRouterDirectly(const WizardSettings& settings, uint8_t dhcpEnabled);
+
+// Runs the check; fills the settings' PC and router fields and, when the user types a
+// password, the login. A cancelled password box ends it with the login refused.
+ChainVerdict CheckChain(WizardSettings& settings, ChainLoginMemory& memory,
+                        const ChainHooks& hooks);
+
+}  // namespace qarvel
