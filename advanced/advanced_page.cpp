@@ -124,6 +124,8 @@ bool CPspAdvanced::OnSetActive() {
 }
 
 void CPspAdvanced::OnTimer() {
+    // The first check is for the page the user sees; one left within 300 ms needs none.
+    if (m_pSheet && m_pSheet->GetActivePage() != this) return;
     RefreshChain();
 }
 

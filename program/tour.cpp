@@ -1,9 +1,11 @@
 #include "program/tour.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +13,13 @@
 #include <memory>
 #include <string_view>
 
+#include "advanced/advanced_page.h"
+#include "advanced/conn_test_dlg.h"
+#include "advanced/ip_info_dlg.h"
+#include "app/controls/ht_rich_edit_ctrl.h"
 #include "app/controls/image_button.h"
+#include "app/controls/static_text.h"
+#include "app/msg_dlg.h"
 #include "app/psh_main.h"
 #include "app/setup_type_page.h"
 #include "app/window_picture.h"
@@ -19,6 +27,7 @@
 #include "pages/detect_wan_page.h"
 #include "pages/select_ethernet_wan_page.h"
 #include "pages/wan_settings_pages.h"
+#include "router/defaults.h"
 #include "router/wait.h"
 
 namespace qarvel {
@@ -41,14 +50,31 @@ struct Tour {
     uint64_t waitsAtStart = 0;
 };
 
-void Picture(Tour& tour, const QString& name) {
+// A picture of the sheet, or of another window (a dialog).
+void Picture(Tour& tour, const QString& name, QWidget* window = nullptr) {
     CPshMain* sheet = tour.sheet();
     if (!sheet) return;
     const QString path =
         QDir(tour.folder)
             .filePath(QString("%1-%2.png").arg(++tour.pictures, 2, 10, QChar('0')).arg(name));
-    if (SaveWindowPicture(sheet, path)) std::printf("tour: %s\n", qPrintable(path));
+    if (SaveWindowPicture(window ? window : sheet, path))
+        std::printf("tour: %s\n", qPrintable(path));
     std::fflush(stdout);
+}
+
+// A picture of the modal dialog that the next action opens, once ready says it is done; then
+// the dialog is closed, as its user would.
+void PictureOfDialog(Tour& tour, const QString& name, std::function<bool(QWidget*)> ready) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [&tour, name, ready, timer] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || !ready(dialog)) return;
+        timer->stop();
+        timer->deleteLater();
+        Picture(tour, name, dialog);
+        dialog->close();
+    });
+    timer->start(200);
 }
 
 // Pictures taken while an action runs (the sequences keep the window alive).
@@ -57,6 +83,23 @@ void PicturesDuring(Tour& tour, std::initializer_list<std::pair<int, const char*
         const QString picture = name;
         QTimer::singleShot(ms, [&tour, picture] { Picture(tour, picture); });
     }
+}
+
+// Watches for the router's password box: a picture of it, the password typed, OK pressed.
+// The password is QARVEL_TOUR_ROUTER_PASSWORD, else the factory one.
+std::unique_ptr<QTimer> TypeRouterPassword(Tour& tour) {
+    auto timer = std::make_unique<QTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, [&tour] {
+        auto* box = qobject_cast<CInputDlg*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        const char* typed = std::getenv("QARVEL_TOUR_ROUTER_PASSWORD");
+        const std::string password = typed && *typed ? typed : GetRouterDefaults().loginPassword;
+        box->Edit()->setText(QString::fromUtf8(password.c_str()));
+        Picture(tour, "router-password", box);
+        box->PushButton(0)->click();
+    });
+    timer->start(200);
+    return timer;
 }
 
 bool On(CPshMain* sheet, PageId id) {
@@ -176,6 +219,31 @@ struct Action {
 constexpr Action kActions[] = {
     {"welcome", nullptr, nullptr},
     {"setup-type", nullptr, [](Tour&, CPshMain* s) { s->PressNext(); }},
+    // The advanced mode first: the chain checked, the PC's information, the connection test.
+    {"advanced", nullptr,
+     [](Tour& tour, CPshMain* s) {
+         // A router that wants its login gets the password typed into the page's box.
+         std::unique_ptr<QTimer> typist = TypeRouterPassword(tour);
+         s->PageAs<CPspSetupType>(PageId::SetupType)->OnAdvanced();
+         s->PageAs<CPspAdvanced>(PageId::Advanced)->RefreshChain();
+     }},
+    {"", [](CPshMain* s) { return On(s, PageId::Advanced); },
+     [](Tour& tour, CPshMain* s) {
+         PictureOfDialog(tour, "pc-information", [](QWidget* dialog) {
+             return !FindControl<CStaticText>(dialog, CIpInfoDlg::kMode)->text().isEmpty();
+         });
+         s->PageAs<CPspAdvanced>(PageId::Advanced)->OnPc();
+     }},
+    {"", [](CPshMain* s) { return On(s, PageId::Advanced); },
+     [](Tour& tour, CPshMain* s) {
+         PictureOfDialog(tour, "connection-test", [](QWidget* dialog) {
+             auto* test = qobject_cast<CConnTestDlg*>(dialog);
+             return test && !test->IsTesting() && test->Report()->TextLength() > 0;
+         });
+         s->PageAs<CPspAdvanced>(PageId::Advanced)->OnWan();
+     }},
+    {"setup-type", [](CPshMain* s) { return On(s, PageId::Advanced); },
+     [](Tour&, CPshMain* s) { s->PressBack(); }},
     {"connectivity", nullptr,
      [](Tour&, CPshMain* s) { s->PageAs<CPspSetupType>(PageId::SetupType)->OnGuidedSetup(); }},
     {"after-check", nullptr,
@@ -238,9 +306,10 @@ void Step(const std::shared_ptr<Tour>& tour) {
         if (action.act) action.act(*tour, sheet);
         if (tour->timing)
             tour->workSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        // "": the action took its own pictures.
         const QString name = action.picture ? action.picture : PageName(sheet);
         QTimer::singleShot(kSettleMs, [tour, name] {
-            Picture(*tour, name);
+            if (!name.isEmpty()) Picture(*tour, name);
             Step(tour);
         });
         return;

@@ -97,8 +97,12 @@ TEST_F(Frame, NavigationAndButtonStates) {
     EXPECT_TRUE(sheet.Button(kCmdNext)->isVisible());
     EXPECT_FALSE(sheet.Button(kCmdNext)->isEnabled());  // only the two big buttons move on
 
-    // The advanced page is not in this sheet yet: nothing moves.
+    // The advanced page; its Back is the sheet's own, to the page before it.
     QTest::mouseClick(setupType->Control<QWidget>(2101), Qt::LeftButton);
+    EXPECT_EQ(sheet.GetActivePage(), sheet.Page(PageId::Advanced));
+    EXPECT_EQ(g_nPageType, 11);
+    EXPECT_FALSE(sheet.Button(kCmdNext)->isEnabled());
+    QTest::mouseClick(sheet.Button(kCmdBack), Qt::LeftButton);
     EXPECT_EQ(sheet.GetActivePage(), setupType);
     QTest::mouseClick(setupType->Control<QWidget>(2100), Qt::LeftButton);
     EXPECT_EQ(sheet.GetActivePage(), sheet.Page(PageId::Connectivity));
@@ -110,8 +114,8 @@ TEST_F(Frame, NavigationAndButtonStates) {
     QTest::mouseClick(sheet.Button(kCmdBack), Qt::LeftButton);
     EXPECT_EQ(sheet.GetActivePage(), welcome);
 
-    // A page that is not in the sheet keeps the page where it is.
-    sheet.SetActivePage(sheet.Page(PageId::Advanced));
+    // No page keeps the page where it is.
+    sheet.SetActivePage(nullptr);
     EXPECT_EQ(sheet.GetActivePage(), welcome);
 }
 
