@@ -60,18 +60,13 @@ std::string TypedText(const QLineEdit* field) {
     return text;
 }
 
-void StoreNumber(uint32_t networkOrder, uint8_t bytes[4]) {
-    std::memcpy(bytes, &networkOrder, 4);
-}
-
 // GetPcAddress into the settings record.
 bool ReadPcAddress(uint8_t& dhcpEnabled) {
-    uint32_t address = 0, gateway = 0;
-    std::string adapter;
-    if (!GetPcAddress(dhcpEnabled, address, gateway, adapter, kAddressTries)) return false;
-    StoreNumber(address, g_settings.pcAddress);
-    StoreNumber(gateway, g_settings.pcGateway);
-    g_settings.pcAdapterName = adapter;
+    PcAddressReading pc;
+    if (!GetPcAddress(pc.dhcpEnabled, pc.address, pc.gateway, pc.adapterName, kAddressTries))
+        return false;
+    dhcpEnabled = pc.dhcpEnabled;
+    StorePcAddress(g_settings, pc);
     return true;
 }
 

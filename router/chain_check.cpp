@@ -14,10 +14,6 @@ namespace {
 constexpr uint32_t kFirstPauseMs = 300;
 constexpr int kInternetPingTries = 3;
 
-void StoreNumber(uint32_t networkOrder, uint8_t bytes[4]) {
-    std::memcpy(bytes, &networkOrder, 4);
-}
-
 // Steps 3 to 5: the router found and logged in to; false ends the check.
 bool CheckRouter(WizardSettings& settings, ChainLoginMemory& memory, const ChainHooks& hooks,
                  uint8_t dhcpEnabled, ChainVerdict& verdict) {
@@ -56,6 +52,12 @@ bool CheckRouter(WizardSettings& settings, ChainLoginMemory& memory, const Chain
 
 }  // namespace
 
+void StorePcAddress(WizardSettings& settings, const PcAddressReading& pc) {
+    std::memcpy(settings.pcAddress, &pc.address, 4);
+    std::memcpy(settings.pcGateway, &pc.gateway, 4);
+    settings.pcAdapterName = pc.adapterName;
+}
+
 bool ReachesRouterDirectly(const WizardSettings& settings, uint8_t dhcpEnabled) {
     if (dhcpEnabled) return true;
     return std::memcmp(settings.pcAddress, settings.routerAddressBytes, 3) == 0 &&
@@ -73,9 +75,7 @@ ChainVerdict CheckChain(WizardSettings& settings, ChainLoginMemory& memory,
         verdict.message = verdict.pcTip = kChainNoPcAddress;
         return verdict;
     }
-    StoreNumber(pc.address, settings.pcAddress);
-    StoreNumber(pc.gateway, settings.pcGateway);
-    settings.pcAdapterName = pc.adapterName;
+    StorePcAddress(settings, pc);
     verdict.pcTip = kChainPcGood;
 
     if (!CheckRouter(settings, memory, hooks, pc.dhcpEnabled, verdict)) return verdict;

@@ -39,6 +39,9 @@ struct PcAddressReading {
     std::string adapterName;
 };
 
+// Into the settings' PC fields (address, gateway, adapter name).
+void StorePcAddress(WizardSettings& settings, const PcAddressReading& pc);
+
 struct ChainHooks {
     // The PC's address, one try.
     std::function<bool(PcAddressReading&)> readPcAddress;
