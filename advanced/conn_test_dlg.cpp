@@ -58,6 +58,7 @@ CConnTestDlg::CConnTestDlg(QWidget* parent)
 
     setWindowTitle(Text(kTitle));
     FindControl<QGroupBox>(this, kGroup)->setTitle(Text(kGroupCaption));
+    m_report->setAccessibleName(Text(kGroupCaption));
     auto* refresh = FindControl<QPushButton>(this, kRefresh);
     refresh->setText(Text(kRefreshCaption));
     connect(refresh, &QPushButton::clicked, this, &CConnTestDlg::OnRefresh);

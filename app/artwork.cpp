@@ -18,6 +18,12 @@ constexpr Artwork kArtwork[] = {
     {4033, 235, 67}, {4034, 262, 72}, {4039, 32, 32}, {4040, 32, 32},
 };
 
+// What the pictures that stand alone show.
+constexpr std::pair<int, uint32_t> kArtworkNames[] = {
+    {4033, 910001}, {4034, 910002}, {510, 910007}, {810, 910003},
+    {811, 910004},  {812, 910005},  {813, 910006},
+};
+
 struct MessageIcon {
     int id;
     QStyle::StandardPixmap pixmap;
@@ -41,6 +47,12 @@ QPixmap Render(int id, QSize size, qreal ratio) {
 }
 
 }  // namespace
+
+uint32_t ArtworkNameText(int id) {
+    for (const auto& [artwork, text] : kArtworkNames)
+        if (artwork == id) return text;
+    return 0;
+}
 
 QSize ArtworkSize(int id) {
     for (const auto& a : kArtwork)

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QSize>
+#include <cstdint>
 
 namespace qarvel {
 
@@ -13,6 +14,8 @@ QSize ArtworkSize(int id);
 QPixmap LoadBitmap(int id);
 // The picture scaled to cover size (keeping its proportions), cut to size around its middle.
 QPixmap LoadBitmapCovering(int id, QSize size);
+// The text that says what picture id shows, for a screen reader; 0 for none.
+uint32_t ArtworkNameText(int id);
 // Icons 100, 101, 202, 4039, 4040, and the message icons 810 to 813 (the style's own).
 QIcon LoadIconById(int id);
 

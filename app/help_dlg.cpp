@@ -83,6 +83,7 @@ void OnHelpCommand() {
     QString caption = Text(10017);
     if (!title.empty()) caption += " - " + QString::fromStdString(title);
     g_pHelpDlg->setWindowTitle(caption);
+    g_pHelpDlg->TextArea()->setAccessibleName(caption);
     g_pHelpDlg->SetBody(QString::fromStdString(body));
     g_pHelpDlg->show();
     g_pHelpDlg->raise();

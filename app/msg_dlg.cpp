@@ -67,7 +67,7 @@ constexpr ControlSpec kMessageTemplate[] = {
 constexpr ControlSpec kInputTemplate[] = {
     {912, ControlKind::ImageButton, 7, 7, 25, 23},
     {913, ControlKind::StaticText, 37, 7, 147, 40},
-    {kInputEdit, ControlKind::Edit, 37, 47, 122, 12},
+    {kInputEdit, ControlKind::Edit, 37, 47, 122, 12, "", false, 913},
     {914, ControlKind::PushButton, 23, 65, 44, 16},
     {915, ControlKind::PushButton, 73, 65, 44, 16},
     {916, ControlKind::PushButton, 123, 65, 44, 16},
@@ -193,6 +193,7 @@ void CMsgDlg::Prepare() {
     icon->SetDrawBorder(false);
     icon->DrawTransparent();
     icon->SetInactive(true);
+    icon->setAccessibleName(Text(ArtworkNameText(m_iconId)));
 
     const ButtonSetInfo& info = SetInfo(m_buttonSet);
     const int centre = width() / 2;

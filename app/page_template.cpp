@@ -97,6 +97,11 @@ void BuildControls(QWidget* parent, std::span<const ControlSpec> controls) {
         control->setGeometry(place);
         control->setVisible(!spec.hidden);
     }
+    // A label names its field: the screen reader reads it as the field's name.
+    for (const ControlSpec& spec : controls)
+        if (spec.label)
+            if (auto* label = FindControl<QLabel>(parent, spec.label))
+                label->setBuddy(FindControl<QWidget>(parent, spec.id));
 }
 
 }  // namespace qarvel

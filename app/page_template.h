@@ -31,6 +31,7 @@ struct ControlSpec {
     int x, y, w, h;  // dialog units
     const char* text = "";
     bool hidden = false;
+    int label = 0;  // the label beside a field or list, which names it to a screen reader
 };
 
 // Dialog units of a font: horizontal unit = average character width / 4, vertical unit =

@@ -83,8 +83,12 @@ void CPspEx::UseStatusControl(int id) {
     m_steps.Attach(Control<CStaticText>(id));
 }
 
-void CPspEx::MarkLabel(CStaticText* label, bool valid) {
+void CPspEx::MarkLabel(CStaticText* label, bool valid, uint32_t why) {
     label->SetTextColor(valid ? QColor(0, 0, 0) : QColor(255, 0, 0));
+    const QString reason = valid || !why ? QString() : Text(why);
+    label->setToolTip(reason);
+    label->setAccessibleDescription(reason);
+    if (QWidget* field = label->buddy()) field->setAccessibleDescription(reason);
 }
 
 void CPspEx::BeginActivation(const PageActivation& a) {

@@ -33,7 +33,7 @@ constexpr ControlSpec kTemplate[] = {
     {C::kTitle, ControlKind::StaticText, 138, 10, 172, 36},
     {C::kIntro, ControlKind::StaticText, 138, 50, 172, 100},
     {C::kLanguageLabel, ControlKind::StaticText, 138, 158, 60, 10},
-    {C::kLanguageList, ControlKind::DropList, 200, 156, 100, 60},
+    {C::kLanguageList, ControlKind::DropList, 200, 156, 100, 60, "", false, C::kLanguageLabel},
     {C::kBottomLine, ControlKind::EtchedLine, 0, 192, 317, 1, "", true},
 };
 
@@ -54,6 +54,7 @@ CPspWelcome::CPspWelcome() : CPspEx(8001, kTemplate, /*hideHeader=*/true) {
 void CPspWelcome::OnInitDialog() {
     auto* picture = Control<QLabel>(kPicture);
     picture->setPixmap(LoadBitmapCovering(kSideBitmap, picture->size()));
+    picture->setAccessibleName(Text(ArtworkNameText(kSideBitmap)));
 
     auto* title = Control<CStaticText>(kTitle);
     QFont bold = title->font();

@@ -44,7 +44,7 @@ constexpr ControlSpec kTemplate[] = {
     {C::kOldPicture, ControlKind::Static, 21, 4, 40, 40, "", true},
     {C::kStatus, ControlKind::StaticText, 21, 54, 275, 44},
     {C::kPasswordLabel, ControlKind::StaticText, 21, 106, 110, 10, "", true},
-    {C::kPassword, ControlKind::Edit, 136, 104, 120, 12, "", true},
+    {C::kPassword, ControlKind::Edit, 136, 104, 120, 12, "", true, C::kPasswordLabel},
     {C::kUnused, ControlKind::PushButton, 262, 103, 40, 14, "", true},
 };
 

@@ -94,6 +94,8 @@ void CPspStore::OnInitDialog() {
     font.setBold(true);
     m_summary->setFont(font);
     m_summary->show();
+    // The text above the summary introduces it; a screen reader names the summary by it.
+    Control<CStaticText>(kStatus)->setBuddy(m_summary);
 }
 
 bool CPspStore::OnSetActive() {

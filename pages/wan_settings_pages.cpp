@@ -29,22 +29,25 @@ constexpr WanField Field(int label, int edit, uint32_t caption, bool trim, Field
             secret};
 }
 
-bool Passes(FieldRule rule, std::string_view text) {
-    switch (rule) {
-        case FieldRule::Ipv4:
-            return IsIpv4(text);
-        case FieldRule::Ipv4OrEmpty:
-            return IsIpv4OrEmpty(text);
-        case FieldRule::SubnetMask:
-            return IsSubnetMask(text);
-        case FieldRule::Ipv4OrHostName:
-            return IsIpv4OrHostName(text);
-        case FieldRule::PrintableNonEmpty:
-            return IsPrintableNonEmpty(text);
-        case FieldRule::PrintableOrEmpty:
-            return IsPrintableOrEmpty(text);
-    }
-    return false;
+// Each rule: its check, and what a field of it must hold, in words.
+struct RuleCheck {
+    FieldRule rule;
+    bool (*passes)(std::string_view);
+    uint32_t explained;
+};
+constexpr RuleCheck kRuleChecks[] = {
+    {FieldRule::Ipv4, IsIpv4, 910010},
+    {FieldRule::Ipv4OrEmpty, IsIpv4OrEmpty, 910011},
+    {FieldRule::SubnetMask, IsSubnetMask, 910012},
+    {FieldRule::Ipv4OrHostName, IsIpv4OrHostName, 910013},
+    {FieldRule::PrintableNonEmpty, IsPrintableNonEmpty, 910014},
+    {FieldRule::PrintableOrEmpty, IsPrintableOrEmpty, 910015},
+};
+
+const RuleCheck& CheckOf(FieldRule rule) {
+    for (const auto& check : kRuleChecks)
+        if (check.rule == rule) return check;
+    return kRuleChecks[0];
 }
 
 constexpr auto kStaticGroup = &WizardSettings::staticWan;
@@ -59,15 +62,15 @@ using S = CPspStaticWan;
 constexpr ControlSpec kStaticTemplate[] = {
     {S::kMessage, ControlKind::StaticText, 5, 5, 310, 30},
     {S::kAddressLabel, ControlKind::StaticText, 30, 41, 80, 8},
-    {S::kAddress, ControlKind::Edit, 120, 40, 100, 12},
+    {S::kAddress, ControlKind::Edit, 120, 40, 100, 12, "", false, S::kAddressLabel},
     {S::kMaskLabel, ControlKind::StaticText, 30, 57, 80, 8},
-    {S::kMask, ControlKind::Edit, 120, 56, 100, 12},
+    {S::kMask, ControlKind::Edit, 120, 56, 100, 12, "", false, S::kMaskLabel},
     {S::kGatewayLabel, ControlKind::StaticText, 30, 73, 80, 8},
-    {S::kGateway, ControlKind::Edit, 120, 72, 100, 12},
+    {S::kGateway, ControlKind::Edit, 120, 72, 100, 12, "", false, S::kGatewayLabel},
     {S::kDns1Label, ControlKind::StaticText, 30, 89, 80, 8},
-    {S::kDns1, ControlKind::Edit, 120, 88, 100, 12},
+    {S::kDns1, ControlKind::Edit, 120, 88, 100, 12, "", false, S::kDns1Label},
     {S::kDns2Label, ControlKind::StaticText, 30, 105, 80, 8},
-    {S::kDns2, ControlKind::Edit, 120, 104, 100, 12},
+    {S::kDns2, ControlKind::Edit, 120, 104, 100, 12, "", false, S::kDns2Label},
     {S::kNote, ControlKind::StaticText, 224, 105, 56, 8},
 };
 constexpr WanField kStaticFields[] = {
@@ -100,11 +103,11 @@ constexpr WanPageSpec kStaticPage = {.templateId = 4010,
 constexpr ControlSpec kAccountTemplate[] = {
     {kAccountMessage, ControlKind::StaticText, 5, 5, 310, 30},
     {kAccountUserLabel, ControlKind::StaticText, 30, 41, 80, 8},
-    {kAccountUser, ControlKind::Edit, 120, 40, 100, 12},
+    {kAccountUser, ControlKind::Edit, 120, 40, 100, 12, "", false, kAccountUserLabel},
     {kAccountPasswordLabel, ControlKind::StaticText, 30, 57, 80, 8},
-    {kAccountPassword, ControlKind::Edit, 120, 56, 100, 12},
+    {kAccountPassword, ControlKind::Edit, 120, 56, 100, 12, "", false, kAccountPasswordLabel},
     {kAccountThirdLabel, ControlKind::StaticText, 30, 73, 80, 8},
-    {kAccountThird, ControlKind::Edit, 120, 72, 100, 12},
+    {kAccountThird, ControlKind::Edit, 120, 72, 100, 12, "", false, kAccountThirdLabel},
     {kAccountNote, ControlKind::StaticText, 224, 73, 56, 8},
 };
 template <auto Group>
@@ -155,19 +158,19 @@ constexpr std::array<ControlSpec, 15> TunnelTemplate() {
     return {{
         {P::kMessage, ControlKind::StaticText, 5, 5, 310, 24},
         {P::kModeLabel, ControlKind::StaticText, 60, 34, 50, 8},
-        {P::kMode, ControlKind::AutoWidthList, 120, 33, 100, 30},
+        {P::kMode, ControlKind::AutoWidthList, 120, 33, 100, 30, "", false, P::kModeLabel},
         {P::kAddressLabel, ControlKind::StaticText, 30, 49, 80, 8},
-        {P::kAddress, ControlKind::Edit, 120, 48, 100, 12},
+        {P::kAddress, ControlKind::Edit, 120, 48, 100, 12, "", false, P::kAddressLabel},
         {P::kMaskLabel, ControlKind::StaticText, 30, 64, 80, 8},
-        {P::kMask, ControlKind::Edit, 120, 63, 100, 12},
+        {P::kMask, ControlKind::Edit, 120, 63, 100, 12, "", false, P::kMaskLabel},
         {P::kGatewayLabel, ControlKind::StaticText, 30, 79, 80, 8},
-        {P::kGateway, ControlKind::Edit, 120, 78, 100, 12},
+        {P::kGateway, ControlKind::Edit, 120, 78, 100, 12, "", false, P::kGatewayLabel},
         {P::kServerLabel, ControlKind::StaticText, 30, 94, 80, 8},
-        {P::kServer, ControlKind::Edit, 120, 93, 100, 12},
+        {P::kServer, ControlKind::Edit, 120, 93, 100, 12, "", false, P::kServerLabel},
         {P::kUserLabel, ControlKind::StaticText, 30, 109, 80, 8},
-        {P::kUser, ControlKind::Edit, 120, 108, 100, 12},
+        {P::kUser, ControlKind::Edit, 120, 108, 100, 12, "", false, P::kUserLabel},
         {P::kPasswordLabel, ControlKind::StaticText, 30, 124, 80, 8},
-        {P::kPassword, ControlKind::Edit, 120, 123, 100, 12},
+        {P::kPassword, ControlKind::Edit, 120, 123, 100, 12, "", false, P::kPasswordLabel},
     }};
 }
 template <class P, auto Group>
@@ -296,8 +299,9 @@ bool CPspWanSettings::ValidateAndStore() {
         auto* edit = Control<QLineEdit>(field.edit);
         if (field.trim) edit->setText(edit->text().trimmed());
         field.set(g_settings, LocalText(edit->text()));
-        const bool passes = Passes(field.rule, field.get(g_settings));
-        MarkLabel(Control<CStaticText>(field.label), passes);
+        const RuleCheck& check = CheckOf(field.rule);
+        const bool passes = check.passes(field.get(g_settings));
+        MarkLabel(Control<CStaticText>(field.label), passes, check.explained);
         valid = valid && passes;
     }
     if (!valid) {

@@ -31,6 +31,8 @@ enum : uint32_t {
     kSecurityCaption = 50013,
     kKeyCaption = 50014,
     kNotValid = 50024,
+    kSsidRule = 910016,
+    kKeyRule = 910017,
 };
 
 constexpr int kPictureBitmap = 4033;
@@ -39,13 +41,13 @@ constexpr ControlSpec kTemplate[] = {
     {C::kStatus, ControlKind::StaticText, 21, 4, 275, 26},
     {C::kPicture, ControlKind::ImageButton, 80, 36, 157, 41},
     {C::kSsidLabel, ControlKind::StaticText, 21, 36, 95, 10, "", true},
-    {C::kSsid, ControlKind::Edit, 120, 34, 150, 12, "", true},
+    {C::kSsid, ControlKind::Edit, 120, 34, 150, 12, "", true, C::kSsidLabel},
     {C::kChannelLabel, ControlKind::StaticText, 21, 54, 95, 10, "", true},
-    {C::kChannel, ControlKind::DropList, 120, 52, 60, 120, "", true},
+    {C::kChannel, ControlKind::DropList, 120, 52, 60, 120, "", true, C::kChannelLabel},
     {C::kSecurityLabel, ControlKind::StaticText, 21, 72, 95, 10, "", true},
-    {C::kSecurity, ControlKind::DropList, 120, 70, 150, 80, "", true},
+    {C::kSecurity, ControlKind::DropList, 120, 70, 150, 80, "", true, C::kSecurityLabel},
     {C::kKeyLabel, ControlKind::StaticText, 21, 90, 95, 10, "", true},
-    {C::kKey, ControlKind::Edit, 120, 88, 150, 12, "", true},
+    {C::kKey, ControlKind::Edit, 120, 88, 150, 12, "", true, C::kKeyLabel},
     {C::kKeepSettings, ControlKind::CheckBox, 21, 118, 280, 12},
 };
 
@@ -92,8 +94,8 @@ int FindPrefix(const QComboBox* list, const QString& head) {
 }
 
 // Marks label and answers valid.
-bool Mark(CStaticText* label, bool valid) {
-    CPspEx::MarkLabel(label, valid);
+bool Mark(CStaticText* label, bool valid, uint32_t why) {
+    CPspEx::MarkLabel(label, valid, why);
     return valid;
 }
 
@@ -262,7 +264,8 @@ bool CPspWLan::CheckWirelessSettings() {
 
     const std::string ssid = LocalText(Control<QLineEdit>(kSsid)->text());
     wireless.ssid = ssid;
-    bool valid = Mark(Control<CStaticText>(kSsidLabel), IsPrintableInRange(ssid, 1, kSsidMax));
+    bool valid =
+        Mark(Control<CStaticText>(kSsidLabel), IsPrintableInRange(ssid, 1, kSsidMax), kSsidRule);
 
     if (wireless.security != kSecurityNone) {
         const std::string key = LocalText(Control<QLineEdit>(kKey)->text());
@@ -281,7 +284,7 @@ bool CPspWLan::CheckWirelessSettings() {
             if (rule.wepKeySize) wireless.wepKeySize = rule.wepKeySize;
             if (rule.hex) wireless.keyIsText = 0;
         }
-        valid = Mark(Control<CStaticText>(kKeyLabel), keyValid) && valid;
+        valid = Mark(Control<CStaticText>(kKeyLabel), keyValid, kKeyRule) && valid;
     }
 
     wireless.channel = LocalText(Control<QComboBox>(kChannel)->currentText());

@@ -1,5 +1,7 @@
 #include "app/controls/image_button.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -9,6 +11,7 @@
 #include <QStyleOptionFocusRect>
 
 #include "app/artwork.h"
+#include "app/text.h"
 
 namespace qarvel {
 
@@ -17,7 +20,33 @@ constexpr int kImageMargin = 3;  // pixels between the edge and a side image
 constexpr int kImageTop = 6;     // top of an image placed above the text
 }  // namespace
 
+namespace {
+
+// A picture that does nothing is a picture to a screen reader, not a button: no action, and
+// named by what it shows.
+class CPictureAccessible : public QAccessibleWidget {
+  public:
+    explicit CPictureAccessible(CImageButton* picture)
+        : QAccessibleWidget(picture, QAccessible::Graphic) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind != QAccessible::Name) return QAccessibleWidget::text(kind);
+        const QString own = widget()->accessibleName();
+        const uint32_t described =
+            ArtworkNameText(static_cast<const CImageButton*>(widget())->BitmapId());
+        return !own.isEmpty() ? own : described ? Text(described) : QString();
+    }
+};
+
+QAccessibleInterface* PictureFactory(const QString& key, QObject* object) {
+    auto* button = key == "qarvel::CImageButton" ? qobject_cast<CImageButton*>(object) : nullptr;
+    return button && button->IsInactive() ? new CPictureAccessible(button) : nullptr;
+}
+
+}  // namespace
+
 CImageButton::CImageButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+    static const bool factoryInstalled = (QAccessible::installFactory(PictureFactory), true);
+    (void)factoryInstalled;
     setText(text);
     setFocusPolicy(Qt::StrongFocus);
     const QPalette pal = QApplication::palette();
@@ -34,6 +63,7 @@ int CImageButton::SetIcon(const QIcon& icon) {
 }
 
 int CImageButton::SetBitmaps(int bitmapId, QColor transparent) {
+    m_bitmapId = bitmapId;
     return SetBitmap(LoadBitmap(bitmapId), transparent);
 }
 
@@ -133,6 +163,11 @@ int CImageButton::DrawTransparent() {
 }
 
 int CImageButton::SetInactive(bool on) {
+    if (on != m_inactive) {
+        // A button becomes a picture or back: the screen reader's view of it is made anew.
+        if (QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(this))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(seen));
+    }
     m_inactive = on;
     // A picture: the mouse goes straight through to the page.
     setAttribute(Qt::WA_TransparentForMouseEvents, on);

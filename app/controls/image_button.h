@@ -48,6 +48,8 @@ class CImageButton : public QAbstractButton {
     bool IsHovered() const { return m_hovered; }
     bool IsInactive() const { return m_inactive; }
     bool IsFlat() const { return m_flat; }
+    // The picture set by SetBitmaps; 0 for none.
+    int BitmapId() const { return m_bitmapId; }
     // The colours the text and background are painted in right now.
     QColor CurrentTextColor() const;
     QColor CurrentBackColor() const;
@@ -71,6 +73,7 @@ class CImageButton : public QAbstractButton {
 
     QIcon m_icon;
     QPixmap m_bitmap;
+    int m_bitmapId = 0;
     bool m_flat = false;
     bool m_drawBorder = true;
     bool m_flatFocus = false;
