@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QComboBox>
@@ -132,6 +133,38 @@ TEST_F(Accessibility, EveryFieldHasItsLabel) {
             EXPECT_TRUE(labelled) << "page " << page->TemplateId() << ": field "
                                   << field->objectName().toStdString();
         }
+    }
+}
+
+// The keyboard reaches every control a mouse can use, in the order the page lays them out.
+TEST_F(Accessibility, TabWalksEveryControlInTemplateOrder) {
+    auto sheet = OpenSheet();
+    for (int id = 0; id < static_cast<int>(PageId::Count); ++id) {
+        CPspEx* page = sheet->Page(static_cast<PageId>(id));
+        if (!page) continue;
+        sheet->SetActivePage(page);
+        // The page's controls in the order the template made them, those a user can use.
+        QStringList made, walked;
+        for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const bool usable =
+                control->isVisible() && control->isEnabled() &&
+                !control->testAttribute(Qt::WA_TransparentForMouseEvents) &&
+                (qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
+                 qobject_cast<QComboBox*>(control));
+            if (!usable) continue;
+            EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus)
+                << "page " << page->TemplateId() << ": " << control->objectName().toStdString();
+            made << control->objectName();
+        }
+        if (made.isEmpty()) continue;
+        QWidget* first = page->findChild<QWidget*>(made.front());
+        QWidget* at = first;
+        do {
+            if (at->parentWidget() == page && made.contains(at->objectName()))
+                walked << at->objectName();
+            at = at->nextInFocusChain();
+        } while (at != first && walked.size() < made.size());
+        EXPECT_EQ(walked, made) << "page " << page->TemplateId();
     }
 }
 
