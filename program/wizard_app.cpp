@@ -15,9 +15,14 @@
 #include "platform/named_lock.h"
 #include "program/page_set.h"
 #include "program/tour.h"
+#include "router/defaults.h"
 #include "router/settings.h"
 
 namespace qarvel {
+
+namespace {
+constexpr const char kFileMissing[] = "File missing to load up.\n\nPlease re-install this utility.";
+}  // namespace
 
 namespace {
 
@@ -115,6 +120,12 @@ int CWizardApp::Run() {
     }
     ListenForRaiseRequests();
 
+    // Without the factory defaults the wizard would log in with empty credentials and ask
+    // for a password the user never set: the same start-up error as a missing module.
+    if (!GetRouterDefaults().loaded) {
+        ShowMessage("Error", kFileMissing, 0x10);
+        return 1;
+    }
     g_nLanguage = ChooseStartLanguage();
     ResetSettings();
     InstallMessagePump();
@@ -122,8 +133,7 @@ int CWizardApp::Run() {
     int exitCode = 0;
     do {
         if (!LoadLanguageModule()) {
-            ShowMessage("Error", "File missing to load up.\n\nPlease re-install this utility.",
-                        0x10);
+            ShowMessage("Error", kFileMissing, 0x10);
             exitCode = 1;
             break;
         }

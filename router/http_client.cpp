@@ -25,7 +25,9 @@ bool HttpRequest(std::string_view url, uint16_t port, std::string_view credentia
                  std::string& reply, int timeoutSeconds) {
     reply.clear();
     std::string host, path;
-    if (!ParseUrl(url, host, port, path)) return false;
+    // A target with a blank, a control byte or DEL could end the request line early and
+    // smuggle in a header: nothing is sent.
+    if (!ParseUrl(url, host, port, path) || !IsSafeRequestTarget(path)) return false;
 
     TcpClient client;
     client.SetAddress(host);
@@ -76,6 +78,14 @@ bool ParseUrl(std::string_view url, std::string& host, uint16_t& port, std::stri
     std::string resolved;
     if (!ResolveHostName(host, resolved)) return false;
     host = resolved;
+    return true;
+}
+
+bool IsSafeRequestTarget(std::string_view path) {
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7F) return false;
+    }
     return true;
 }
 

@@ -28,6 +28,8 @@ bool HttpGetAuthDiscard(std::string_view url, uint16_t port, std::string_view us
 // The exact bytes of a request: request line, optional Authorization, "Connection:Close",
 // empty line, each ended by CRLF.
 std::string BuildRequest(std::string_view path, std::string_view basicCredentials);
+// No byte of the target is a blank, a control character or DEL.
+bool IsSafeRequestTarget(std::string_view path);
 
 // The reply starts with "HTTP" (any case) and the status code after the first blank is code.
 bool IsStatusOk(std::string_view reply, int code);

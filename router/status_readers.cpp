@@ -86,7 +86,12 @@ bool ParseWirelessStatus(std::string_view reply, WirelessStatus& status, int32_t
 }
 
 bool ParseWanLinkUp(std::string_view reply, uint8_t& linkUp) {
-    linkUp = ContainsNoCase(reply, ",0000") ? 0 : 1;
+    linkUp = 0;
+    if (ContainsNoCase(reply, ",0000")) return true;
+    // Without its comment a page is not the status page (a login page, say): no verdict.
+    std::string comment;
+    if (!ExtractBetween(reply, "<!--", "-->", comment)) return false;
+    linkUp = 1;
     return true;
 }
 

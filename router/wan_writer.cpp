@@ -8,12 +8,12 @@
 namespace qarvel {
 namespace {
 
-// One query parameter: its name and where its value comes from. Free text is URL-encoded,
-// addresses go as they are stored.
+// One query parameter: its name and where its value comes from. Every value is URL-encoded,
+// so that no text typed into a field can add a parameter (a valid address comes out as it
+// went in).
 struct WanField {
     std::string_view name;
     std::string_view (*value)(const WizardSettings&);
-    bool encode;
 };
 
 struct WanRequest {
@@ -33,12 +33,12 @@ constexpr WanRequest TunnelRequest(int32_t wanType, std::string_view base) {
     return {wanType,
             base,
             true,
-            {{"WI", [](const WizardSettings& s) { return (s.*Tunnel).ipAddress.view(); }, false},
-             {"WN", [](const WizardSettings& s) { return (s.*Tunnel).subnetMask.view(); }, false},
-             {"WG", [](const WizardSettings& s) { return (s.*Tunnel).gateway.view(); }, false},
-             {"DI0", [](const WizardSettings& s) { return (s.*Tunnel).serverName.view(); }, true},
-             {"IU0", [](const WizardSettings& s) { return (s.*Tunnel).userName.view(); }, true},
-             {"IW0", [](const WizardSettings& s) { return (s.*Tunnel).password.view(); }, true}},
+            {{"WI", [](const WizardSettings& s) { return (s.*Tunnel).ipAddress.view(); }},
+             {"WN", [](const WizardSettings& s) { return (s.*Tunnel).subnetMask.view(); }},
+             {"WG", [](const WizardSettings& s) { return (s.*Tunnel).gateway.view(); }},
+             {"DI0", [](const WizardSettings& s) { return (s.*Tunnel).serverName.view(); }},
+             {"IU0", [](const WizardSettings& s) { return (s.*Tunnel).userName.view(); }},
+             {"IW0", [](const WizardSettings& s) { return (s.*Tunnel).password.view(); }}},
             6};
 }
 
@@ -47,22 +47,22 @@ constexpr WanRequest kWanRequests[] = {
     {kWanStatic,
      "/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0000&lf=003F&ai=0",
      false,
-     {{"WI", [](const WizardSettings& s) { return s.staticWan.ipAddress.view(); }, false},
-      {"WN", [](const WizardSettings& s) { return s.staticWan.subnetMask.view(); }, false},
-      {"WG", [](const WizardSettings& s) { return s.staticWan.gateway.view(); }, false},
-      {"ID00", [](const WizardSettings& s) { return s.staticWan.dns1.view(); }, false},
-      {"ID01", [](const WizardSettings& s) { return s.staticWan.dns2.view(); }, false}},
+     {{"WI", [](const WizardSettings& s) { return s.staticWan.ipAddress.view(); }},
+      {"WN", [](const WizardSettings& s) { return s.staticWan.subnetMask.view(); }},
+      {"WG", [](const WizardSettings& s) { return s.staticWan.gateway.view(); }},
+      {"ID00", [](const WizardSettings& s) { return s.staticWan.dns1.view(); }},
+      {"ID01", [](const WizardSettings& s) { return s.staticWan.dns2.view(); }}},
      5},
     // PPPoE names its type after the flag and always sends both DNS fields empty.
     {kWanPppoe,
      "/cgi-bin/prim?rc=@&rf=0008&rd=zero&lf=0037&ai=0",
      true,
-     {{"Wt", [](const WizardSettings&) { return std::string_view("0200"); }, false},
-      {"IU0", [](const WizardSettings& s) { return s.pppoeWan.userName.view(); }, true},
-      {"IW0", [](const WizardSettings& s) { return s.pppoeWan.password.view(); }, true},
-      {"IT0", [](const WizardSettings& s) { return s.pppoeWan.serviceName.view(); }, true},
-      {"ID00", None, false},
-      {"ID01", None, false}},
+     {{"Wt", [](const WizardSettings&) { return std::string_view("0200"); }},
+      {"IU0", [](const WizardSettings& s) { return s.pppoeWan.userName.view(); }},
+      {"IW0", [](const WizardSettings& s) { return s.pppoeWan.password.view(); }},
+      {"IT0", [](const WizardSettings& s) { return s.pppoeWan.serviceName.view(); }},
+      {"ID00", None},
+      {"ID01", None}},
      6},
     TunnelRequest<&WizardSettings::pptpWan>(
         kWanPptp, "/cgi-bin/prim?rc=@&rf=1000&rd=zero&Wt=0300&lf=0037&ai=0"),
@@ -71,9 +71,9 @@ constexpr WanRequest kWanRequests[] = {
     {kWanBigPond,
      "/cgi-bin/prim?rc=@&rf=2000&rd=zero&Wt=0101&lf=0037&ai=0",
      false,
-     {{"IU0", [](const WizardSettings& s) { return s.bigPondWan.userName.view(); }, true},
-      {"IW0", [](const WizardSettings& s) { return s.bigPondWan.password.view(); }, true},
-      {"IT0", [](const WizardSettings& s) { return s.bigPondWan.serviceName.view(); }, true}},
+     {{"IU0", [](const WizardSettings& s) { return s.bigPondWan.userName.view(); }},
+      {"IW0", [](const WizardSettings& s) { return s.bigPondWan.password.view(); }},
+      {"IT0", [](const WizardSettings& s) { return s.bigPondWan.serviceName.view(); }}},
      3},
 };
 
@@ -91,7 +91,7 @@ std::string ComposePath(const WizardSettings& settings, const WanRequest& reques
         const WanField& field = request.fields[i];
         const std::string_view value = field.value(settings);
         path.append("&").append(field.name).append("=");
-        path += field.encode ? UrlEncode(value) : std::string(value);
+        path += UrlEncode(value);
     }
     return path;
 }

@@ -32,7 +32,7 @@ WirelessRequest BuildWirelessRequest(WirelessSettings& wireless, std::string_vie
     WirelessRequest request{"/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa",
                             kHttpTimeoutSeconds};
     if (wireless.channel == "Auto") wireless.channel = "0";
-    request.path += "&ZN=" + UrlEncode(ssid) + "&ZC=" + wireless.channel.str();
+    request.path += "&ZN=" + UrlEncode(ssid) + "&ZC=" + UrlEncode(wireless.channel.view());
 
     const bool isText = wireless.keyIsText == 1;
     if (wireless.security == kSecurityNone) {

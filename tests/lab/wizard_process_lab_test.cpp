@@ -143,6 +143,22 @@ TEST_F(WizardProcess, MissingLanguageModule) {
         << wizard.Stderr();
 }
 
+// A program without its factory defaults file stops at start with the same error.
+TEST_F(WizardProcess, MissingDefaultsFile) {
+    const std::string folder = m_folder + "/bin";
+    std::filesystem::create_directories(folder + "/res");
+    std::filesystem::copy_file(m_program, folder + "/qarvel-wizard");
+    const std::string build = std::filesystem::path(m_program).parent_path();
+    for (const auto& module : std::filesystem::directory_iterator(build + "/res"))
+        std::filesystem::copy_file(module.path(), folder + "/res/" + module.path().filename().string());
+    Wizard wizard(folder + "/qarvel-wizard", m_folder, "1", "wizard");
+    EXPECT_EQ(wizard.WaitExit(10s), 1);
+    EXPECT_NE(wizard.Stderr().find(
+                  "dialog: Error | File missing to load up.  Please re-install this utility."),
+              std::string::npos)
+        << wizard.Stderr();
+}
+
 int main(int argc, char** argv) {
     test::RequireLab();
     ::testing::InitGoogleTest(&argc, argv);

@@ -136,6 +136,17 @@ TEST(HttpGet, RequestBytesAreExact) {
     EXPECT_EQ(reply, "HTTP/1.0 200 OK\r\n\r\nok");
 }
 
+// A target that could end the request line early is refused before anything is sent.
+TEST(HttpGet, TargetWithBlankOrControlByteIsNeverSent) {
+    for (const std::string target : {"/a\r\nX-Evil: 1", "/a b", "/a\x7f", "/a\tb"}) {
+        FixtureServer server("HTTP/1.0 200 OK\r\n\r\nok", Mode::ReplyAndClose);
+        std::string reply;
+        EXPECT_FALSE(HttpGet(Url(server, target), 80, reply, 2)) << target;
+        EXPECT_EQ(server.Request(), "") << target;
+    }
+    EXPECT_TRUE(IsSafeRequestTarget("/cgi-bin/prim?WI=1.1.1.1%26IW0%3Dx"));
+}
+
 TEST(HttpGet, FailuresKeepTheReplyForTheCaller) {
     FixtureServer unauthorized(
         "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\n\r\nsee 200",

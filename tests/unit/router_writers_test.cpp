@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "router/http_client.h"
 #include "router/settings.h"
 #include "router/status_readers.h"
 #include "router/wan_writer.h"
@@ -97,6 +98,21 @@ TEST(WanWriter, RequestsPerType) {
         want.push_back(c.request);
     }
     EXPECT_EQ(sim.RequestTargets(), want);
+}
+
+// Whatever a field holds, it stays one parameter of the request.
+TEST(RouterWriters, HostileValuesStayInsideTheirParameter) {
+    ResetSettings(settings);
+    settings.staticWan = {"1.1.1.1&IW0=x", "255.255.255.0", "1\r\nX-Evil: 1", "192.0.2.1#", "?"};
+    const std::string wan = BuildWanRequest(settings, kWanStatic, {});
+    EXPECT_NE(wan.find("&WI=1.1.1.1%26IW0%3Dx&"), std::string::npos) << wan;
+    EXPECT_NE(wan.find("&WG=1%0D%0AX-Evil%3A%201&"), std::string::npos) << wan;
+    EXPECT_NE(wan.find("&ID00=192.0.2.1%23&ID01=%3F"), std::string::npos) << wan;
+    EXPECT_TRUE(IsSafeRequestTarget(wan));
+
+    settings.wireless.channel = "6&CS=0";
+    const WirelessRequest wireless = BuildWirelessRequest(settings.wireless, "net", "");
+    EXPECT_NE(wireless.path.find("&ZC=6%26CS%3D0&"), std::string::npos) << wireless.path;
 }
 
 TEST(WanWriter, Df00StatesOfTheRouter) {

@@ -124,7 +124,9 @@ TEST(StatusReaders, WanLinkAndDetectedType) {
         {"<html><!--(2)-->up</html>", true, 1, kWanPppoe, 1},
         {"<html><!--(-1)-->up</html>", true, 1, kWanNone, 1},
         {"<html><!--(3)-->up</html>", true, 1, kWanNone, 1},
-        {"<html>up, no comment</html>", false, 1, kWanNone, 1},
+        // Not the status page (a login page, say): neither reader takes it for a link.
+        {"<html>up, no comment</html>", false, 1, kWanNone, 0},
+        {"<html><body>Please log in.</body></html>", false, 1, kWanNone, 0},
         // Only the first 15 characters of the comment count.
         {"<html><!--0123456789abcde(1)-->up</html>", true, 1, kWanNone, 1},
         // ",0" alone is enough for the link-state reader, not for the link-up reader.
@@ -136,7 +138,7 @@ TEST(StatusReaders, WanLinkAndDetectedType) {
         EXPECT_EQ(ParseWanLinkState(c.page, up, type), c.ok) << c.page;
         EXPECT_EQ(up, c.up) << c.page;
         EXPECT_EQ(type, c.type) << c.page;
-        EXPECT_TRUE(ParseWanLinkUp(c.page, up));
+        EXPECT_EQ(ParseWanLinkUp(c.page, up), c.ok) << c.page;
         EXPECT_EQ(up, c.upByLinkUpReader) << c.page;
     }
 }
@@ -172,6 +174,17 @@ TEST(StatusReaders, WanAddresses) {
         EXPECT_EQ(a.dns1.view(), c.dns1) << c.page;
         EXPECT_EQ(a.dns2.view(), c.dns2) << c.page;
     }
+}
+
+// A login-CGI router that has no session for this PC answers with its login page: that is no
+// working Internet link, whatever the link is.
+TEST(StatusReaders, LoginPageIsNoLinkState) {
+    SimProcess sim({"--set", "router.login=cgi", "--set", "wan.link=down"});
+    ASSERT_TRUE(sim.ok());
+    PointAt(sim.httpPort());
+    uint8_t up = 9;
+    EXPECT_FALSE(ReadWanLinkUp(AccessOf(settings), up));
+    EXPECT_EQ(up, 0);
 }
 
 TEST(StatusReaders, ReadersFetchTheirPageWithTheStoredCredentials) {
