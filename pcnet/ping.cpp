@@ -61,11 +61,32 @@ void IcmpPinger::Close() {
     m_socket = -1;
 }
 
-bool IcmpPinger::Matches(const uint8_t* icmp, std::size_t length) const {
-    if (length < 8 || icmp[0] != ICMP_ECHOREPLY || icmp[1] != 0) return false;
-    const uint16_t id = static_cast<uint16_t>((icmp[4] << 8) | icmp[5]);
-    const uint16_t sequence = static_cast<uint16_t>((icmp[6] << 8) | icmp[7]);
-    return id == m_id && sequence == m_sequence && length - 8 == payloadSize;
+IcmpVerdict ClassifyIcmpPacket(const uint8_t* packet, std::size_t length, bool raw, uint16_t id,
+                               uint16_t sequence, uint16_t payloadSize) {
+    const uint8_t* icmp = packet;
+    if (raw) {
+        // Raw sockets see every ICMP packet, IP header included.
+        if (length < sizeof(iphdr)) return IcmpVerdict::Ignore;
+        const std::size_t headerLength = (packet[0] & 0x0F) * 4u;
+        if (headerLength < sizeof(iphdr) || length < headerLength + 8) return IcmpVerdict::Ignore;
+        icmp += headerLength;
+        length -= headerLength;
+        // An error about our own request (its header quoted inside) ends this try.
+        if ((icmp[0] == ICMP_DEST_UNREACH || icmp[0] == ICMP_TIME_EXCEEDED) &&
+            length >= 8 + 20 + 8) {
+            const uint8_t* quoted = icmp + 8;
+            const std::size_t quotedHeader = (quoted[0] & 0x0F) * 4u;
+            if (quotedHeader >= 20 && length >= 8 + quotedHeader + 8) {
+                const uint8_t* original = quoted + quotedHeader;
+                if (original[0] == ICMP_ECHO && ((original[4] << 8) | original[5]) == id &&
+                    ((original[6] << 8) | original[7]) == sequence)
+                    return IcmpVerdict::ErrorForUs;
+            }
+        }
+    }
+    if (length < 8 || icmp[0] != ICMP_ECHOREPLY || icmp[1] != 0) return IcmpVerdict::Ignore;
+    const bool ours = ((icmp[4] << 8) | icmp[5]) == id && ((icmp[6] << 8) | icmp[7]) == sequence;
+    return ours && length - 8 == payloadSize ? IcmpVerdict::Reply : IcmpVerdict::Ignore;
 }
 
 bool IcmpPinger::EchoOnce() {
@@ -108,29 +129,11 @@ bool IcmpPinger::EchoOnce() {
             }
             return false;
         }
-        const uint8_t* icmp = buffer;
-        std::size_t length = static_cast<std::size_t>(n);
-        if (m_raw) {
-            // Raw sockets see every ICMP packet, IP header included.
-            if (length < sizeof(iphdr)) continue;
-            const std::size_t headerLength = (buffer[0] & 0x0F) * 4u;
-            if (length < headerLength + 8) continue;
-            icmp += headerLength;
-            length -= headerLength;
-            // An error about our own request (its header quoted inside) ends this try.
-            if ((icmp[0] == ICMP_DEST_UNREACH || icmp[0] == ICMP_TIME_EXCEEDED) &&
-                length >= 8 + 20 + 8) {
-                const uint8_t* quoted = icmp + 8;
-                const std::size_t quotedHeader = (quoted[0] & 0x0F) * 4u;
-                if (length >= 8 + quotedHeader + 8) {
-                    const uint8_t* original = quoted + quotedHeader;
-                    if (original[0] == ICMP_ECHO && ((original[4] << 8) | original[5]) == m_id &&
-                        ((original[6] << 8) | original[7]) == m_sequence)
-                        return false;
-                }
-            }
-        }
-        if (from.sin_addr.s_addr == to.sin_addr.s_addr && Matches(icmp, length)) return true;
+        const IcmpVerdict verdict = ClassifyIcmpPacket(buffer, static_cast<std::size_t>(n), m_raw,
+                                                       m_id, m_sequence, payloadSize);
+        if (verdict == IcmpVerdict::ErrorForUs) return false;
+        if (verdict == IcmpVerdict::Reply && from.sin_addr.s_addr == to.sin_addr.s_addr)
+            return true;
     }
 }
 

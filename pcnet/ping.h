@@ -8,6 +8,12 @@ namespace qarvel {
 
 inline constexpr const char kPingPayload[] = "#Ping by Vexo/0293";  // 18 bytes sent
 
+// What one received packet means to a ping: nothing, the echo reply to our request, or an
+// ICMP error that quotes our request. A raw socket hands packets with their IP header.
+enum class IcmpVerdict { Ignore, Reply, ErrorForUs };
+IcmpVerdict ClassifyIcmpPacket(const uint8_t* packet, std::size_t length, bool raw, uint16_t id,
+                               uint16_t sequence, uint16_t payloadSize);
+
 class IcmpPinger {
   public:
     IcmpPinger() = default;
@@ -29,8 +35,6 @@ class IcmpPinger {
     uint32_t timeoutMs = 1000;
 
   private:
-    bool Matches(const uint8_t* icmp, std::size_t length) const;
-
     int m_socket = -1;
     bool m_raw = false;
     uint16_t m_id = 0;

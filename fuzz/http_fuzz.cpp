@@ -1,0 +1,46 @@
+// Feeds arbitrary text to what reads a web server's answer and a web address: the status
+// line, headers, a redirect's port, the URL parts, and the factory defaults file. Nothing may
+// crash, and what comes out must make sense.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "router/defaults.h"
+#include "router/discovery.h"
+#include "router/http_client.h"
+
+using namespace qarvel;
+
+namespace {
+
+void Require(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+    IsStatusOk(text, 200);
+    IsStatusOk(text, 401);
+    HasHeader("WWW-Authenticate", text);
+    HasHeader("Location", text);
+    PortFromRedirect(text, 80);
+
+    std::string host, path;
+    uint16_t port = 80;
+    if (ParseUrl(text, host, port, path)) {
+        Require(!path.empty() && path.front() == '/');
+        Require(host.size() <= text.size());
+    }
+
+    const RouterDefaults defaults = ParseRouterDefaults(text);
+    Require(defaults.loaded);
+    for (const std::string* value :
+         {&defaults.loginUser, &defaults.loginPassword, &defaults.wirelessKey, &defaults.webHost})
+        Require(value->size() <= text.size() && value->find('\n') == std::string::npos);
+    return 0;
+}

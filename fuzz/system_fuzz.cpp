@@ -1,0 +1,37 @@
+// Feeds arbitrary bytes to what reads the system's answers: the resolver configuration and
+// the ICMP packets a ping receives (with and without their IP header). Nothing may crash; an
+// answer counts as our reply only when it quotes our identifier and sequence.
+
+#include <arpa/inet.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "pcnet/adapter_inventory.h"
+#include "pcnet/ping.h"
+
+using namespace qarvel;
+
+namespace {
+
+void Require(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    // Only IPv4 servers come out, each a dotted quad.
+    for (const auto& server :
+         ParseResolvConf(std::string(reinterpret_cast<const char*>(data), size))) {
+        in_addr address{};
+        Require(inet_pton(AF_INET, server.c_str(), &address) == 1);
+    }
+
+    for (const bool raw : {false, true}) {
+        const IcmpVerdict verdict = ClassifyIcmpPacket(data, size, raw, 0x1234, 7, 18);
+        if (verdict == IcmpVerdict::Reply && !raw) Require(size == 8 + 18 && data[0] == 0);
+    }
+    return 0;
+}
