@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace qarvel {
@@ -71,7 +72,19 @@ bool TcpClient::ReceiveAll(int seconds, int microseconds, std::string& destinati
     receivedLength = 0;
     bool got = false;
     if (socketHandle < 0) return false;
-    while (WaitForSocket(socketHandle, false, seconds, microseconds)) {
+    // The time-out holds for the whole reply: a peer that trickles bytes cannot stretch it.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline =
+        Clock::now() + std::chrono::seconds(seconds) + std::chrono::microseconds(microseconds);
+    const auto left = [&] {
+        const auto us =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+        return us > 0 ? us : 0;
+    };
+    for (int64_t us = left();
+         us > 0 && WaitForSocket(socketHandle, false, static_cast<int>(us / 1000000),
+                                 static_cast<int>(us % 1000000));
+         us = left()) {
         if (receivedLength >= kMaxReply) break;  // the reply never grows beyond 64 KiB
         const ssize_t n =
             recv(socketHandle, m_receiveBuffer + receivedLength, kMaxReply - receivedLength, 0);

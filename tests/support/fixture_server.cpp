@@ -54,7 +54,12 @@ void FixtureServer::Serve() {
     }
     m_request = request;
     m_haveRequest = true;
-    if (m_mode != Mode::Silent) {
+    if (m_mode == Mode::Trickle) {
+        for (size_t i = 0; i < m_reply.size() && !m_stop; ++i) {
+            if (send(fd, m_reply.data() + i, 1, MSG_NOSIGNAL) <= 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    } else if (m_mode != Mode::Silent) {
         size_t sent = 0;
         while (sent < m_reply.size()) {
             const ssize_t n = send(fd, m_reply.data() + sent, m_reply.size() - sent, MSG_NOSIGNAL);

@@ -10,7 +10,8 @@ namespace qarvel::test {
 
 class FixtureServer {
   public:
-    enum class Mode { ReplyAndClose, ReplyKeepOpen, Silent };
+    // Trickle: the reply a byte at a time, 200 ms apart, and the connection held.
+    enum class Mode { ReplyAndClose, ReplyKeepOpen, Silent, Trickle };
 
     FixtureServer(std::string reply, Mode mode);
     ~FixtureServer();

@@ -189,6 +189,16 @@ TEST(TcpClient, KeptOpenReturnsAfterOneSilence) {
     client.Close();  // twice: nothing happens
 }
 
+// A peer that sends a byte now and then cannot hold a request beyond its time-out.
+TEST(TcpClient, TricklingPeerEndsAtTheTimeOut) {
+    const std::string reply = "HTTP/1.0 200 OK\r\n\r\n" + std::string(60, 'x');  // 16 s of bytes
+    FixtureServer server(reply, Mode::Trickle);
+    std::string got;
+    HttpGet(Url(server, "/"), 80, got, 2);
+    EXPECT_FALSE(got.empty());
+    EXPECT_LT(got.size(), reply.size() / 2) << "the request outlived its time-out";
+}
+
 TEST(TcpClient, OversizeReplyIsCutAt64KiB) {
     const std::string big = "HTTP/1.0 200 OK\r\n\r\n" + std::string(70000, 'x');
     FixtureServer server(big, Mode::ReplyAndClose);
