@@ -10,6 +10,7 @@
 
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/ping.h"
+#include "pcnet/switch_to_dhcp.h"
 
 using namespace qarvel;
 
@@ -28,6 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         in_addr address{};
         Require(inet_pton(AF_INET, server.c_str(), &address) == 1);
     }
+
+    // What ip lists about an interface, as the failed switch puts it back.
+    const std::string_view listing(reinterpret_cast<const char*>(data), size);
+    for (const auto& address : ParseIpAddresses(listing))
+        Require(address.find('/') != std::string::npos && address.size() <= 18);
+    for (const auto& route : ParseIpRoutes(listing))
+        for (const auto& word : route) Require(!word.empty() && word[0] != '-');
+    UnescapeTerse(listing);
 
     for (const bool raw : {false, true}) {
         const IcmpVerdict verdict = ClassifyIcmpPacket(data, size, raw, 0x1234, 7, 18);

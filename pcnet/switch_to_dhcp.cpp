@@ -1,10 +1,13 @@
 #include "pcnet/switch_to_dhcp.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/command.h"
+#include "router/validators.h"
 
 namespace qarvel {
 
@@ -17,6 +20,25 @@ constexpr const char* kDhcpClients[] = {"dhclient", "dhcpcd", "udhcpc"};
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// "a.b.c.d/n".
+bool IsCidr(const std::string& text) {
+    const auto slash = text.find('/');
+    if (slash == std::string::npos || slash + 1 >= text.size() || text.size() - slash > 3)
+        return false;
+    for (std::size_t i = slash + 1; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return IsIpv4(std::string_view(text).substr(0, slash));
+}
+
+// A word of a route as ip prints it: letters, digits and ". / : _ -", not an option.
+bool IsRouteWord(const std::string& word) {
+    if (word.empty() || word.size() > 64 || word[0] == '-') return false;
+    for (unsigned char c : word)
+        if (!std::isalnum(c) && c != '.' && c != '/' && c != ':' && c != '_' && c != '-')
+            return false;
+    return true;
 }
 
 std::string BaseName(const std::string& path) {
@@ -45,20 +67,83 @@ std::string ChooseDhcpClient() {
     return {};
 }
 
+// One setting of a profile as nmcli shows it ("-g": the bare value, ':' and '\' escaped).
+std::string ProfileSetting(const std::string& nmcli, const std::string& profile,
+                           const char* setting) {
+    std::string output;
+    if (RunCommand({nmcli, "-g", setting, "connection", "show", "id", profile}, kCommandTimeoutMs,
+                   &output) != 0)
+        return {};
+    return UnescapeTerse(output.substr(0, output.find('\n')));
+}
+
 bool SwitchWithNetworkManager(const std::string& nmcli, const std::string& profile) {
+    // The profile's own addressing, to put back when no address comes.
+    Ipv4Profile saved;
+    saved.method = ProfileSetting(nmcli, profile, "ipv4.method");
+    saved.addresses = ProfileSetting(nmcli, profile, "ipv4.addresses");
+    saved.gateway = ProfileSetting(nmcli, profile, "ipv4.gateway");
+    saved.dns = ProfileSetting(nmcli, profile, "ipv4.dns");
+    if (saved.method.empty()) return false;  // the profile cannot be read: change nothing
+
+    bool switched = true;
     for (const Argv& command : NetworkManagerCommands(nmcli, profile))
-        if (RunCommand(command, kCommandTimeoutMs) != 0) return false;
-    return true;
+        switched = switched && RunCommand(command, kCommandTimeoutMs) == 0;
+    if (switched && WaitForPcAddress(kAddressTries)) return true;
+    for (const Argv& command : NetworkManagerRestoreCommands(nmcli, profile, saved))
+        RunCommand(command, kCommandTimeoutMs);
+    return false;
+}
+
+// What the interface had: its IPv4 addresses and routes, as ip lists them.
+struct FixedSettings {
+    std::vector<std::string> addresses;
+    std::vector<Argv> routes;
+};
+
+FixedSettings ReadFixedSettings(const std::string& ip, const std::string& interface) {
+    FixedSettings saved;
+    std::string output;
+    if (RunCommand({ip, "-4", "-o", "addr", "show", "dev", interface}, kCommandTimeoutMs,
+                   &output) == 0)
+        saved.addresses = ParseIpAddresses(output);
+    output.clear();
+    if (RunCommand({ip, "-4", "route", "show", "dev", interface}, kCommandTimeoutMs, &output) == 0)
+        saved.routes = ParseIpRoutes(output);
+    return saved;
+}
+
+void Flush(const std::string& ip, const std::string& interface) {
+    RunCommand({ip, "-4", "addr", "flush", "dev", interface}, kCommandTimeoutMs);
+    RunCommand({ip, "-4", "route", "flush", "dev", interface}, kCommandTimeoutMs);
+}
+
+// The switch did not end with an address: the client stops and what was there comes back.
+void RestoreFixedSettings(const std::string& ip, const std::string& client,
+                          const std::string& interface, const FixedSettings& saved) {
+    if (const Argv stop = DhcpClientStopCommand(client, interface); !stop.empty())
+        RunCommand(stop, kCommandTimeoutMs);
+    Flush(ip, interface);
+    for (const auto& address : saved.addresses)
+        RunCommand({ip, "-4", "addr", "add", address, "dev", interface}, kCommandTimeoutMs);
+    for (const auto& route : saved.routes) {
+        Argv add{ip, "-4", "route", "add"};
+        add.insert(add.end(), route.begin(), route.end());
+        add.insert(add.end(), {"dev", interface});
+        RunCommand(add, kCommandTimeoutMs);
+    }
 }
 
 bool SwitchWithDhcpClient(const std::string& interface) {
     const std::string client = ChooseDhcpClient();
     const std::string ip = FindProgram("ip");
     if (client.empty() || ip.empty()) return false;  // nothing has been changed yet
-    if (RunCommand({ip, "-4", "addr", "flush", "dev", interface}, kCommandTimeoutMs) != 0)
-        return false;
-    RunCommand({ip, "-4", "route", "flush", "dev", interface}, kCommandTimeoutMs);
-    return StartDetached(DhcpClientCommand(client, interface));
+    const FixedSettings saved = ReadFixedSettings(ip, interface);
+    Flush(ip, interface);
+    if (StartDetached(DhcpClientCommand(client, interface)) && WaitForPcAddress(kAddressTries))
+        return true;
+    RestoreFixedSettings(ip, client, interface, saved);
+    return false;
 }
 
 }  // namespace
@@ -75,12 +160,82 @@ bool IsSafeInterfaceName(const std::string& name) {
 }
 
 std::vector<Argv> NetworkManagerCommands(const std::string& nmcli, const std::string& profile) {
-    // Method auto alone would keep the fixed addresses beside the leased one.
+    // Method auto alone would keep the fixed addresses beside the leased one. "id" keeps a
+    // profile named like an option or keyword ("-x", "uuid") a name.
     return {
-        {nmcli, "connection", "modify", profile, "ipv4.method", "auto", "ipv4.addresses", "",
+        {nmcli, "connection", "modify", "id", profile, "ipv4.method", "auto", "ipv4.addresses", "",
          "ipv4.gateway", "", "ipv4.dns", ""},
-        {nmcli, "connection", "up", profile},
+        {nmcli, "connection", "up", "id", profile},
     };
+}
+
+std::vector<Argv> NetworkManagerRestoreCommands(const std::string& nmcli,
+                                                const std::string& profile,
+                                                const Ipv4Profile& saved) {
+    return {
+        {nmcli, "connection", "modify", "id", profile, "ipv4.method", saved.method,
+         "ipv4.addresses", saved.addresses, "ipv4.gateway", saved.gateway, "ipv4.dns", saved.dns},
+        {nmcli, "connection", "up", "id", profile},
+    };
+}
+
+std::string UnescapeTerse(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) ++i;
+        out += value[i];
+    }
+    return out;
+}
+
+std::vector<std::string> ParseIpAddresses(std::string_view output) {
+    std::vector<std::string> addresses;
+    std::istringstream lines{std::string(output)};
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        for (std::string word; words >> word;) {
+            if (word != "inet") continue;
+            std::string cidr;
+            if (words >> cidr && IsCidr(cidr)) addresses.push_back(cidr);
+            break;
+        }
+    }
+    return addresses;
+}
+
+std::vector<Argv> ParseIpRoutes(std::string_view output) {
+    // Words ip prints about a route that "ip route add" does not take.
+    static const std::set<std::string> kStateWords = {"linkdown",   "dead",    "offload", "trap",
+                                                      "rt_offload", "rt_trap", "notify"};
+    std::vector<Argv> routes;
+    std::istringstream lines{std::string(output)};
+    for (std::string line; std::getline(lines, line);) {
+        Argv route;
+        bool usable = true;
+        std::istringstream words(line);
+        for (std::string word; words >> word;) {
+            if (kStateWords.count(word)) continue;
+            usable = usable && IsRouteWord(word);
+            route.push_back(word);
+        }
+        // The address brings back its own subnet route.
+        const bool kernel = line.find("proto kernel") != std::string::npos;
+        if (usable && !kernel && !route.empty()) routes.push_back(route);
+    }
+    return routes;
+}
+
+Argv DhcpClientStopCommand(const std::string& client, const std::string& interface) {
+    const std::string name = BaseName(client);
+    const std::string state = Env("QARVEL_DHCP_STATE_DIR");
+    if (name == "dhclient") {
+        Argv argv{client, "-x"};
+        if (!state.empty()) argv.insert(argv.end(), {"-pf", state + "/dhclient.pid"});
+        argv.push_back(interface);
+        return argv;
+    }
+    if (name == "dhcpcd") return {client, "-x", interface};
+    return {};  // udhcpc and others: no way to stop it by name
 }
 
 Argv DhcpClientCommand(const std::string& client, const std::string& interface) {
@@ -109,9 +264,8 @@ bool SwitchPcToDhcp(const std::string& adapterName) {
     if (!IsSafeInterfaceName(adapterName)) return false;
     const std::string nmcli = FindProgram("nmcli");
     const std::string profile = ActiveProfile(nmcli, adapterName);
-    const bool switched = profile.empty() ? SwitchWithDhcpClient(adapterName)
-                                          : SwitchWithNetworkManager(nmcli, profile);
-    return switched && WaitForPcAddress(kAddressTries);
+    return profile.empty() ? SwitchWithDhcpClient(adapterName)
+                           : SwitchWithNetworkManager(nmcli, profile);
 }
 
 }  // namespace qarvel

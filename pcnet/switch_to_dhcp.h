@@ -5,6 +5,8 @@
 // With NetworkManager managing the interface, its active profile is set to "auto" (and its
 // fixed addresses, gateway and DNS servers cleared) and brought up again. Otherwise the
 // interface's IPv4 addresses and routes are removed and a DHCP client is started for it.
+// When no usable address comes, what was there is put back: the profile's own addressing, or
+// the interface's addresses and routes (the client stopped first).
 //
 // Environment (for test networks; none is needed on a normal PC):
 //   QARVEL_DHCP_CLIENT      the DHCP client program to use instead of the first installed one
@@ -12,6 +14,7 @@
 //   QARVEL_DHCLIENT_SCRIPT  dhclient's hook script
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qarvel {
@@ -22,13 +25,29 @@ using Argv = std::vector<std::string>;
 // not starting with "-".
 bool IsSafeInterfaceName(const std::string& name);
 
-// The two nmcli commands for a profile (modify, then up).
+// A profile's IPv4 addressing as nmcli names it.
+struct Ipv4Profile {
+    std::string method, addresses, gateway, dns;
+};
+
+// The two nmcli commands for a profile (modify, then up), and the two that put back what it had.
 std::vector<Argv> NetworkManagerCommands(const std::string& nmcli, const std::string& profile);
+std::vector<Argv> NetworkManagerRestoreCommands(const std::string& nmcli,
+                                                const std::string& profile,
+                                                const Ipv4Profile& saved);
+// A value of nmcli's terse output with its "\:" and "\\" escapes undone.
+std::string UnescapeTerse(std::string_view value);
+// From "ip -4 -o addr show": each "a.b.c.d/n"; from "ip -4 route show dev X": each route's
+// words as "ip route add" takes them, the subnet routes of the addresses left out.
+std::vector<std::string> ParseIpAddresses(std::string_view output);
+std::vector<Argv> ParseIpRoutes(std::string_view output);
+// The command that stops the client started for interface; empty when there is none.
+Argv DhcpClientStopCommand(const std::string& client, const std::string& interface);
 // The command that starts client (dhclient, dhcpcd or udhcpc, by its file name) for interface.
 Argv DhcpClientCommand(const std::string& client, const std::string& interface);
 
 // The whole switch; true when the adapter has a usable address again within 20 tries.
-// Nothing is undone on failure.
+// On failure what was there before is put back.
 bool SwitchPcToDhcp(const std::string& adapterName);
 
 }  // namespace qarvel

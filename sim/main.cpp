@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -407,7 +408,11 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     FILE* log = nullptr;
     if (!config.Get("router.log").empty()) {
-        log = std::fopen(config.Get("router.log").c_str(), "a");
+        // The log holds every CGI password and key the wizard sent: for its owner only.
+        const int fd = open(config.Get("router.log").c_str(),
+                            O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) fchmod(fd, 0600);
+        log = fd >= 0 ? fdopen(fd, "a") : nullptr;
         if (!log) {
             std::fprintf(stderr, "qarvel-router-sim: cannot write %s\n",
                          config.Get("router.log").c_str());

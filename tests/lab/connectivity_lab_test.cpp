@@ -127,6 +127,20 @@ TEST_F(Connectivity, FixedAddressInAnotherSubnetSwitchesToDhcp) {
     EXPECT_EQ(Status(), Text(40016));
     EXPECT_TRUE(m_page->IsOfferingDhcp());
     EXPECT_EQ(m_sheet->GetActivePage(), m_page);
+
+    // A client that never brings a lease: after the wait the PC has its fixed address and
+    // its default route back, as before the switch.
+    const auto pc0 = [] {
+        std::vector<AdapterEntry> adapters;
+        ListAdapters(adapters);
+        return adapters.empty() ? AdapterEntry{} : adapters.front();
+    };
+    setenv("QARVEL_DHCP_CLIENT", "true", 1);
+    Next();
+    EXPECT_EQ(Status(), Text(40016));
+    EXPECT_EQ(pc0().ipAddress, "10.0.0.10");
+    EXPECT_EQ(pc0().subnetMask, "255.255.255.0");
+    EXPECT_EQ(pc0().gateway, "10.0.0.1");
     unsetenv("QARVEL_DHCP_CLIENT");
 
     // For real: a DHCP client takes a lease from the simulated router. Meanwhile the page

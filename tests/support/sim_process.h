@@ -20,6 +20,7 @@ class SimProcess {
     int webPort() const { return m_webPort; }
     std::string url(const std::string& path = "") const;  // "127.0.0.1" + path
     std::vector<std::string> LogLines() const;
+    const std::string& LogPath() const { return m_log; }
     // The targets of the HTTP requests in the log, in order ("/cgi-bin/prim?...").
     std::vector<std::string> RequestTargets() const;
     void Stop();

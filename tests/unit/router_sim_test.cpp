@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -54,6 +55,15 @@ TEST(RouterSim, LoginStyles) {
     // The log names the user, never the password.
     for (const auto& line : basic.LogLines())
         EXPECT_EQ(line.find("qtrvw"), std::string::npos) << line;
+}
+
+// The log holds what the CGIs were sent, passwords included: only its owner reads it.
+TEST(RouterSim, LogIsForItsOwnerOnly) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.ok());
+    struct stat info {};
+    ASSERT_EQ(stat(sim.LogPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST(RouterSim, ProbePortAnswersWithARedirect) {

@@ -21,15 +21,41 @@ TEST(SwitchToDhcp, InterfaceNamesHandedToCommands) {
     };
     for (const auto& c : cases) EXPECT_EQ(IsSafeInterfaceName(c.name), c.safe) << c.name;
     EXPECT_FALSE(SwitchPcToDhcp("--help"));  // refused before anything runs
+    EXPECT_EQ(DhcpClientStopCommand("/sbin/dhcpcd", "eth0"), (Argv{"/sbin/dhcpcd", "-x", "eth0"}));
 }
 
-TEST(SwitchToDhcp, NetworkManagerClearsTheFixedValues) {
+TEST(SwitchToDhcp, NetworkManagerClearsTheFixedValuesAndCanPutThemBack) {
+    // "id" before the name: a profile called "uuid" or "-x" stays a name.
     const std::vector<Argv> want = {
-        {"/usr/bin/nmcli", "connection", "modify", "Wired 1", "ipv4.method", "auto",
+        {"/usr/bin/nmcli", "connection", "modify", "id", "-x", "ipv4.method", "auto",
          "ipv4.addresses", "", "ipv4.gateway", "", "ipv4.dns", ""},
-        {"/usr/bin/nmcli", "connection", "up", "Wired 1"},
+        {"/usr/bin/nmcli", "connection", "up", "id", "-x"},
     };
-    EXPECT_EQ(NetworkManagerCommands("/usr/bin/nmcli", "Wired 1"), want);
+    EXPECT_EQ(NetworkManagerCommands("/usr/bin/nmcli", "-x"), want);
+    const std::vector<Argv> back = {
+        {"/usr/bin/nmcli", "connection", "modify", "id", "Wired 1", "ipv4.method", "manual",
+         "ipv4.addresses", "10.0.0.10/24", "ipv4.gateway", "10.0.0.1", "ipv4.dns", "10.0.0.1"},
+        {"/usr/bin/nmcli", "connection", "up", "id", "Wired 1"},
+    };
+    EXPECT_EQ(NetworkManagerRestoreCommands("/usr/bin/nmcli", "Wired 1",
+                                            {"manual", "10.0.0.10/24", "10.0.0.1", "10.0.0.1"}),
+              back);
+    EXPECT_EQ(UnescapeTerse("a\\:b\\\\c"), "a:b\\c");
+}
+
+// What the interface had, read from ip's own listing, as the restore hands it back.
+TEST(SwitchToDhcp, IpListingsBecomeWhatIsPutBack) {
+    EXPECT_EQ(ParseIpAddresses("2: pc0    inet 10.0.0.10/24 brd 10.0.0.255 scope global pc0\\"
+                               "       valid_lft forever preferred_lft forever\n"
+                               "2: pc0    inet 10.0.0.11/32 scope global pc0\n"
+                               "2: pc0    inet 10.0.0.300/24 scope global pc0\n"),
+              (std::vector<std::string>{"10.0.0.10/24", "10.0.0.11/32"}));
+    EXPECT_EQ(ParseIpRoutes("default via 10.0.0.1 linkdown\n"
+                            "10.0.0.0/24 proto kernel scope link src 10.0.0.10\n"
+                            "192.0.2.0/24 via 10.0.0.2 metric 5\n"
+                            "198.18.0.0/15 via 10.0.0.3; reboot\n"),
+              (std::vector<Argv>{{"default", "via", "10.0.0.1"},
+                                 {"192.0.2.0/24", "via", "10.0.0.2", "metric", "5"}}));
 }
 
 TEST(SwitchToDhcp, DhcpClientCommands) {
