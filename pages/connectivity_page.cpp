@@ -132,7 +132,8 @@ bool CPspConnectivity::CheckSteps() {
 
     ShowStep(kLookingForRouter);
     std::string address;
-    const bool found = FindRouter(g_settings.routerAddressBytes, address, g_settings.routerPort);
+    const bool found = FindRouter(g_settings.routerAddressBytes, address, g_settings.routerPort,
+                                  g_settings.pcAdapterName.str());
     g_settings.routerAddress = address;
     if (!found) {
         ShowResult(kRouterNotFound);
@@ -142,7 +143,8 @@ bool CPspConnectivity::CheckSteps() {
     if (!ReachesRouterDirectly(g_settings, dhcpEnabled)) {
         ShowStep(kLookingForDhcp);
         uint8_t answered = 0;
-        if (!ProbeDhcpServer(answered)) return false;  // kLookingForDhcp stays
+        if (!ProbeDhcpServer(answered, g_settings.pcAdapterName.str()))
+            return false;  // kLookingForDhcp stays
         if (answered) {
             m_bOfferDhcp = true;
             ShowStep(kOfferDhcp);

@@ -18,7 +18,8 @@ constexpr int kInternetPingTries = 3;
 bool CheckRouter(WizardSettings& settings, ChainLoginMemory& memory, const ChainHooks& hooks,
                  uint8_t dhcpEnabled, ChainVerdict& verdict) {
     std::string address;
-    const bool found = FindRouter(settings.routerAddressBytes, address, settings.routerPort);
+    const bool found = FindRouter(settings.routerAddressBytes, address, settings.routerPort,
+                                  settings.pcAdapterName.str());
     settings.routerAddress = address;
     if (!found) {
         verdict.message = verdict.routerTip = kChainNoRouter;

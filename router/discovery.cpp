@@ -66,9 +66,10 @@ std::array<uint8_t, kDhcpProbeSize> BuildDhcpProbeDatagram() {
     return d;
 }
 
-bool DiscoverRouter(uint8_t address[4]) {
+bool DiscoverRouter(uint8_t address[4], const std::string& interface) {
     std::memset(address, 0, 4);
     UdpEndpoint endpoint;
+    endpoint.SetDevice(interface);
     endpoint.SetAddress("255.255.255.255");
     endpoint.SetRemotePort(kServerPort);
     endpoint.SetLocalPort(kClientPort);
@@ -117,11 +118,12 @@ uint16_t ProbeWebPort(const std::string& address, uint16_t startPort) {
     return port;
 }
 
-bool FindRouter(uint8_t addressBytes[4], std::string& addressText, uint16_t& port) {
+bool FindRouter(uint8_t addressBytes[4], std::string& addressText, uint16_t& port,
+                const std::string& interface) {
     std::memset(addressBytes, 0, 4);
     addressText.clear();
     port = 80;
-    if (!DiscoverRouter(addressBytes)) return false;
+    if (!DiscoverRouter(addressBytes, interface)) return false;
     addressText = FormatIpv4(addressBytes);
     port = ProbeWebPort(addressText, 80);
     return true;
@@ -158,12 +160,13 @@ bool VerifyLogin(const std::string& url, uint16_t port, const std::string& user,
     return !Contains(reply, kRefusedMarker) && !Contains(reply, kNotLoggedInMarker);
 }
 
-bool ProbeDhcpServer(uint8_t& answered) {
+bool ProbeDhcpServer(uint8_t& answered, const std::string& interface) {
     answered = 0;
     UdpEndpoint receiver;
     receiver.SetLocalPort(kClientPort);
     if (!receiver.OpenBound()) return false;
     UdpEndpoint sender;
+    sender.SetDevice(interface);
     sender.SetAddress("255.255.255.255");
     sender.SetRemotePort(kServerPort);
     if (!sender.OpenSender()) return false;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,10 +34,18 @@ bool UdpEndpoint::EnableBroadcast() {
     return setsockopt(socketHandle, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0;
 }
 
+void UdpEndpoint::BindToDevice() {
+    if (device.empty() || device.size() >= IFNAMSIZ) return;
+    // Where the system refuses it, the routes decide as before.
+    setsockopt(socketHandle, SOL_SOCKET, SO_BINDTODEVICE, device.c_str(),
+               static_cast<socklen_t>(device.size()));
+}
+
 bool UdpEndpoint::OpenSender() {
     boundMode = 0;
     socketHandle = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socketHandle < 0) return false;
+    BindToDevice();
     if (!EnableBroadcast()) {
         Close();
         return false;
@@ -48,6 +57,7 @@ bool UdpEndpoint::OpenBound() {
     boundMode = 1;
     socketHandle = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socketHandle < 0) return false;
+    BindToDevice();
     const int on = 1;
     sockaddr_in local{};
     local.sin_family = AF_INET;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "router/fixed_text.h"
@@ -21,6 +22,9 @@ class UdpEndpoint {
     void SetAddress(std::string_view dottedQuad);
     void SetRemotePort(uint16_t port) { remotePort = port; }
     void SetLocalPort(uint16_t port) { localPort = port; }
+    // The interface the datagrams leave by, whatever the routes say (a broadcast on a PC
+    // without a default route has no route at all). Empty: the routes decide.
+    void SetDevice(std::string_view interface) { device = interface; }
 
     // Unbound socket with broadcast enabled; the system picks the source port.
     bool OpenSender();
@@ -46,9 +50,11 @@ class UdpEndpoint {
     uint16_t receivedLength = 0;
     uint8_t senderIp[4] = {0, 0, 0, 0};
     int socketHandle = -1;
+    std::string device;
 
   private:
     bool EnableBroadcast();
+    void BindToDevice();
 };
 
 }  // namespace qarvel

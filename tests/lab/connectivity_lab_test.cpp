@@ -161,6 +161,20 @@ TEST_F(Connectivity, FixedAddressInAnotherSubnetSwitchesToDhcp) {
     EXPECT_EQ(g_settings.pcAddress[2], 123);
 }
 
+// Without a default route a broadcast has no route either: the datagrams leave by the PC's
+// adapter all the same, the router is found, and the DHCP offer follows.
+TEST_F(Connectivity, FixedAddressWithoutGatewayStillFindsTheRouter) {
+    for (const char* scenario : {"fixed-same-nogw", "fixed-other-nogw"}) {
+        SCOPED_TRACE(scenario);
+        Enter(scenario);
+        Next();
+        EXPECT_EQ(g_settings.routerAddress.view(), "192.168.123.254");
+        EXPECT_EQ(Status(), Text(40009));
+        EXPECT_TRUE(m_page->IsOfferingDhcp());
+        m_sheet.reset();
+    }
+}
+
 TEST_F(Connectivity, FixedAddressInAnotherSubnetWithoutDhcpServer) {
     Enter("fixed-other-nodhcp");
     Next();
