@@ -1,6 +1,6 @@
 // Feeds arbitrary text to what reads a web server's answer and a web address: the status
-// line, headers, a redirect's port, the URL parts, and the factory defaults file. Nothing may
-// crash, and what comes out must make sense.
+// line, headers, a redirect's port, the URL parts (never resolved), and the factory defaults
+// file. Nothing may crash, and what comes out must make sense.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     std::string host, path;
     uint16_t port = 80;
-    if (ParseUrl(text, host, port, path)) {
+    // The parts only: a fuzzer must never send a name to a resolver.
+    if (SplitUrl(text, host, port, path)) {
         Require(!path.empty() && path.front() == '/');
         Require(host.size() <= text.size());
     }

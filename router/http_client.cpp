@@ -55,6 +55,15 @@ bool ResolveHostName(const std::string& name, std::string& dottedQuad) {
 }
 
 bool ParseUrl(std::string_view url, std::string& host, uint16_t& port, std::string& path) {
+    if (!SplitUrl(url, host, port, path)) return false;
+    if (!host.empty() && IsDecimalDigit(host.front())) return true;
+    std::string resolved;
+    if (!ResolveHostName(host, resolved)) return false;
+    host = resolved;
+    return true;
+}
+
+bool SplitUrl(std::string_view url, std::string& host, uint16_t& port, std::string& path) {
     if (url.size() >= 7 && strncasecmp(url.data(), "http://", 7) == 0) url.remove_prefix(7);
     const bool numeric = !url.empty() && IsDecimalDigit(url.front());
 
@@ -74,11 +83,7 @@ bool ParseUrl(std::string_view url, std::string& host, uint16_t& port, std::stri
     }
     host = std::string(hostPart);
     if (numeric) return true;
-    if (host.empty() || !std::isalpha(static_cast<unsigned char>(host.front()))) return false;
-    std::string resolved;
-    if (!ResolveHostName(host, resolved)) return false;
-    host = resolved;
-    return true;
+    return !host.empty() && std::isalpha(static_cast<unsigned char>(host.front()));
 }
 
 bool IsSafeRequestTarget(std::string_view path) {

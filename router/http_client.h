@@ -14,6 +14,8 @@ inline constexpr int kHttpTimeoutSeconds = 20;
 // [http://]host[:port][/path]. The port is only replaced when the URL names one; a host
 // name is resolved to its first IPv4 address.
 bool ParseUrl(std::string_view url, std::string& host, uint16_t& port, std::string& path);
+// ParseUrl without the name lookup: a host name stays a name.
+bool SplitUrl(std::string_view url, std::string& host, uint16_t& port, std::string& path);
 
 // First IPv4 address of a host name as a dotted quad; false when it does not resolve.
 bool ResolveHostName(const std::string& name, std::string& dottedQuad);
