@@ -121,26 +121,31 @@ TEST_F(Connectivity, FixedAddressInAnotherSubnetSwitchesToDhcp) {
     EXPECT_EQ(Status(), Text(40009));
     EXPECT_TRUE(m_page->IsOfferingDhcp());
 
-    // A switch the system refuses (no DHCP client to run): 40016, and the offer stays.
-    setenv("QARVEL_DHCP_CLIENT", "/nonexistent/dhclient", 1);
-    Next();
-    EXPECT_EQ(Status(), Text(40016));
-    EXPECT_TRUE(m_page->IsOfferingDhcp());
-    EXPECT_EQ(m_sheet->GetActivePage(), m_page);
-
-    // A client that never brings a lease: after the wait the PC has its fixed address and
-    // its default route back, as before the switch.
     const auto pc0 = [] {
         std::vector<AdapterEntry> adapters;
         ListAdapters(adapters);
         return adapters.empty() ? AdapterEntry{} : adapters.front();
     };
+    const auto expectFixedSettings = [&] {
+        EXPECT_EQ(pc0().ipAddress, "10.0.0.10");
+        EXPECT_EQ(pc0().subnetMask, "255.255.255.0");
+        EXPECT_EQ(pc0().gateway, "10.0.0.1");
+    };
+    // A switch the system refuses (no DHCP client to run): 40016, the offer stays, and the
+    // PC keeps its settings.
+    setenv("QARVEL_DHCP_CLIENT", "/nonexistent/dhclient", 1);
+    Next();
+    EXPECT_EQ(Status(), Text(40016));
+    EXPECT_TRUE(m_page->IsOfferingDhcp());
+    EXPECT_EQ(m_sheet->GetActivePage(), m_page);
+    expectFixedSettings();
+
+    // A client that never brings a lease: after the wait the PC has its fixed address and
+    // its default route back, as before the switch.
     setenv("QARVEL_DHCP_CLIENT", "true", 1);
     Next();
     EXPECT_EQ(Status(), Text(40016));
-    EXPECT_EQ(pc0().ipAddress, "10.0.0.10");
-    EXPECT_EQ(pc0().subnetMask, "255.255.255.0");
-    EXPECT_EQ(pc0().gateway, "10.0.0.1");
+    expectFixedSettings();
     unsetenv("QARVEL_DHCP_CLIENT");
 
     // For real: a DHCP client takes a lease from the simulated router. Meanwhile the page
