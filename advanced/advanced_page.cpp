@@ -156,7 +156,7 @@ void CPspAdvanced::RefreshChain() {
 
     const ChainHooks hooks = {
         .readPcAddress = ReadPcAddressOnce,
-        .ping = [](const std::string& address, int tries) { return Ping(address, tries); },
+        .ping = Ping,
         .askPassword =
             [this](std::string& typed) {
                 const bool given = AskRouterPassword(typed);

@@ -29,7 +29,6 @@ constexpr int kWidth = 144, kHeight = 127;
 
 // The report sits at fixed pixels, inside the group box.
 const QRect kReportRect(QPoint(15, 20), QPoint(225, 170) - QPoint(1, 1));
-constexpr int kReportMargin = 3;
 constexpr int kFirstTestMs = 300;
 
 const QColor kLabelColour(0, 0, 0), kGoodColour(0, 200, 0), kBadColour(255, 0, 0);
@@ -44,17 +43,7 @@ CConnTestDlg::CConnTestDlg(QWidget* parent)
     BuildControls(this, kTemplate);
     setFixedSize(DialogUnits(font()).Size(kWidth, kHeight));
 
-    m_report = new CHTRichEditCtrl(this);
-    m_report->setObjectName(QString::number(kReport));
-    m_report->setGeometry(kReportRect);
-    m_report->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    m_report->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_report->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_report->document()->setDocumentMargin(kReportMargin);
-    QFont bold = WizardFont();
-    bold.setBold(true);
-    m_report->setFont(bold);
-    m_report->clear();
+    m_report = CHTRichEditCtrl::CreateReport(this, kReport, kReportRect);
 
     setWindowTitle(Text(kTitle));
     FindControl<QGroupBox>(this, kGroup)->setTitle(Text(kGroupCaption));
@@ -90,7 +79,7 @@ void CConnTestDlg::OnRefresh() {
                 }
                 m_report->repaint();
             },
-        .ping = [](const std::string& address, int tries) { return Ping(address, tries); },
+        .ping = Ping,
     };
     RunConnectionTest(g_settings, GetRouterDefaults().webHost, hooks);
 

@@ -60,11 +60,7 @@ void CPspFinish::OnInitDialog() {
     auto* picture = Control<CImageButton>(kPicture);
     picture->show();
     picture->SetBitmaps(kPictureBitmap, QColor(255, 255, 255));
-    picture->SetFlat(true);
-    picture->SetDrawBorder(false);
-    picture->DrawTransparent();
-    picture->SetInactive(true);
-    picture->SetPressedStyle(9);
+    picture->MakePicture();
 
     auto* box = Control<QCheckBox>(kOpenRouterPage);
     box->setText(Text(kOpenRouterPageCaption));

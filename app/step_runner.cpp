@@ -31,7 +31,7 @@ SequenceHooks CStepRunner::Hooks() {
     return {.step = [this](uint32_t textId) { ShowStep(textId); },
             .countdown = [this](uint32_t textId,
                                 int secondsLeft) { ShowCountdown(textId, secondsLeft); },
-            .ping = [](const std::string& address, int tries) { return Ping(address, tries); }};
+            .ping = Ping};
 }
 
 void CStepRunner::AppendStatus(uint32_t textId) {

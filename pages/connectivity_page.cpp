@@ -82,11 +82,7 @@ void CPspConnectivity::OnInitDialog() {
     field->setEchoMode(QLineEdit::Password);
     Control<CStaticText>(kPasswordLabel)->SetRightAligned();
     auto* picture = Control<CImageButton>(kPicture);
-    picture->SetFlat(true);
-    picture->SetDrawBorder(false);
-    picture->DrawTransparent();
-    picture->SetInactive(true);
-    picture->SetPressedStyle(9);
+    picture->MakePicture();
 }
 
 bool CPspConnectivity::OnSetActive() {

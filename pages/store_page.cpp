@@ -41,7 +41,6 @@ constexpr ControlSpec kTemplate[] = {
 
 // The summary sits at fixed pixels, not in dialog units.
 const QRect kSummaryRect(QPoint(50, 50), QPoint(350, 220) - QPoint(1, 1));
-constexpr int kSummaryMargin = 3;
 
 constexpr PageActivation kActivation = InteriorActivation(40);
 
@@ -82,17 +81,8 @@ void CPspStore::OnInitDialog() {
     Control<QWidget>(kUnused)->setEnabled(false);
     connect(Control<QPushButton>(kResetting), &QPushButton::clicked, this, &CPspStore::OnResetting);
 
-    m_summary = new CHTRichEditCtrl(this);
-    m_summary->setObjectName(QString::number(kSummary));
-    m_summary->setGeometry(kSummaryRect);
-    m_summary->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    m_summary->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_summary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_summary = CHTRichEditCtrl::CreateReport(this, kSummary, kSummaryRect);
     m_summary->setLineWrapMode(QTextEdit::NoWrap);
-    m_summary->document()->setDocumentMargin(kSummaryMargin);
-    QFont font = WizardFont();
-    font.setBold(true);
-    m_summary->setFont(font);
     m_summary->show();
     // The text above the summary introduces it; a screen reader names the summary by it.
     Control<CStaticText>(kStatus)->setBuddy(m_summary);

@@ -46,11 +46,7 @@ void CPspTestWan::OnInitDialog() {
     UseStatusControl(kStatus);
     auto* picture = Control<CImageButton>(kPicture);
     picture->SetBitmaps(kPictureBitmap, QColor(255, 255, 255));
-    picture->SetFlat(true);
-    picture->SetDrawBorder(false);
-    picture->DrawTransparent();
-    picture->SetInactive(true);
-    picture->SetPressedStyle(9);
+    picture->MakePicture();
     picture->show();
 }
 

@@ -124,10 +124,7 @@ void CPspWLan::OnInitDialog() {
     Control<CStaticText>(kKeyLabel)->hide();
     Control<QLineEdit>(kKey)->hide();
     auto* picture = Control<CImageButton>(kPicture);
-    picture->SetFlat(true);
-    picture->SetDrawBorder(false);
-    picture->DrawTransparent();
-    picture->SetInactive(true);
+    picture->MakePicture();
     picture->hide();
 }
 

@@ -89,7 +89,7 @@ ChainVerdict CheckChain(WizardSettings& settings, ChainLoginMemory& memory,
     if (addresses.valid) verdict.internetOk = hooks.ping(kChainInternetAddress, kInternetPingTries);
     if (!verdict.internetOk) {
         verdict.message = verdict.routerTip = kChainWanDown;
-        hooks.ping(kChainWakeAddress, 1);
+        hooks.ping(kOutsideAddress, 1);
     }
     verdict.wanTip = verdict.internetOk ? kChainInternetAnswers : kChainInternetSilent;
     if (verdict.internetOk)

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "router/sequence_hooks.h"
+
 namespace qarvel {
 
 struct WizardSettings;
@@ -27,9 +29,9 @@ enum ChainText : uint32_t {
     kChainWanChecking = 160016,
 };
 
-// The public address whose answer proves the Internet, and the one pinged when it does not.
+// The public address whose answer proves the Internet (kOutsideAddress is pinged when it
+// does not).
 inline constexpr const char kChainInternetAddress[] = "168.95.1.1";
-inline constexpr const char kChainWakeAddress[] = "60.8.1.7";
 
 // What the PC's working adapter tells (addresses in network byte order).
 struct PcAddressReading {

@@ -35,7 +35,7 @@ void RunConnectionTest(const WizardSettings& settings, const std::string& webHos
             hooks.append(kReportWanDown, ReportTone::Bad);
             return;
         }
-        if (read <= kWakeReads) hooks.ping(kChainWakeAddress, 1);
+        if (read <= kWakeReads) hooks.ping(kOutsideAddress, 1);
     }
 
     hooks.append(kReportGateway, ReportTone::Label);

@@ -14,13 +14,14 @@ struct RouterDefaults {
     std::string wirelessKey;
     std::string phoneBookFolder;  // NetworkManager keyfiles to read instead of asking nmcli
     std::string webHost;          // the public web host the connection test reaches by name
-    bool loaded = false;  // the file was found and read
+    bool loaded = false;          // the file was found and read
 };
 
 inline constexpr const char* kDefaultsFileName = "qarvel-defaults.conf";
 
-// Reads "login.user", "login.password", "wireless.key" and "phonebook.folder"; blank lines and lines starting
-// with '#' are skipped, blanks around names and values are dropped, unknown names ignored.
+// Reads "login.user", "login.password", "wireless.key", "phonebook.folder" and
+// "connection_test.web_host"; blank lines and lines starting with '#' are skipped, blanks around
+// names and values are dropped, unknown names ignored.
 RouterDefaults ParseRouterDefaults(std::string_view text);
 
 // The defaults from the file beside the program, read once. A missing file leaves every

@@ -19,6 +19,9 @@ struct SequenceHooks {
     std::function<bool(const std::string& address, int tries)> ping;
 };
 
+// The outside address pinged to wake the Internet link; whether it answers decides nothing.
+inline constexpr const char kOutsideAddress[] = "60.8.1.7";
+
 // A sequence ends with this, or with the number of the text that tells what failed.
 inline constexpr uint32_t kSequencePassed = 0;
 

@@ -25,8 +25,6 @@ enum WanTestText : uint32_t {
     kTestDnsSilent = 140019,
 };
 
-// The outside address pinged on the way; whether it answers decides nothing.
-inline constexpr const char kOutsideAddress[] = "60.8.1.7";
 // Reads of the WAN addresses before the test gives up, and the pause between two.
 inline constexpr int kAddressReads = 20;
 inline constexpr uint32_t kAddressReadPauseMs = 500;

@@ -1,8 +1,11 @@
 #include "app/controls/ht_rich_edit_ctrl.h"
 
 #include <QScrollBar>
+#include <QTextDocument>
+
 #include <QTextBlock>
 #include <QTextCursor>
+#include "app/page_template.h"
 
 namespace qarvel {
 
@@ -14,6 +17,20 @@ CHTRichEditCtrl::CHTRichEditCtrl(QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(false);
     setCursorWidth(0);
     m_defaultFormat = currentCharFormat();
+}
+
+CHTRichEditCtrl* CHTRichEditCtrl::CreateReport(QWidget* parent, int id, const QRect& place) {
+    auto* report = new CHTRichEditCtrl(parent);
+    report->setObjectName(QString::number(id));
+    report->setGeometry(place);
+    report->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    report->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    report->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    report->document()->setDocumentMargin(3);
+    QFont bold = WizardFont();
+    bold.setBold(true);
+    report->setFont(bold);
+    return report;
 }
 
 int CHTRichEditCtrl::TextLength() const {

@@ -14,6 +14,9 @@ class CHTRichEditCtrl : public QTextEdit {
     static constexpr int kTextLimit = 2048;
 
     explicit CHTRichEditCtrl(QWidget* parent = nullptr);
+    // A report box of a page or dialog, made at run time: control id, place in pixels, a
+    // sunken frame, both scroll bars, 3-pixel margins and the wizard's font in bold.
+    static CHTRichEditCtrl* CreateReport(QWidget* parent, int id, const QRect& place);
 
     // An invalid colour means the default character format.
     void AppendText(const QString& text, QColor color = QColor());

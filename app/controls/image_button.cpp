@@ -162,6 +162,14 @@ int CImageButton::DrawTransparent() {
     return 0;
 }
 
+void CImageButton::MakePicture() {
+    SetFlat(true);
+    SetDrawBorder(false);
+    DrawTransparent();
+    SetInactive(true);
+    SetPressedStyle(9);
+}
+
 int CImageButton::SetInactive(bool on) {
     if (on != m_inactive) {
         // A button becomes a picture or back: the screen reader's view of it is made anew.

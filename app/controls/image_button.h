@@ -41,6 +41,8 @@ class CImageButton : public QAbstractButton {
     int SetTooltipText(const QString& text, bool activate = true);
     int DrawTransparent();
     int SetInactive(bool on);
+    // A picture on a page: flat, no border, transparent, inactive.
+    void MakePicture();
 
     int Align() const { return m_align; }
     QPoint PressedOffset() const { return m_pressedOffset; }
