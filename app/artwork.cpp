@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QResource>
 #include <QStyle>
 #include <QSvgRenderer>
 
@@ -35,15 +36,25 @@ constexpr MessageIcon kMessageIcons[] = {
     {813, QStyle::SP_MessageBoxQuestion},
 };
 
-QPixmap Render(int id, QSize size, qreal ratio) {
+QImage Render(int id, QSize size, qreal ratio) {
     QSvgRenderer renderer(QString(":/res/%1.svg").arg(id));
     if (!renderer.isValid()) return {};
-    QPixmap pixmap(size * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    return pixmap;
+    return image;
+}
+
+qreal ScreenRatio() {
+    return qApp ? qApp->devicePixelRatio() : 1.0;
+}
+
+constexpr qint64 kHeaderBytes = 16;
+
+quint32 ReadLe32(const uchar* at) {
+    return quint32(at[0]) | quint32(at[1]) << 8 | quint32(at[2]) << 16 | quint32(at[3]) << 24;
 }
 
 }  // namespace
@@ -63,19 +74,59 @@ QSize ArtworkSize(int id) {
 QPixmap LoadBitmap(int id) {
     const QSize size = ArtworkSize(id);
     if (size.isEmpty()) return {};
-    return Render(id, size, qApp ? qApp->devicePixelRatio() : 1.0);
+    return QPixmap::fromImage(Render(id, size, ScreenRatio()));
 }
 
-QPixmap LoadBitmapCovering(int id, QSize size) {
+QImage RenderCovering(int id, QSize size, qreal ratio) {
     const QSize natural = ArtworkSize(id);
     if (natural.isEmpty() || size.isEmpty()) return {};
     const QSize scaled = natural.scaled(size, Qt::KeepAspectRatioByExpanding);
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    const QPixmap full = Render(id, scaled, ratio);
+    const QImage full = Render(id, scaled, ratio);
+    if (full.isNull()) return {};
     const QPoint origin((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2);
-    QPixmap cut = full.copy(QRect(origin * ratio, size * ratio));
+    QImage cut = full.copy(QRect(origin * ratio, size * ratio));
     cut.setDevicePixelRatio(ratio);
     return cut;
+}
+
+QString PrerenderedName(int id, int ratio) {
+    return QString(":/prerendered/%1@%2x.argb32").arg(id).arg(ratio);
+}
+
+QByteArray PrerenderedFile(const QImage& picture, QSize size) {
+    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QByteArray file;
+    for (const int value : {size.width(), size.height(), pixels.width(), pixels.height()})
+        for (int shift = 0; shift < 32; shift += 8) file += char((quint32(value) >> shift) & 0xFF);
+    for (int y = 0; y < pixels.height(); ++y)
+        file.append(reinterpret_cast<const char*>(pixels.constScanLine(y)), pixels.width() * 4);
+    return file;
+}
+
+QImage PrerenderedCovering(const uchar* data, qint64 length, QSize size, qreal ratio) {
+    if (!data || length < kHeaderBytes) return {};
+    const QSize logical(int(ReadLe32(data)), int(ReadLe32(data + 4)));
+    const QSize pixels(int(ReadLe32(data + 8)), int(ReadLe32(data + 12)));
+    if (logical != size || pixels != size * ratio || pixels.isEmpty()) return {};
+    if (length - kHeaderBytes != qint64(pixels.width()) * pixels.height() * 4) return {};
+    QImage image(data + kHeaderBytes, pixels.width(), pixels.height(), pixels.width() * 4,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+QPixmap LoadBitmapCovering(int id, QSize size) {
+    const qreal ratio = ScreenRatio();
+    // Only whole ratios are made at build time; the resource is stored uncompressed, so its
+    // pixels are read in place.
+    if (ratio == 1.0 || ratio == 2.0) {
+        const QResource file(PrerenderedName(id, int(ratio)));
+        if (file.isValid() && file.compressionAlgorithm() == QResource::NoCompression) {
+            const QImage kept = PrerenderedCovering(file.data(), file.size(), size, ratio);
+            if (!kept.isNull()) return QPixmap::fromImage(kept);
+        }
+    }
+    return QPixmap::fromImage(RenderCovering(id, size, ratio));
 }
 
 QIcon LoadIconById(int id) {
@@ -83,10 +134,8 @@ QIcon LoadIconById(int id) {
         if (m.id == id) return QApplication::style()->standardIcon(m.pixmap);
     const QSize size = ArtworkSize(id);
     if (size.isEmpty()) return {};
-    QIcon icon;
-    icon.addPixmap(Render(id, size, 1.0));
-    icon.addPixmap(Render(id, size, 2.0));
-    return icon;
+    // One rendering, at the screen's ratio: the only one this run will show.
+    return QIcon(QPixmap::fromImage(Render(id, size, ScreenRatio())));
 }
 
 }  // namespace qarvel

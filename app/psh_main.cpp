@@ -107,10 +107,7 @@ CPshMain::CPshMain(PageSet pages)
     for (SheetPage& entry : pages) AddPage(entry.id, std::move(entry.page));
 
     // Window icon, title, captions, layout, and the exit question's texts.
-    QIcon icon = LoadIconById(100);
-    const QIcon small = LoadIconById(101);
-    for (const QSize& size : small.availableSizes()) icon.addPixmap(small.pixmap(size));
-    setWindowIcon(icon);
+    setWindowIcon(LoadIconById(100));  // the big and the small icon alike
     QString title = Text(10009);
     QString version;
     if (GetVersionText(version, "  ")) title += version;

@@ -26,8 +26,6 @@ enum : uint32_t {
     kGerman = 310002,
 };
 
-constexpr int kSideBitmap = 510;
-
 constexpr ControlSpec kTemplate[] = {
     {C::kPicture, ControlKind::Static, 0, 0, 127, 193},
     {C::kTitle, ControlKind::StaticText, 138, 10, 172, 36},
@@ -42,6 +40,11 @@ constexpr PageActivation kActivation = {.enable = {.next = true, .cancel = true}
                                         .pageType = 0};
 
 }  // namespace
+
+QSize CPspWelcome::SidePictureSize() {
+    const ControlSpec& picture = kTemplate[0];
+    return DialogUnits(WizardFont()).Size(picture.w, picture.h);
+}
 
 CPspWelcome::CPspWelcome() : CPspEx(8001, kTemplate, /*hideHeader=*/true) {
     // The side picture's page is white, as a welcome page is.

@@ -19,6 +19,10 @@ class CPspWelcome : public CPspEx {
         kBottomLine = 6039
     };
 
+    // The side picture, and its size on the page (the build renders it ahead at this size).
+    static constexpr int kSideBitmap = 510;
+    static QSize SidePictureSize();
+
     CPspWelcome();
     void OnInitDialog() override;
     bool OnSetActive() override;

@@ -1,17 +1,22 @@
 // Time from process start to the first page painted: the wizard against a minimal Qt dialog
-// program. Both run on the offscreen platform and report their first paint on stderr.
-// Run it in the lab: scripts/lab run dhcp-open -- build/bin/startup_bench
+// program. Both run on the offscreen platform and report their first paint on stderr. The two
+// starts alternate, so a machine that gets busier half-way loads both alike; the report is the
+// median of each and the median of the per-pair ratios.
+// Run it in the lab: scripts/lab run dhcp-open -- build/bin/startup_bench [PAIRS]
 
-#include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "bench/bench_stats.h"
 #include "tests/support/lab.h"
 #include "tests/support/sim_process.h"
 
@@ -19,7 +24,8 @@ namespace {
 
 std::string g_folder;
 
-// Starts program, waits for its first-paint line, and returns the seconds it took.
+// Starts program, waits for its first-paint line, and returns the seconds it took (-1 when it
+// never painted).
 double TimeToFirstPaint(const std::string& program) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return -1;
@@ -47,40 +53,46 @@ double TimeToFirstPaint(const std::string& program) {
     close(pipeFds[0]);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    return seconds;
+    return seen.find("event: welcome-painted") == std::string::npos ? -1 : seconds;
 }
-
-void Measure(benchmark::State& state, const char* name) {
-    const std::string program = qarvel::test::BinaryDirectory() + "/" + name;
-    for (auto _ : state) {
-        const double seconds = TimeToFirstPaint(program);
-        if (seconds < 0) state.SkipWithError("could not start");
-        state.SetIterationTime(seconds);
-    }
-}
-
-void BM_WizardFirstPaint(benchmark::State& state) {
-    Measure(state, "qarvel-wizard");
-}
-void BM_MinimalDialogFirstPaint(benchmark::State& state) {
-    Measure(state, "min_dialog");
-}
-
-BENCHMARK(BM_WizardFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_MinimalDialogFirstPaint)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
 
 }  // namespace
 
+using qarvel::bench::Median;
+
 int main(int argc, char** argv) {
     qarvel::test::RequireLab();
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     char pattern[] = "/tmp/qarvel-startup-XXXXXX";
     g_folder = mkdtemp(pattern);
     std::filesystem::create_directories(g_folder + "/config");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const std::string wizard = qarvel::test::BinaryDirectory() + "/qarvel-wizard";
+    const std::string dialog = qarvel::test::BinaryDirectory() + "/min_dialog";
+
+    // One start of each first, unmeasured, so both find their files in the page cache.
+    TimeToFirstPaint(wizard);
+    TimeToFirstPaint(dialog);
+    std::vector<double> wizardTimes, dialogTimes, ratios;
+    for (int i = 0; i < pairs; ++i) {
+        // Alternate which one goes first, so neither always follows the other's exit.
+        const bool wizardFirst = i % 2 == 0;
+        const double first = TimeToFirstPaint(wizardFirst ? wizard : dialog);
+        const double second = TimeToFirstPaint(wizardFirst ? dialog : wizard);
+        const double w = wizardFirst ? first : second;
+        const double d = wizardFirst ? second : first;
+        if (w < 0 || d < 0) {
+            std::fprintf(stderr, "startup_bench: a program did not paint\n");
+            std::filesystem::remove_all(g_folder);
+            return 1;
+        }
+        wizardTimes.push_back(w);
+        dialogTimes.push_back(d);
+        ratios.push_back(w / d);
+    }
     std::filesystem::remove_all(g_folder);
+    std::printf(
+        "first paint, median of %d interleaved pairs: wizard %.1f ms, bare dialog %.1f ms, "
+        "ratio %.3f\n",
+        pairs, Median(wizardTimes) * 1000, Median(dialogTimes) * 1000, Median(ratios));
     return 0;
 }

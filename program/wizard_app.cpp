@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
 
 #include "app/msg_dlg.h"
 #include "app/profile.h"
@@ -49,30 +47,15 @@ QString CWizardApp::RaiseSocketPath() {
 }
 
 bool CWizardApp::AskRunningCopyToRaise() {
-    const QString path = RaiseSocketPath();
-    if (path.isEmpty()) return false;
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(1000)) return false;
-    socket.write("raise\n");
-    socket.waitForBytesWritten(1000);
-    socket.disconnectFromServer();
-    return true;
+    return RaiseChannel::Ask(RaiseSocketPath().toStdString());
 }
 
 void CWizardApp::ListenForRaiseRequests() {
-    const QString path = RaiseSocketPath();
-    if (path.isEmpty()) return;
-    m_raiseServer = std::make_unique<QLocalServer>();
     // We hold the single-instance lock, so a socket file left there is a dead copy's.
-    QLocalServer::removeServer(path);
-    m_raiseServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_raiseServer->listen(path)) return;
-    QObject::connect(m_raiseServer.get(), &QLocalServer::newConnection, [this] {
-        while (QLocalSocket* peer = m_raiseServer->nextPendingConnection()) {
-            QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            RaiseSheet();
-        }
+    if (!m_raiseChannel.Listen(RaiseSocketPath().toStdString())) return;
+    m_raiseNotifier = std::make_unique<QSocketNotifier>(m_raiseChannel.Fd(), QSocketNotifier::Read);
+    QObject::connect(m_raiseNotifier.get(), &QSocketNotifier::activated, [this] {
+        if (m_raiseChannel.TakeRequests() > 0) RaiseSheet();
     });
 }
 
@@ -148,7 +131,8 @@ int CWizardApp::Run() {
     } while (g_bRestart);
 
     SetMessagePumpHook(nullptr);
-    m_raiseServer.reset();  // the socket file goes with it
+    m_raiseNotifier.reset();
+    m_raiseChannel.Close();  // the socket file goes with it
     return exitCode;
 }
 

@@ -2,9 +2,11 @@
 // The application: one copy per user, the profile, the settings record, the language
 // module, and the sheet, run again after every language switch.
 
-#include <QLocalServer>
+#include <QSocketNotifier>
 #include <QString>
 #include <memory>
+
+#include "platform/raise_channel.h"
 
 namespace qarvel {
 
@@ -33,7 +35,8 @@ class CWizardApp {
     void ListenForRaiseRequests();
     void RaiseSheet();
 
-    std::unique_ptr<QLocalServer> m_raiseServer;
+    RaiseChannel m_raiseChannel;
+    std::unique_ptr<QSocketNotifier> m_raiseNotifier;
     CPshMain* m_sheet = nullptr;
 };
 

@@ -68,7 +68,6 @@ bool TcpClient::Send(std::string_view text) {
 
 bool TcpClient::ReceiveAll(int seconds, int microseconds, std::string& destination,
                            std::size_t capacity) {
-    std::memset(m_receiveBuffer, 0, sizeof(m_receiveBuffer));
     receivedLength = 0;
     bool got = false;
     if (socketHandle < 0) return false;
@@ -91,9 +90,11 @@ bool TcpClient::ReceiveAll(int seconds, int microseconds, std::string& destinati
         if (n <= 0) break;
         receivedLength += static_cast<std::size_t>(n);
         got = true;
-        const std::size_t keep = capacity == 0 ? 0 : std::min(receivedLength, capacity - 1);
-        destination.assign(m_receiveBuffer, keep);
     }
+    // Copied out once, when the reply is complete.
+    if (got)
+        destination.assign(m_receiveBuffer,
+                           capacity == 0 ? 0 : std::min(receivedLength, capacity - 1));
     return got;
 }
 

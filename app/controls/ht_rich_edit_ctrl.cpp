@@ -1,10 +1,10 @@
 #include "app/controls/ht_rich_edit_ctrl.h"
 
 #include <QScrollBar>
-#include <QTextDocument>
-
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+
 #include "app/page_template.h"
 
 namespace qarvel {
@@ -44,11 +44,21 @@ void CHTRichEditCtrl::SetFreeze(bool on) {
     if (!on) viewport()->update();
 }
 
-void CHTRichEditCtrl::RemoveFirstLine() {
+void CHTRichEditCtrl::RemoveFirstLines(int characters) {
+    // Whole lines from the top, as few as free the room, in one edit: the document lays its
+    // text out again after every edit, so removing them one by one costs the square.
+    int removed = 0;
+    QTextBlock block = document()->firstBlock();
+    while (block.isValid() && removed < characters) {
+        removed += block.length();  // with its line break
+        block = block.next();
+    }
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::Start);
-    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-    if (!cursor.hasSelection()) cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    if (block.isValid())
+        cursor.setPosition(block.position(), QTextCursor::KeepAnchor);
+    else
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
 }
 
@@ -56,7 +66,8 @@ void CHTRichEditCtrl::Insert(const QString& text, QColor color) {
     QString piece = text;
     // A text that cannot fit at all keeps its newest part.
     if (piece.size() >= kTextLimit) piece = piece.right(kTextLimit - 1);
-    while (TextLength() > 0 && TextLength() + piece.size() >= kTextLimit) RemoveFirstLine();
+    const int excess = TextLength() + int(piece.size()) - (kTextLimit - 1);
+    if (excess > 0 && TextLength() > 0) RemoveFirstLines(excess);
 
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);

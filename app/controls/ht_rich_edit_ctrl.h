@@ -27,7 +27,8 @@ class CHTRichEditCtrl : public QTextEdit {
 
   private:
     void Insert(const QString& text, QColor color);
-    void RemoveFirstLine();
+    // Drops whole lines from the top until at least characters are gone.
+    void RemoveFirstLines(int characters);
 
     bool m_autoScroll = true;
     bool m_frozen = false;

@@ -8,12 +8,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QFile>
+#include <QSet>
 #include "app/artwork.h"
 #include "app/controls/auto_width_combo_box.h"
 #include "app/controls/ht_rich_edit_ctrl.h"
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
 #include "app/msg_dlg.h"
+#include "app/welcome_page.h"
 #include "tests/support/gui_test.h"
 
 using namespace qarvel;
@@ -197,6 +200,17 @@ TEST_F(Controls, RichEditTrimsOldLinesAndKeepsTheNewestInView) {
     edit.AppendText(QString(3000, QChar('z')) + "END");
     EXPECT_LT(edit.TextLength(), CHTRichEditCtrl::kTextLimit);
     EXPECT_TRUE(edit.toPlainText().endsWith("zEND"));
+
+    // Room is made by the fewest whole lines: a full report loses one line for two characters.
+    CHTRichEditCtrl full;
+    for (int i = 0; i < 1023; ++i) full.AppendText("a\n");
+    ASSERT_EQ(full.TextLength(), 2046);
+    full.AppendText("bb");
+    EXPECT_EQ(full.TextLength(), 2046);
+    EXPECT_TRUE(full.toPlainText().endsWith("a\nbb"));
+    full.AppendText(QString(2040, QChar('c')));  // 2039 characters too many: 1020 lines go
+    EXPECT_EQ(full.toPlainText(), "a\na\nbb" + QString(2040, QChar('c')));
+
     edit.SetFreeze(true);
     EXPECT_TRUE(edit.IsFrozen());
     edit.SetFreeze(false);
@@ -218,17 +232,65 @@ TEST_F(Controls, StaticTextAndAutoWidthList) {
                                        scrollBar + metrics.horizontalAdvance("0"));
 }
 
-TEST_F(Controls, EveryPictureIsShippedAtItsSize) {
-    for (int id : {500, 510, 4030, 4031, 4032, 4033, 4034}) {
+namespace {
+
+// True when image shows something: some opaque pixels and more than one colour.
+bool ShowsSomething(const QImage& image) {
+    QSet<QRgb> colours;
+    bool opaque = false;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QRgb pixel = image.pixel(x, y);
+            opaque = opaque || qAlpha(pixel) == 255;
+            colours.insert(pixel);
+        }
+    return opaque && colours.size() > 1;
+}
+
+}  // namespace
+
+// Every picture a page shows is drawn, at the size in pixels its place on the page was made
+// for; a number we do not ship gives nothing.
+TEST_F(Controls, EveryPictureIsDrawnAtTheSizeOfItsPlace) {
+    const struct {
+        int id;
+        QSize size;
+    } pictures[] = {{500, {52, 52}},  {510, {520, 414}}, {4030, {56, 56}}, {4031, {56, 56}},
+                    {4032, {56, 56}}, {4033, {235, 67}}, {4034, {262, 72}}};
+    for (const auto& [id, size] : pictures) {
         const QPixmap picture = LoadBitmap(id);
-        ASSERT_FALSE(picture.isNull()) << id;
-        EXPECT_EQ(picture.deviceIndependentSize().toSize(), ArtworkSize(id)) << id;
+        EXPECT_EQ(picture.deviceIndependentSize().toSize(), size) << id;
+        EXPECT_TRUE(ShowsSomething(picture.toImage())) << id << " is blank";
     }
-    for (int id : {100, 101, 202, 4039, 4040, 810, 811, 812, 813})
-        EXPECT_FALSE(LoadIconById(id).isNull()) << id;
-    EXPECT_EQ(ArtworkSize(100), QSize(32, 32));
-    EXPECT_EQ(ArtworkSize(510), QSize(520, 414));
+    for (int id : {100, 101, 202, 4039, 4040, 810, 811, 812, 813}) {
+        const QIcon icon = LoadIconById(id);
+        EXPECT_TRUE(ShowsSomething(icon.pixmap(32, 32).toImage())) << id << " is blank";
+    }
     EXPECT_TRUE(LoadBitmap(9999).isNull());
+    EXPECT_TRUE(LoadIconById(9999).isNull());
+}
+
+// The build renders the welcome picture ahead: made at the size the page shows it, the same
+// pixels the SVG gives, and refused for any other size or when cut short.
+TEST_F(Controls, WelcomePictureBuiltAheadIsTheOneThePageShows) {
+    const QSize size = CPspWelcome::SidePictureSize();
+    for (const int ratio : {1, 2}) {
+        const QString name = PrerenderedName(CPspWelcome::kSideBitmap, ratio).section('/', -1);
+        QFile file(QStringLiteral(QARVEL_PRERENDERED_DIR "/") + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
+        const QByteArray data = file.readAll();
+        const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+        const QImage kept = PrerenderedCovering(bytes, data.size(), size, ratio);
+        ASSERT_FALSE(kept.isNull()) << "not made at the size the page asks for, ratio " << ratio;
+        EXPECT_EQ(kept, RenderCovering(CPspWelcome::kSideBitmap, size, ratio)) << ratio;
+        EXPECT_TRUE(PrerenderedCovering(bytes, data.size(), size + QSize(1, 0), ratio).isNull());
+        EXPECT_TRUE(PrerenderedCovering(bytes, data.size(), size, ratio + 1).isNull());
+        EXPECT_TRUE(PrerenderedCovering(bytes, data.size() - 1, size, ratio).isNull());
+        EXPECT_TRUE(PrerenderedCovering(bytes, 15, size, ratio).isNull());
+    }
+    // Without a copy for this ratio the page still gets its picture, from the SVG.
+    EXPECT_EQ(LoadBitmapCovering(CPspWelcome::kSideBitmap, size).deviceIndependentSize().toSize(),
+              size);
 }
 
 int main(int argc, char** argv) {
