@@ -119,18 +119,20 @@ void Report(const char* what) {
 }
 }  // namespace modal_seam
 
+CMsgDlg::CMsgDlg(const QString& caption, const QString& text, uint32_t flags)
+    : CMsgDlg(800, caption, text, flags, std::nullopt) {}
+
 CMsgDlg::CMsgDlg(const QString& caption, const QString& text, uint32_t flags, const QString& first,
                  const QString& second, const QString& third)
-    : CMsgDlg(800, caption, text, flags, first, second, third) {}
+    : CMsgDlg(800, caption, text, flags, std::array{first, second, third}) {}
 
 CMsgDlg::CMsgDlg(int templateId, const QString& caption, const QString& text, uint32_t flags,
-                 const QString& first, const QString& second, const QString& third)
+                 const Captions& captions)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
       m_templateId(templateId),
       m_caption(caption),
-      m_text(text),
-      m_captions{first, second, third} {
+      m_text(text) {
     const bool input = templateId == 910;
     m_pushIds[0] = input ? 914 : 802;
     m_pushIds[1] = input ? 915 : 803;
@@ -151,10 +153,9 @@ CMsgDlg::CMsgDlg(int templateId, const QString& caption, const QString& text, ui
     const uint32_t def = flags & 0xF00;
     m_defaultButton = def == 0x100 ? 1 : def == 0x200 ? 2 : 0;
 
-    // Without captions of the caller, the button set's own.
-    if (first.isEmpty() && second.isEmpty() && third.isEmpty())
-        for (int i = 0; i < 3; ++i)
-            m_captions[i] = QString::fromUtf8(SetInfo(m_buttonSet).captions[i]);
+    for (int i = 0; i < 3; ++i)
+        m_captions[i] = captions ? (*captions)[static_cast<std::size_t>(i)]
+                                 : QString::fromUtf8(SetInfo(m_buttonSet).captions[i]);
     m_flags = flags;
     setFont(WizardFont());
     setModal(true);
@@ -254,7 +255,9 @@ int CMsgDlg::DoModal() {
     if (modal_seam::HasAnswers()) {
         const auto answer = Queue().front();
         Queue().pop_front();
-        AnsweredList().push_back({m_caption, m_text, m_flags});
+        std::vector<QString> buttons;
+        for (int i = 0; i < SetInfo(m_buttonSet).count; ++i) buttons.push_back(PushButton(i)->text());
+        AnsweredList().push_back({m_caption, m_text, m_flags, buttons});
         if (g_reportAnswers)
             std::fprintf(stderr, "dialog: %s | %s\n", qPrintable(m_caption),
                          qPrintable(QString(m_text).replace('\n', ' ')));
@@ -268,9 +271,12 @@ int CMsgDlg::DoModal() {
     return m_result;
 }
 
+CInputDlg::CInputDlg(const QString& caption, const QString& text, uint32_t flags)
+    : CMsgDlg(910, caption, text, flags, std::nullopt) {}
+
 CInputDlg::CInputDlg(const QString& caption, const QString& text, uint32_t flags,
                      const QString& first, const QString& second, const QString& third)
-    : CMsgDlg(910, caption, text, flags, first, second, third) {}
+    : CMsgDlg(910, caption, text, flags, std::array{first, second, third}) {}
 
 void CInputDlg::TransferText() {
     const QByteArray bytes = Edit()->text().toLocal8Bit();

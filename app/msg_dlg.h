@@ -3,6 +3,8 @@
 // style flags (button set, icon, default button) and answer its result codes.
 
 #include <QDialog>
+#include <array>
+#include <optional>
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -26,8 +28,11 @@ class CMsgDlg : public QDialog {
     Q_OBJECT
 
   public:
-    CMsgDlg(const QString& caption, const QString& text, uint32_t flags, const QString& first = {},
-            const QString& second = {}, const QString& third = {});
+    // The button set's own captions.
+    CMsgDlg(const QString& caption, const QString& text, uint32_t flags);
+    // The caller's captions, as they are: an empty one leaves its button without a label.
+    CMsgDlg(const QString& caption, const QString& text, uint32_t flags, const QString& first,
+            const QString& second, const QString& third);
 
     // Runs the dialog and answers the result code (not QDialog's result).
     int DoModal();
@@ -41,8 +46,9 @@ class CMsgDlg : public QDialog {
     QPushButton* PushButton(int index) const;  // 0, 1, 2
 
   protected:
+    using Captions = std::optional<std::array<QString, 3>>;  // none: the set's own
     CMsgDlg(int templateId, const QString& caption, const QString& text, uint32_t flags,
-            const QString& first, const QString& second, const QString& third);
+            const Captions& captions);
     virtual void OnButton(int index);
     void keyPressEvent(QKeyEvent* event) override;
     void Finish(int result);
@@ -64,8 +70,9 @@ class CInputDlg : public CMsgDlg {
     Q_OBJECT
 
   public:
-    CInputDlg(const QString& caption, const QString& text, uint32_t flags,
-              const QString& first = {}, const QString& second = {}, const QString& third = {});
+    CInputDlg(const QString& caption, const QString& text, uint32_t flags);
+    CInputDlg(const QString& caption, const QString& text, uint32_t flags, const QString& first,
+              const QString& second, const QString& third);
     void SetPassword(bool on) { m_password = on; }
     bool IsPassword() const { return m_password; }
     QLineEdit* Edit() const;
@@ -92,6 +99,7 @@ namespace modal_seam {
 struct Shown {
     QString caption, text;
     uint32_t flags;
+    std::vector<QString> buttons;  // the labels of the buttons shown, left to right
 };
 void QueueAnswer(int result, const std::string& input = {});
 bool HasAnswers();

@@ -31,6 +31,10 @@ void OnSignal(int) {
     g_stop = 1;
 }
 
+std::string PathOf(const std::string& target) {
+    return target.substr(0, target.find('?'));
+}
+
 int64_t NowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -263,6 +267,8 @@ class Simulator {
             credentials.empty() ? "-" : "user=" + credentials.substr(0, credentials.find(':'));
         Log("HTTP", c.client,
             std::to_string(c.redirectOnly ? m_httpPort : m_webPort) + " " + target, user);
+        // The reason names a parameter and what was wrong with it, never its value.
+        if (!c.reply.refused.empty()) Log("REFUSED", c.client, PathOf(target), c.reply.refused);
     }
 
     void Write(Connection& c) {
@@ -409,8 +415,8 @@ int main(int argc, char** argv) {
     FILE* log = nullptr;
     if (!config.Get("router.log").empty()) {
         // The log holds every CGI password and key the wizard sent: for its owner only.
-        const int fd = open(config.Get("router.log").c_str(),
-                            O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        const int fd =
+            open(config.Get("router.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd >= 0) fchmod(fd, 0600);
         log = fd >= 0 ? fdopen(fd, "a") : nullptr;
         if (!log) {

@@ -1,5 +1,7 @@
 #include "sim/router_model.h"
 
+#include "sim/cgi_forms.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -201,6 +203,17 @@ HttpReply RouterModel::Handle(std::string_view request, const std::string& clien
         } else {
             reply.bytes = HttpResponse(200, "OK", "<script>var s;login=false;</script>");
         }
+        return reply;
+    }
+    // A CGI request that is not written the way the router reads it changes nothing.
+    const std::string_view rawQuery =
+        question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
+    const Df00Box box = m_df00 == "absent"    ? Df00Box::Absent
+                        : m_df00 == "checked" ? Df00Box::Checked
+                                              : Df00Box::Clear;
+    reply.refused = CheckCgiRequest(path, rawQuery, box);
+    if (!reply.refused.empty()) {
+        reply.bytes = HttpResponse(500, "Server Error", "<html>request refused</html>");
         return reply;
     }
     std::string body = Page(path, query, clientIp, reply.reboot);

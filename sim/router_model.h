@@ -17,6 +17,7 @@ struct HttpReply {
     bool keepOpen = false;  // answer, then do not close
     int delayMs = 0;
     bool reboot = false;  // go down once the reply is out
+    std::string refused;  // why a CGI request was refused (status 500); empty when it was not
 };
 
 using Params = std::map<std::string, std::string>;

@@ -53,7 +53,12 @@ class Connectivity : public test::GuiTest {
     }
     QString Status() const { return m_page->Control<CStaticText>(6006)->text(); }
     QLineEdit* Field() const { return m_page->Control<QLineEdit>(6050); }
-    bool MovedOn() const { return m_sheet->GetActivePage() == m_sheet->PageAfter(m_page); }
+    // The check passed: the sheet shows the wireless page, which follows it in the lab's page
+    // set (wireless pages on).
+    bool MovedOn() const {
+        return m_sheet->Page(PageId::WLan) &&
+               m_sheet->GetActivePage() == m_sheet->Page(PageId::WLan);
+    }
 
     std::unique_ptr<CPshMain> m_sheet;
     CPspConnectivity* m_page = nullptr;

@@ -92,7 +92,7 @@ TEST_F(Accessibility, EveryDialogNamesWhatTheUserCanReach) {
         {"password box",
          [] {
              auto box = std::make_unique<CInputDlg>(Text(320002), Text(320003), 0x41, Text(10015),
-                                                    Text(10014));
+                                                    Text(10014), QString());
              box->SetPassword(true);
              box->Prepare();
              return std::unique_ptr<QWidget>(std::move(box));

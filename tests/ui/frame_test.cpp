@@ -9,6 +9,8 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 
 #include "app/about_dlg.h"
 #include "app/controls/ht_rich_edit_ctrl.h"
@@ -16,6 +18,7 @@
 #include "app/finish_page.h"
 #include "app/help_dlg.h"
 #include "app/msg_dlg.h"
+#include "app/page_template.h"
 #include "app/profile.h"
 #include "app/psh_main.h"
 #include "app/psp_ex.h"
@@ -53,29 +56,111 @@ TEST_F(Frame, TitleIconCaptionsAndVersion) {
     EXPECT_EQ(about.windowTitle(), "Version");
 }
 
-TEST_F(Frame, LayoutButtonsRule) {
+// The buttons as the user sees them: Back and Next side by side, Cancel at the right margin,
+// Help at the left edge, Finish in the middle, all the same height, none over another.
+TEST_F(Frame, ButtonsStandWhereTheWizardPutsThem) {
     CPshMain sheet(BuildPageSet(g_settings));
-    std::map<int, QRect> before;
-    for (int c : {kCmdBack, kCmdNext, kCmdCancel, kCmdFinish, kCmdHelp})
-        before[c] = sheet.Button(c)->geometry();
-    sheet.LayoutButtons();
-    for (int c : {kCmdBack, kCmdNext, kCmdCancel}) {
-        const QRect r = sheet.Button(c)->geometry();
-        EXPECT_EQ(r.left(), before[c].right() + 1 + 15) << c;
-        EXPECT_EQ(r.top(), before[c].top()) << c;
-        EXPECT_EQ(r.width(), before[c].width()) << c;
-        EXPECT_EQ(r.height(), before[c].height() + 5) << c;
-    }
-    const QRect finish = sheet.Button(kCmdFinish)->geometry();
-    EXPECT_EQ(finish.left(), sheet.width() / 2 - finish.width() / 2);
-    EXPECT_EQ(finish.height(), before[kCmdFinish].height() + 5);
-    const QRect help = sheet.Button(kCmdHelp)->geometry();
+    const auto place = [&](int c) { return sheet.Button(c)->geometry(); };
+    const QRect back = place(kCmdBack), next = place(kCmdNext), cancel = place(kCmdCancel),
+                finish = place(kCmdFinish), help = place(kCmdHelp);
+    EXPECT_EQ(back.right() + 1, next.left());
+    EXPECT_EQ(back.top(), next.top());
+    EXPECT_EQ(sheet.width() - 1 - cancel.right(), DialogUnits(sheet.font()).X(7));
+    EXPECT_GT(cancel.left(), next.right() + 1) << "a gap between Next and Cancel";
     EXPECT_EQ(help.left(), 15);
-    EXPECT_EQ(help.height(), before[kCmdHelp].height() + 5);
+    EXPECT_LE(std::abs(finish.center().x() - sheet.width() / 2), 1);
+    for (const QRect& r : {back, next, cancel, finish, help}) {
+        EXPECT_EQ(r.height(), back.height());
+        EXPECT_EQ(r.top(), back.top());
+        EXPECT_TRUE(QRect(QPoint(), sheet.size()).contains(r));
+    }
+    const QRect apart[] = {help, back, next, cancel};
+    for (std::size_t i = 0; i < std::size(apart); ++i)
+        for (std::size_t j = i + 1; j < std::size(apart); ++j)
+            EXPECT_FALSE(apart[i].intersects(apart[j])) << i << " over " << j;
+    EXPECT_FALSE(finish.intersects(cancel));
+    EXPECT_FALSE(finish.intersects(help));
+}
 
-    // As the wizard shows them: everything inside the window.
-    for (int c : {kCmdBack, kCmdNext, kCmdCancel, kCmdFinish, kCmdHelp})
-        EXPECT_TRUE(QRect(QPoint(), sheet.size()).contains(before[c])) << c;
+// The pages in sheet order, with and without the wireless page; Next on the connectivity page
+// goes to the page after it.
+TEST_F(Frame, PageOrderFollowsTheWirelessSetting) {
+    const auto order = [](const CPshMain& sheet) {
+        std::vector<PageId> ids;
+        for (CPspEx* page = sheet.Page(PageId::Welcome); page; page = sheet.PageAfter(page))
+            for (int id = 0; id < static_cast<int>(PageId::Count); ++id)
+                if (sheet.Page(static_cast<PageId>(id)) == page) ids.push_back(PageId(id));
+        return ids;
+    };
+    using P = PageId;
+    std::vector<PageId> expected = {
+        P::Welcome,   P::SetupType,         P::Advanced,  P::Connectivity, P::WLan,
+        P::DetectWan, P::SelectEthernetWan, P::StaticWan, P::PPPoEWan,     P::PPTPWan,
+        P::L2TPWan,   P::BigPondWan,        P::Store,     P::TestWan,      P::Finish};
+    g_settings.wirelessPagesEnabled = 1;
+    EXPECT_EQ(order(CPshMain(BuildPageSet(g_settings))), expected);
+
+    g_settings.wirelessPagesEnabled = 0;
+    CPshMain sheet(BuildPageSet(g_settings));
+    std::erase(expected, P::WLan);
+    EXPECT_EQ(order(sheet), expected);
+    EXPECT_EQ(sheet.Page(P::WLan), nullptr);
+    EXPECT_EQ(sheet.PageAfter(sheet.Page(P::Connectivity)), sheet.Page(P::DetectWan));
+}
+
+namespace {
+
+// A page whose Back goes to its return page, as a page that another page sends the user to.
+class ReturningPage : public CPspEx {
+  public:
+    ReturningPage() : CPspEx(0, {}) {}
+    bool OnSetActive() override {
+        BeginActivation({});
+        return CPspEx::OnSetActive();
+    }
+    int OnWizardBack() override { return ReturnToBackPage(); }
+    void SetReturnPage(CPspEx* page) { m_pBackPage = page; }
+};
+
+}  // namespace
+
+// Back goes to the page that set itself as the return page; without one the page stays.
+TEST_F(Frame, BackReturnsToTheReturnPage) {
+    PageSet pages;
+    for (PageId id : {PageId::Welcome, PageId::SetupType, PageId::Connectivity})
+        pages.push_back({id, std::make_unique<ReturningPage>()});
+    CPshMain sheet(std::move(pages));
+    sheet.show();
+    auto* target = sheet.PageAs<ReturningPage>(PageId::Connectivity);
+    sheet.SetActivePage(target);
+    sheet.PressBack();
+    EXPECT_EQ(sheet.GetActivePage(), target) << "no return page: stays";
+
+    target->SetReturnPage(sheet.Page(PageId::Welcome));
+    sheet.PressBack();
+    EXPECT_EQ(sheet.GetActivePage(), sheet.Page(PageId::Welcome)) << "not the page before it";
+}
+
+// The exit question's buttons carry texts 10012 to 10014; a caption the caller leaves empty
+// shows an empty label, and only a box given no captions takes the button set's own.
+TEST_F(Frame, ExitQuestionCaptionsAndTheEmptyCaptionRule) {
+    CPshMain sheet(BuildPageSet(g_settings));  // loads the exit texts
+    modal_seam::QueueAnswer(kIdNo);
+    EXPECT_FALSE(ConfirmExit());
+    modal_seam::QueueAnswer(kIdYes);
+    EXPECT_TRUE(ConfirmExit());
+    modal_seam::QueueAnswer(kIdCancel);
+    ShowMessageEx("Caption", "Text", 0x43, "", "", "");
+    modal_seam::QueueAnswer(kIdCancel);
+    ShowMessage("Caption", "Text", 0x43);
+    const auto& shown = modal_seam::Answered();
+    ASSERT_EQ(shown.size(), 4u);
+    const std::vector<QString> exitButtons = {Text(10012), Text(10013), Text(10014)};
+    EXPECT_EQ(shown[0].buttons, exitButtons);
+    EXPECT_EQ(shown[1].buttons, exitButtons);
+    EXPECT_EQ(shown[2].buttons, std::vector<QString>({"", "", ""}));
+    EXPECT_EQ(shown[3].buttons, std::vector<QString>({"&Yes", "&No", "&Cancel"}));
+    modal_seam::Clear();
 }
 
 TEST_F(Frame, NavigationAndButtonStates) {
@@ -218,20 +303,66 @@ TEST_F(Frame, HelpFollowsThePageType) {
     // The window goes with the sheet (the fixture checks that nothing is left).
 }
 
+// A right click on a page opens a menu with one entry, "Version", which opens the version box.
 TEST_F(Frame, VersionMenuOnTheRightClick) {
     CPshMain sheet(BuildPageSet(g_settings));
-    const auto menu = sheet.Page(PageId::Welcome)->CreateVersionMenu();
-    ASSERT_EQ(menu->actions().size(), 1);
-    EXPECT_EQ(menu->actions().first()->text(), "Version");
-    EXPECT_EQ(menu->actions().first()->data().toInt(), 30001);
+    sheet.show();
+    CPspEx* page = sheet.Page(PageId::Welcome);
+    QStringList entries;
+    QString boxTitle;
+    // The menu and then the box run their own loops: look at each from a timer and close it.
+    int tries = 0;
+    std::function<void()> look = [&] {
+        QMenu* menu = nullptr;
+        for (QMenu* m : page->findChildren<QMenu*>())
+            if (m->isVisible()) menu = m;
+        CAbout* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* about = qobject_cast<CAbout*>(w); about && about->isVisible()) box = about;
+        if (box) {
+            boxTitle = box->windowTitle();
+            box->reject();
+            return;
+        }
+        if (++tries < 300) QTimer::singleShot(10, look);  // before the box's loop starts
+        if (menu) {
+            for (QAction* action : menu->actions()) entries << action->text();
+            QAction* first = menu->actions().value(0);
+            menu->close();
+            if (first) first->trigger();  // opens the box; the timer goes on inside its loop
+        }
+    };
+    QTimer::singleShot(10, look);
+    QTest::mouseClick(page, Qt::RightButton, {}, QPoint(page->width() - 2, 2));
+    EXPECT_EQ(entries, QStringList({"Version"}));
+    EXPECT_EQ(boxTitle, "Version");
 }
 
-TEST_F(Frame, MarkLabelColours) {
+// A field's label turns red when its value is refused and says why to a screen reader and in
+// its tooltip; accepted, it is drawn black again and the reason goes.
+TEST_F(Frame, MarkLabelPaintsAndTellsTheVerdict) {
     CStaticText label;
-    CPspEx::MarkLabel(&label, false);
-    EXPECT_EQ(label.TextColor(), QColor(255, 0, 0));
-    CPspEx::MarkLabel(&label, true);
-    EXPECT_EQ(label.TextColor(), QColor(0, 0, 0));
+    label.setText("Address");
+    label.resize(80, 16);
+    const auto redPixels = [&] {
+        const QImage image = label.grab().toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 80 && c.blue() < 80;
+            }
+        return red;
+    };
+    EXPECT_EQ(redPixels(), 0);
+    CPspEx::MarkLabel(&label, false, 910010);
+    EXPECT_GT(redPixels(), 0);
+    EXPECT_EQ(label.toolTip(), Text(910010));
+    EXPECT_EQ(label.accessibleDescription(), Text(910010));
+    CPspEx::MarkLabel(&label, true, 910010);
+    EXPECT_EQ(redPixels(), 0);
+    EXPECT_EQ(label.toolTip(), "");
+    EXPECT_EQ(label.accessibleDescription(), "");
 }
 
 // The restart loop of the real application: switch to Traditional Chinese on the welcome

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -141,7 +142,10 @@ TEST(RouterSim, WrongAccountLeavesTheWanDown) {
     ASSERT_TRUE(config.MergeIni("[isp]\ntype = pppoe\nuser = u\npassword = right\n", error))
         << error;
     sim::RouterModel model(config);
-    model.Handle("GET /cgi-bin/prim?Wt=0200&IU0=u&IW0=wrong HTTP/1.0\r\n\r\n", "1.2.3.4", false);
+    model.Handle(
+        "GET /cgi-bin/prim?rc=@&rf=0008&rd=zero&lf=0037&ai=0&DF00=o&Wt=0200&IU0=u&"
+        "IW0=wrong&IT0=&ID00=&ID01= HTTP/1.0\r\n\r\n",
+        "1.2.3.4", false);
     model.CompleteReboot();
     EXPECT_FALSE(model.WanLinkUp());
     EXPECT_NE(model.Handle("GET /zero.htm?rc=&rf=0004 HTTP/1.0\r\n\r\n", "1.2.3.4", false)
@@ -151,6 +155,138 @@ TEST(RouterSim, WrongAccountLeavesTheWanDown) {
                   .bytes.find("Gateway=0.0.0.0<BR>"),
               std::string::npos);
     EXPECT_FALSE(config.MergeIni("[isp]\nbogus = 1\n", error));
+}
+
+namespace {
+
+// The simulator's reply to one CGI request: 200 when taken, 500 with a reason when refused.
+sim::HttpReply Ask(const std::string& target, const char* df00 = "checked") {
+    sim::SimConfig config;
+    std::string error;
+    EXPECT_TRUE(config.MergeIni(std::string("[router]\ndf00 = ") + df00 + "\n", error)) << error;
+    sim::RouterModel model(config);
+    return model.Handle("GET " + target + " HTTP/1.0\r\n\r\n", "1.2.3.4", false);
+}
+
+}  // namespace
+
+// The router takes a CGI request only in the form it reads: the fixed codes of the WAN type or
+// security mode, the parameters in their order, free text escaped, addresses as stored.
+TEST(RouterSim, CgiRequestsInTheRouterFormAreTaken) {
+    const char* const accepted[] = {
+        "/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0100&lf=0037&ai=0&DF00=o",
+        "/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0000&lf=003F&ai=0&WI=203.0.113.7&WN=255.255.255.0"
+        "&WG=203.0.113.1&ID00=192.0.2.1&ID01=",
+        "/cgi-bin/prim?rc=@&rf=0008&rd=zero&lf=0037&ai=0&DF00=o&Wt=0200&IU0=a%20b%26c%3Dd&IW0="
+        "100%25~x&IT0=&ID00=&ID01=",
+        "/cgi-bin/prim?rc=@&rf=1000&rd=zero&Wt=0300&lf=0037&ai=0&DF00=o&WI=0.0.0.0&WN=0.0.0.0"
+        "&WG=0.0.0.0&DI0=vpn.example.net&IU0=u&IW0=p",
+        "/cgi-bin/prim?rc=@&rf=4000&rd=zero&Wt=0700&lf=0037&ai=0&DF00=o&WI=10.1.1.2&WN=255.0.0.0"
+        "&WG=10.1.1.1&DI0=10.0.0.1&IU0=u&IW0=p",
+        "/cgi-bin/prim?rc=@&rf=2000&rd=zero&Wt=0101&lf=0037&ai=0&IU0=bp&IW0=bp%20pass&IT0=",
+        "/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa&ZN=default&ZC=0&CS=0",
+        "/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa&ZN=a%20b&ZC=6&CS=1&ZS=129&KM%23=000F"
+        "&ZO0=abcde",
+        "/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa&ZN=n&ZC=6&CS=1&ZS=2&KM%23=000F"
+        "&ZO0=0123456789abcdef0123456789",
+        "/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa&ZN=default&ZC=0&KM%23=00FF&KM4=o&CS=4"
+        "&KM5=x&PK=pass%26word",
+        "/cgi-bin/want?rc=&rf=&UB=0001&rd=status",
+        "/cgi-bin/rebo?",
+        "/cgi-bin/logi?rc=@&PS=qtrvw&rd=menu",
+    };
+    for (const char* target : accepted) {
+        const sim::HttpReply reply = Ask(target);
+        EXPECT_EQ(reply.refused, "") << target;
+        EXPECT_EQ(reply.bytes.rfind("HTTP/1.0 200", 0), 0u) << target;
+    }
+    // The DF00 flag follows the box: "x" when clear, left out when there is none.
+    EXPECT_EQ(
+        Ask("/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0100&lf=0037&ai=0&DF00=x", "lowercase").refused,
+        "");
+    EXPECT_EQ(Ask("/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0100&lf=0037&ai=0", "absent").refused, "");
+}
+
+TEST(RouterSim, CgiRequestsInAnyOtherFormAreRefused) {
+    const struct {
+        const char* target;
+        const char* df00;
+    } refused[] = {
+        // A fixed code of another WAN type.
+        {"/cgi-bin/"
+         "prim?rc=@&rf=0008&rd=zero&Wt=0000&lf=0037&ai=0&WI=1.2.3.4&WN=255.0.0.0&WG=1.2.3.1"
+         "&ID00=&ID01=",
+         "checked"},
+        {"/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0300&lf=0037&ai=0&DF00=o&WI=0.0.0.0&WN=0.0.0.0"
+         "&WG=0.0.0.0&DI0=s.net&IU0=u&IW0=p",
+         "checked"},
+        // Wt before the flag in a PPPoE request.
+        {"/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0200&lf=0037&ai=0&DF00=o&IU0=u&IW0=p&IT0=&ID00="
+         "&ID01=",
+         "checked"},
+        // The flag against the box, or sent when there is none, or left out when there is one.
+        {"/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0100&lf=0037&ai=0&DF00=o", "unchecked"},
+        {"/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0100&lf=0037&ai=0&DF00=x", "absent"},
+        {"/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0100&lf=0037&ai=0", "checked"},
+        // A DF00 flag in the BigPond request, which never reads the box.
+        {"/cgi-bin/prim?rc=@&rf=2000&rd=zero&Wt=0101&lf=0037&ai=0&DF00=o&IU0=u&IW0=p&IT0=",
+         "checked"},
+        // Free text left as it is, or escaped in lower case; an escaped address.
+        {"/cgi-bin/prim?rc=@&rf=2000&rd=zero&Wt=0101&lf=0037&ai=0&IU0=a=b&IW0=p&IT0=", "checked"},
+        {"/cgi-bin/prim?rc=@&rf=2000&rd=zero&Wt=0101&lf=0037&ai=0&IU0=a%2fb&IW0=p&IT0=", "checked"},
+        {"/cgi-bin/prim?rc=@&rf=2000&rd=zero&Wt=0101&lf=0037&ai=0&IU0=100%&IW0=p&IT0=", "checked"},
+        {"/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0000&lf=003F&ai=0&WI=1%2E2.3.4&WN=255.0.0.0"
+         "&WG=1.2.3.1&ID00=&ID01=",
+         "checked"},
+        // A parameter missing, one too many, an unknown type.
+        {"/cgi-bin/prim?rc=@&rf=2000&rd=zero&Wt=0101&lf=0037&ai=0&IU0=u&IW0=p", "checked"},
+        {"/cgi-bin/prim?rc=@&rf=2000&rd=zero&Wt=0101&lf=0037&ai=0&IU0=u&IW0=p&IT0=&X=1", "checked"},
+        {"/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0900&lf=0037&ai=0&DF00=o", "checked"},
+        // Wireless: the WPA codes with WEP, CS in the wrong place, a key type against the key,
+        // a key marked hexadecimal that is not, the name sign unescaped.
+        {"/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa&ZN=n&ZC=6&CS=1&ZS=129&KM%23=00FF"
+         "&ZO0=abcde",
+         "checked"},
+        {"/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa&ZN=n&ZC=6&CS=4&KM%23=00FF&KM4=o"
+         "&KM5=x&PK=password",
+         "checked"},
+        {"/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa&ZN=n&ZC=6&CS=1&ZS=130&KM%23=000F"
+         "&ZO0=abcde",
+         "checked"},
+        {"/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa&ZN=n&ZC=6&KM%23=00FF&KM4=o&CS=3"
+         "&KM5=o&PK=password",
+         "checked"},
+        {"/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa&ZN=n&ZC=Auto&CS=0", "checked"},
+        {"/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa&ZN=n&ZC=6&CS=2", "checked"},
+        {"/cgi-bin/wlap?rc=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa&ZN=n&ZC=6&CS=0", "checked"},
+        {"/cgi-bin/want?rc=&rf=&UB=0002&rd=status", "checked"},
+        {"/cgi-bin/rebo?now=1", "checked"},
+        {"/cgi-bin/logi?PS=qtrvw&rc=@&rd=menu", "checked"},
+    };
+    for (const auto& [target, df00] : refused) {
+        const sim::HttpReply reply = Ask(target, df00);
+        EXPECT_NE(reply.refused, "") << target;
+        EXPECT_EQ(reply.bytes.rfind("HTTP/1.0 500", 0), 0u) << target;
+    }
+}
+
+TEST(RouterSim, RefusedRequestChangesNothingAndIsLogged) {
+    SimProcess sim({"--set", "router.reboot_seconds=1"});
+    ASSERT_TRUE(sim.ok());
+    const uint16_t port = static_cast<uint16_t>(sim.httpPort());
+    std::string reply;
+    EXPECT_FALSE(HttpGet(sim.url("/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa&ZN=other"
+                                 "&ZC=6&CS=0&ZS=1"),
+                         port, reply, 5));
+    EXPECT_EQ(reply.rfind("HTTP/1.0 500", 0), 0u);
+    ASSERT_TRUE(HttpGet(sim.url("/cgi-bin/rebo?"), port, reply, 5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+    ASSERT_TRUE(HttpGet(sim.url("/zero.htm?rc=&rf=0010"), port, reply, 5));
+    EXPECT_NE(reply.find("SSID=default<BR>"), std::string::npos);
+    const std::vector<std::string> lines = sim.LogLines();
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "REFUSED\t127.0.0.1\t/cgi-bin/wlap\tunexpected ZS"),
+        lines.end());
 }
 
 TEST(RouterSim, DhcpServerLeasesAndAnswersDiscovery) {

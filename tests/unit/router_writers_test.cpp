@@ -165,6 +165,7 @@ TEST(WirelessWriter, RequestsAndTimeouts) {
         const char* key;
         const char* tail;  // after the fixed "/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa"
         int timeout;
+        bool taken = true;
     } cases[] = {
         {"default", "Auto", kSecurityWpa2Psk, 1, "pass phrase!",
          "&ZN=default&ZC=0&KM%23=00FF&KM4=o&CS=4&KM5=x&PK=pass%20phrase%21", 25},
@@ -180,7 +181,8 @@ TEST(WirelessWriter, RequestsAndTimeouts) {
          "&ZN=w&ZC=6&KM%23=00FF&KM4=o&CS=3&KM5=o&PK=" /* + key */, 25},
         {"w", "6", kSecurityWpaMixed, 1, "passphrase",
          "&ZN=w&ZC=6&KM%23=00FF&KM4=o&CS=5&KM5=x&PK=passphrase", 25},
-        {"w", "6", 7, 0, "k", "&ZN=w&ZC=6", 20},  // unknown security: nothing more
+        // Unknown security: nothing more, and a router takes no request without a mode.
+        {"w", "6", 7, 0, "k", "&ZN=w&ZC=6", 20, false},
     };
     const std::string hexKey(64, 'a');
     SimProcess sim;
@@ -196,7 +198,8 @@ TEST(WirelessWriter, RequestsAndTimeouts) {
                            c.tail + (c.security == kSecurityWpaPsk ? hexKey : "");
         EXPECT_EQ(BuildWirelessRequest(settings.wireless, c.ssid, key).timeoutSeconds, c.timeout)
             << c.tail;
-        EXPECT_TRUE(WriteWirelessSettings(AccessOf(settings), settings.wireless, c.ssid, key))
+        EXPECT_EQ(WriteWirelessSettings(AccessOf(settings), settings.wireless, c.ssid, key),
+                  c.taken)
             << c.tail;
         want.push_back(path);
     }
