@@ -9,7 +9,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "app/controls/static_text.h"
@@ -118,6 +123,32 @@ TEST_F(Connectivity, BasicAuthenticationTakesTheTypedTextAsUserName) {
     EXPECT_TRUE(MovedOn()) << Status().toStdString();
     EXPECT_EQ(g_settings.loginUser.view(), "MyRouter1");
     EXPECT_TRUE(g_settings.loginPassword.empty());
+}
+
+// The PC reaches the router only through a DHCP server; when the probe for one cannot even
+// run (its port taken by another program once the router was found), the page keeps saying
+// that it looks for one and offers nothing.
+TEST_F(Connectivity, ProbeThatCannotRunLeavesItsStepShown) {
+    Enter("fixed-other-subnet");
+    int blocker = -1;
+    std::function<void()> watch = [&] {
+        if (Status() == Text(40008) && blocker < 0) {
+            blocker = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            sockaddr_in any{};
+            any.sin_family = AF_INET;
+            any.sin_port = htons(68);
+            // No SO_REUSEADDR: nobody else can bind the port now.
+            EXPECT_EQ(bind(blocker, reinterpret_cast<sockaddr*>(&any), sizeof(any)), 0);
+        }
+        if (blocker < 0) QTimer::singleShot(10, watch);
+    };
+    QTimer::singleShot(0, watch);
+    Next();
+    ASSERT_GE(blocker, 0) << "the probe step never showed";
+    close(blocker);
+    EXPECT_EQ(Status(), Text(40008));
+    EXPECT_FALSE(m_page->IsOfferingDhcp());
+    EXPECT_EQ(m_sheet->GetActivePage(), m_page);
 }
 
 TEST_F(Connectivity, FixedAddressInAnotherSubnetSwitchesToDhcp) {

@@ -4,8 +4,13 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/ping.h"
@@ -185,6 +190,70 @@ TEST_F(Lab, PingAgreesWithIputils) {
     s = SecondsOf([] { EXPECT_FALSE(Ping("198.18.0.1", 2)); });
     EXPECT_LT(s, 2.9);
     EXPECT_FALSE(Ping("not-an-address", 1));
+}
+
+// What goes out: an echo request with the 18 bytes of the program's text and a TTL of 128, seen
+// on the loopback by a raw socket of the test's own.
+TEST_F(Lab, PingRequestCarriesItsTextWithTtl128) {
+    const int watcher = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    ASSERT_GE(watcher, 0) << "the lab runs the tests as root";
+    EXPECT_TRUE(Ping("127.0.0.1", 1));
+    bool seen = false;
+    uint8_t packet[1500];
+    for (ssize_t n; !seen && (n = recv(watcher, packet, sizeof(packet), MSG_DONTWAIT)) > 0;) {
+        const std::size_t header = (packet[0] & 0x0F) * 4u;
+        if (static_cast<std::size_t>(n) < header + 8 || packet[header] != 8) continue;  // requests
+        seen = true;
+        EXPECT_EQ(packet[8], 128) << "TTL";
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(packet) + header + 8, n - header - 8),
+                  "#Ping by Vexo/0293");
+    }
+    close(watcher);
+    EXPECT_TRUE(seen);
+}
+
+// What counts as the answer: an echo reply with our identifier and sequence and exactly the
+// 18 bytes sent; an ICMP error quoting our request ends the try.
+TEST(PingReply, OnlyOurEighteenByteReplyCounts) {
+    const auto reply = [](uint16_t id, uint16_t sequence, std::size_t data, bool withIpHeader) {
+        std::vector<uint8_t> p(withIpHeader ? 20 : 0, 0);
+        if (withIpHeader) p[0] = 0x45;
+        const uint8_t icmp[8] = {
+            0, 0, 0, 0, uint8_t(id >> 8), uint8_t(id), uint8_t(sequence >> 8), uint8_t(sequence)};
+        p.insert(p.end(), icmp, icmp + 8);
+        p.insert(p.end(), data, 'x');
+        return p;
+    };
+    const struct {
+        std::vector<uint8_t> packet;
+        bool raw;
+        IcmpVerdict verdict;
+    } cases[] = {
+        {reply(7, 3, 18, false), false, IcmpVerdict::Reply},
+        {reply(7, 3, 18, true), true, IcmpVerdict::Reply},
+        {reply(7, 3, 17, false), false, IcmpVerdict::Ignore},
+        {reply(7, 3, 19, true), true, IcmpVerdict::Ignore},
+        {reply(7, 3, 0, false), false, IcmpVerdict::Ignore},
+        {reply(8, 3, 18, false), false, IcmpVerdict::Ignore},
+        {reply(7, 2, 18, true), true, IcmpVerdict::Ignore},
+        {reply(7, 3, 18, true), false, IcmpVerdict::Ignore},  // a header where none belongs
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        EXPECT_EQ(ClassifyIcmpPacket(c.packet.data(), c.packet.size(), c.raw, 7, 3, 18), c.verdict)
+            << "case " << i;
+    }
+    // Destination unreachable, quoting our request behind its own IP header.
+    std::vector<uint8_t> error(20 + 8 + 20 + 8, 0);
+    error[0] = error[28] = 0x45;  // the two IP headers
+    error[20] = 3;                // destination unreachable
+    error[21] = 1;
+    error[48] = 8;  // the quoted echo request: identifier 7, sequence 3
+    error[53] = 7;
+    error[55] = 3;
+    EXPECT_EQ(ClassifyIcmpPacket(error.data(), error.size(), true, 7, 3, 18),
+              IcmpVerdict::ErrorForUs);
+    EXPECT_EQ(ClassifyIcmpPacket(error.data(), error.size(), true, 7, 4, 18), IcmpVerdict::Ignore);
 }
 
 int main(int argc, char** argv) {

@@ -143,6 +143,25 @@ TEST_F(WizardProcess, MissingLanguageModule) {
         << wizard.Stderr();
 }
 
+// The language the user chose last (the welcome page stores it before the sheet starts again
+// in it) has no module beside the program: the same error, not a sheet without texts.
+TEST_F(WizardProcess, ChosenLanguageWithoutItsModule) {
+    const std::string folder = m_folder + "/bin";
+    std::filesystem::create_directories(folder + "/res");
+    std::filesystem::copy_file(m_program, folder + "/qarvel-wizard");
+    const std::filesystem::path build = std::filesystem::path(m_program).parent_path();
+    std::filesystem::copy_file(build / "qarvel-defaults.conf", folder + "/qarvel-defaults.conf");
+    std::filesystem::copy_file(build / "res/RC_English.so", folder + "/res/RC_English.so");
+    std::filesystem::create_directories(m_folder + "/config/QV");
+    std::ofstream(m_folder + "/config/QV/KXT410.conf") << "[Global]\nFirstRun=1\nLangSel=2\n";
+    Wizard wizard(folder + "/qarvel-wizard", m_folder, "1", "wizard");
+    EXPECT_EQ(wizard.WaitExit(10s), 1);
+    EXPECT_NE(wizard.Stderr().find(
+                  "dialog: Error | File missing to load up.  Please re-install this utility."),
+              std::string::npos)
+        << wizard.Stderr();
+}
+
 // A program without its factory defaults file stops at start with the same error.
 TEST_F(WizardProcess, MissingDefaultsFile) {
     const std::string folder = m_folder + "/bin";

@@ -4,6 +4,7 @@
 #include "pcnet/adapter_inventory.h"
 #include "router/discovery.h"
 #include "router/settings.h"
+#include "tests/support/sim_process.h"
 
 using namespace qarvel;
 
@@ -68,6 +69,35 @@ TEST(Discovery, CredentialRule) {
     EXPECT_EQ(settings.loginPassword.view(), "qtrvw");
     ApplyTypedPassword(settings, "secret", 0);
     EXPECT_EQ(settings.loginPassword.view(), "secret");
+}
+
+// The advanced page's login check: an open router passes at once, a Basic router with its
+// credentials only, and a router that wants its login CGI fails without it being tried.
+TEST(Discovery, VerifyLoginByLoginStyle) {
+    const struct {
+        std::vector<std::string> sim;
+        const char* user;
+        const char* password;
+        bool passes;
+        uint8_t gotAuthPage;
+    } cases[] = {
+        {{}, "admin", "qtrvw", true, 0},
+        {{"--set", "router.login=basic"}, "admin", "qtrvw", true, 1},
+        {{"--set", "router.login=basic"}, "admin", "wrong", false, 0},
+        {{"--set", "router.login=cgi"}, "admin", "qtrvw", false, 0},
+    };
+    for (const auto& c : cases) {
+        test::SimProcess sim(c.sim);
+        ASSERT_TRUE(sim.ok());
+        uint8_t gotAuthPage = 9;
+        EXPECT_EQ(VerifyLogin(sim.url(), static_cast<uint16_t>(sim.httpPort()), c.user,
+                              c.password, gotAuthPage),
+                  c.passes)
+            << c.password;
+        EXPECT_EQ(gotAuthPage, c.gotAuthPage) << c.password;
+        for (const std::string& target : sim.RequestTargets())
+            EXPECT_EQ(target.find("/cgi-bin/logi"), std::string::npos);
+    }
 }
 
 TEST(AdapterInventory, WalkPicksTheFirstAddressedAdapter) {
