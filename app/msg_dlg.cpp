@@ -256,7 +256,8 @@ int CMsgDlg::DoModal() {
         const auto answer = Queue().front();
         Queue().pop_front();
         std::vector<QString> buttons;
-        for (int i = 0; i < SetInfo(m_buttonSet).count; ++i) buttons.push_back(PushButton(i)->text());
+        for (int i = 0; i < SetInfo(m_buttonSet).count; ++i)
+            buttons.push_back(PushButton(i)->text());
         AnsweredList().push_back({m_caption, m_text, m_flags, buttons});
         if (g_reportAnswers)
             std::fprintf(stderr, "dialog: %s | %s\n", qPrintable(m_caption),

@@ -3,10 +3,10 @@
 // style flags (button set, icon, default button) and answer its result codes.
 
 #include <QDialog>
-#include <array>
-#include <optional>
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "pcnet/network_manager.h"
 #include "router/validators.h"
 #include "router/wait.h"
 
@@ -173,6 +174,13 @@ std::vector<std::string> ReadDnsServers() {
 
 namespace {
 
+// Where NetworkManager manages the adapter, its profile's method says whether the address
+// comes from DHCP; elsewhere the address's lifetime does (a lease is not permanent).
+uint8_t DhcpEnabled(const PcAdapterRecord& record) {
+    if (const auto fromProfile = ProfileUsesDhcp(record.adapterName.str())) return *fromProfile;
+    return record.dhcpEnabled;
+}
+
 // The retry loop: n queries one second apart until the working adapter has a usable address.
 bool QueryUntilUsable(uint16_t tries, PcAdapterRecord& record) {
     for (uint16_t i = 0; i < tries; ++i) {
@@ -192,7 +200,7 @@ bool GetPcAddress(uint8_t& dhcpEnabled, uint32_t& pcAddress, uint32_t& gateway,
     dhcpEnabled = 0;
     PcAdapterRecord record;
     if (!QueryUntilUsable(tries, record)) return false;
-    dhcpEnabled = record.dhcpEnabled;
+    dhcpEnabled = DhcpEnabled(record);
     pcAddress = inet_addr(record.ipAddress.c_str());
     gateway = inet_addr(record.gateway.c_str());  // empty: INADDR_NONE, matches no router
     adapterName = record.adapterName.str();
@@ -205,7 +213,7 @@ bool GetPcIpInfo(PcIpInfo& info) {
     std::vector<AdapterEntry> adapters;
     PcAdapterRecord record;
     if (!ListAdapters(adapters) || !ChooseWorkingAdapter(adapters, record)) return false;
-    info.dhcpEnabled = record.dhcpEnabled;
+    info.dhcpEnabled = DhcpEnabled(record);
     info.ipAddress = record.ipAddress.view();
     info.subnetMask = record.subnetMask.view();
     info.gateway = record.gateway.view();

@@ -6,13 +6,13 @@
 #include <system_error>
 
 #include "pcnet/command.h"
+#include "pcnet/network_manager.h"
 #include "router/defaults.h"
 #include "router/validators.h"
 
 namespace qarvel {
 namespace {
 
-constexpr int kNmcliTimeoutMs = 5000;
 constexpr std::size_t kMaxNmcliOutput = 256 * 1024;
 constexpr std::string_view kNoAddress = "0.0.0.0";
 
@@ -48,18 +48,6 @@ std::string UnescapeKeyfile(std::string_view value) {
         }
         const char c = value[++i];
         out += c == 's' ? ' ' : c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-    }
-    return out;
-}
-
-// nmcli's terse escapes: "\:" and "\\".
-std::string UnescapeTerse(std::string_view value) {
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size() &&
-            (value[i + 1] == ':' || value[i + 1] == '\\'))
-            ++i;
-        out += value[i];
     }
     return out;
 }

@@ -7,6 +7,7 @@
 
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/command.h"
+#include "pcnet/network_manager.h"
 #include "router/validators.h"
 
 namespace qarvel {
@@ -46,35 +47,12 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The NetworkManager profile active on the interface; empty when NetworkManager does not
-// run, is not installed, or leaves the interface alone.
-std::string ActiveProfile(const std::string& nmcli, const std::string& interface) {
-    if (nmcli.empty()) return {};
-    std::string output;
-    if (RunCommand({nmcli, "-t", "-g", "GENERAL.CONNECTION", "device", "show", interface},
-                   kCommandTimeoutMs, &output) != 0)
-        return {};
-    std::string profile = output.substr(0, output.find('\n'));
-    // "--" is nmcli's word for "no connection".
-    return profile == "--" ? std::string() : profile;
-}
-
 std::string ChooseDhcpClient() {
     const std::string configured = Env("QARVEL_DHCP_CLIENT");
     if (!configured.empty()) return FindProgram(configured);
     for (const char* client : kDhcpClients)
         if (std::string path = FindProgram(client); !path.empty()) return path;
     return {};
-}
-
-// One setting of a profile as nmcli shows it ("-g": the bare value, ':' and '\' escaped).
-std::string ProfileSetting(const std::string& nmcli, const std::string& profile,
-                           const char* setting) {
-    std::string output;
-    if (RunCommand({nmcli, "-g", setting, "connection", "show", "id", profile}, kCommandTimeoutMs,
-                   &output) != 0)
-        return {};
-    return UnescapeTerse(output.substr(0, output.find('\n')));
 }
 
 bool SwitchWithNetworkManager(const std::string& nmcli, const std::string& profile) {
@@ -177,15 +155,6 @@ std::vector<Argv> NetworkManagerRestoreCommands(const std::string& nmcli,
          "ipv4.addresses", saved.addresses, "ipv4.gateway", saved.gateway, "ipv4.dns", saved.dns},
         {nmcli, "connection", "up", "id", profile},
     };
-}
-
-std::string UnescapeTerse(std::string_view value) {
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size()) ++i;
-        out += value[i];
-    }
-    return out;
 }
 
 std::vector<std::string> ParseIpAddresses(std::string_view output) {

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pcnet/network_manager.h"
+
 namespace qarvel {
 
 using Argv = std::vector<std::string>;
@@ -35,8 +37,6 @@ std::vector<Argv> NetworkManagerCommands(const std::string& nmcli, const std::st
 std::vector<Argv> NetworkManagerRestoreCommands(const std::string& nmcli,
                                                 const std::string& profile,
                                                 const Ipv4Profile& saved);
-// A value of nmcli's terse output with its "\:" and "\\" escapes undone.
-std::string UnescapeTerse(std::string_view value);
 // From "ip -4 -o addr show": each "a.b.c.d/n"; from "ip -4 route show dev X": each route's
 // words as "ip route add" takes them, the subnet routes of the addresses left out.
 std::vector<std::string> ParseIpAddresses(std::string_view output);

@@ -1,5 +1,9 @@
 #include "app/controls/image_button.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
+#include <algorithm>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -156,6 +160,39 @@ int CImageButton::SetTooltipText(const QString& text, bool activate) {
     return 0;
 }
 
+QString CImageButton::ShownTooltip() const {
+    // At most kTooltipWidth pixels wide: a longer text wraps inside a table of that width
+    // (rich text is the only way a tip takes a width).
+    const QString text = toolTip();
+    int widest = 0;
+    for (const QString& line : text.split('\n'))
+        widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+    if (widest <= kTooltipWidth) return text;
+    return QString("<table width=\"%1\"><tr><td>%2</td></tr></table>")
+        .arg(kTooltipWidth)
+        .arg(text.toHtmlEscaped().replace('\n', "<br>"));
+}
+
+bool CImageButton::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        if (toolTip().isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            // The tip covers the whole button.
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ShownTooltip(), this,
+                               rect());
+        }
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
+int CImageButton::SetDefault(bool on) {
+    m_default = on;
+    update();
+    return 0;
+}
+
 int CImageButton::DrawTransparent() {
     m_transparent = true;
     update();
@@ -272,7 +309,7 @@ void CImageButton::paintEvent(QPaintEvent*) {
     const bool pressed = Pressed();
     const bool focused = hasFocus();
 
-    if (!m_flat && (focused || property("default").toBool())) {
+    if (!m_flat && (focused || m_default)) {
         p.setPen(Qt::black);
         p.drawRect(r.adjusted(0, 0, -1, -1));
         r.adjust(1, 1, -1, -1);

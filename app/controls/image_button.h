@@ -38,7 +38,14 @@ class CImageButton : public QAbstractButton {
     int SetPressedStyle(int style);
     int SetColor(int index, QColor color);
     int SetBtnCursor(int cursorId);
+    // The tip shows at most kTooltipWidth pixels wide; toolTip() keeps the plain text.
+    static constexpr int kTooltipWidth = 400;
     int SetTooltipText(const QString& text, bool activate = true);
+    // The tip as it is shown.
+    QString ShownTooltip() const;
+    // The dialog's default button: framed in black, as a focused one, while it is not flat.
+    int SetDefault(bool on);
+    bool IsDefault() const { return m_default; }
     int DrawTransparent();
     int SetInactive(bool on);
     // A picture on a page: flat, no border, transparent, inactive.
@@ -58,6 +65,7 @@ class CImageButton : public QAbstractButton {
     QSize sizeHint() const override;
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -77,6 +85,7 @@ class CImageButton : public QAbstractButton {
     QPixmap m_bitmap;
     int m_bitmapId = 0;
     bool m_flat = false;
+    bool m_default = false;
     bool m_drawBorder = true;
     bool m_flatFocus = false;
     int m_align = kImageLeft;

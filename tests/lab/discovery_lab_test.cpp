@@ -7,7 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -192,6 +198,43 @@ TEST_F(Lab, PingAgreesWithIputils) {
     EXPECT_FALSE(Ping("not-an-address", 1));
 }
 
+// Where NetworkManager manages the adapter, its profile's method decides the DHCP flag; the
+// address's lifetime decides only where it does not. A stand-in nmcli answers for a profile.
+TEST_F(Lab, DhcpFlagFollowsTheNetworkManagerMethod) {
+    char pattern[] = "/tmp/qarvel-nmcli-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    {
+        std::ofstream script(folder + "/nmcli");
+        script << "#!/bin/sh\n"
+                  "case \"$*\" in\n"
+                  "  \"-t -g GENERAL.CONNECTION device show pc0\") echo 'Wired 1' ;;\n"
+                  "  \"-g ipv4.method connection show id Wired 1\") cat \"$0.method\" ;;\n"
+                  "  *) exit 10 ;;\n"
+                  "esac\n";
+    }
+    chmod((folder + "/nmcli").c_str(), 0755);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const auto flag = [&](const char* method) {
+        if (method) {
+            std::ofstream(folder + "/nmcli.method") << method << "\n";
+            setenv("PATH", (folder + ":" + path).c_str(), 1);
+        }
+        uint8_t dhcp = 9;
+        uint32_t address = 0, gateway = 0;
+        std::string adapter;
+        EXPECT_TRUE(GetPcAddress(dhcp, address, gateway, adapter, 5));
+        setenv("PATH", path.c_str(), 1);
+        return dhcp;
+    };
+    Use("fixed-same");  // a permanent address
+    EXPECT_EQ(flag(nullptr), 0);
+    EXPECT_EQ(flag("auto"), 1);
+    Use("dhcp-open");  // a leased address
+    EXPECT_EQ(flag(nullptr), 1);
+    EXPECT_EQ(flag("manual"), 0);
+    std::filesystem::remove_all(folder);
+}
+
 // What goes out: an echo request with the 18 bytes of the program's text and a TTL of 128, seen
 // on the loopback by a raw socket of the test's own.
 TEST_F(Lab, PingRequestCarriesItsTextWithTtl128) {
@@ -216,12 +259,14 @@ TEST_F(Lab, PingRequestCarriesItsTextWithTtl128) {
 // 18 bytes sent; an ICMP error quoting our request ends the try.
 TEST(PingReply, OnlyOurEighteenByteReplyCounts) {
     const auto reply = [](uint16_t id, uint16_t sequence, std::size_t data, bool withIpHeader) {
-        std::vector<uint8_t> p(withIpHeader ? 20 : 0, 0);
+        const std::size_t at = withIpHeader ? 20 : 0;
+        std::vector<uint8_t> p(at + 8 + data, 'x');
+        std::fill(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(at + 8), 0);
         if (withIpHeader) p[0] = 0x45;
-        const uint8_t icmp[8] = {
-            0, 0, 0, 0, uint8_t(id >> 8), uint8_t(id), uint8_t(sequence >> 8), uint8_t(sequence)};
-        p.insert(p.end(), icmp, icmp + 8);
-        p.insert(p.end(), data, 'x');
+        p[at + 4] = static_cast<uint8_t>(id >> 8);
+        p[at + 5] = static_cast<uint8_t>(id);
+        p[at + 6] = static_cast<uint8_t>(sequence >> 8);
+        p[at + 7] = static_cast<uint8_t>(sequence);
         return p;
     };
     const struct {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/named_lock.h"
 #include "tests/support/lab.h"
@@ -131,51 +132,42 @@ TEST_F(WizardProcess, OtherWirelessProgramsLockStopsTheWizard) {
         << wizard.Stderr();
 }
 
-TEST_F(WizardProcess, MissingLanguageModule) {
-    const std::string lonely = m_folder + "/bin/qarvel-wizard";
-    std::filesystem::create_directories(m_folder + "/bin");
-    std::filesystem::copy_file(m_program, lonely);
-    Wizard wizard(lonely, m_folder, "1", "wizard");
-    EXPECT_EQ(wizard.WaitExit(10s), 1);
-    EXPECT_NE(wizard.Stderr().find(
-                  "dialog: Error | File missing to load up.  Please re-install this utility."),
-              std::string::npos)
-        << wizard.Stderr();
-}
-
-// The language the user chose last (the welcome page stores it before the sheet starts again
-// in it) has no module beside the program: the same error, not a sheet without texts.
-TEST_F(WizardProcess, ChosenLanguageWithoutItsModule) {
-    const std::string folder = m_folder + "/bin";
-    std::filesystem::create_directories(folder + "/res");
-    std::filesystem::copy_file(m_program, folder + "/qarvel-wizard");
+// A program that misses a file it ships with stops at start with one error, not a sheet
+// without texts or a login with empty credentials: no language module at all, no factory
+// defaults, or no module for the language the user chose last (the welcome page stores the
+// choice before the sheet starts again in it).
+TEST_F(WizardProcess, MissingShippedFileStopsTheStart) {
     const std::filesystem::path build = std::filesystem::path(m_program).parent_path();
-    std::filesystem::copy_file(build / "qarvel-defaults.conf", folder + "/qarvel-defaults.conf");
-    std::filesystem::copy_file(build / "res/RC_English.so", folder + "/res/RC_English.so");
-    std::filesystem::create_directories(m_folder + "/config/QV");
-    std::ofstream(m_folder + "/config/QV/KXT410.conf") << "[Global]\nFirstRun=1\nLangSel=2\n";
-    Wizard wizard(folder + "/qarvel-wizard", m_folder, "1", "wizard");
-    EXPECT_EQ(wizard.WaitExit(10s), 1);
-    EXPECT_NE(wizard.Stderr().find(
-                  "dialog: Error | File missing to load up.  Please re-install this utility."),
-              std::string::npos)
-        << wizard.Stderr();
-}
-
-// A program without its factory defaults file stops at start with the same error.
-TEST_F(WizardProcess, MissingDefaultsFile) {
-    const std::string folder = m_folder + "/bin";
-    std::filesystem::create_directories(folder + "/res");
-    std::filesystem::copy_file(m_program, folder + "/qarvel-wizard");
-    const std::string build = std::filesystem::path(m_program).parent_path();
-    for (const auto& module : std::filesystem::directory_iterator(build + "/res"))
-        std::filesystem::copy_file(module.path(), folder + "/res/" + module.path().filename().string());
-    Wizard wizard(folder + "/qarvel-wizard", m_folder, "1", "wizard");
-    EXPECT_EQ(wizard.WaitExit(10s), 1);
-    EXPECT_NE(wizard.Stderr().find(
-                  "dialog: Error | File missing to load up.  Please re-install this utility."),
-              std::string::npos)
-        << wizard.Stderr();
+    const struct {
+        const char* name;
+        std::vector<std::string> files;  // beside the program, from the build folder
+        const char* profile;
+    } cases[] = {
+        {"no module", {"qarvel-defaults.conf"}, ""},
+        {"no defaults",
+         {"res/RC_English.so", "res/RC_TC.so", "res/RC_Spanish.so", "res/RC_German.so"},
+         ""},
+        {"chosen language missing",
+         {"qarvel-defaults.conf", "res/RC_English.so"},
+         "[Global]\nFirstRun=1\nLangSel=2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = m_folder + "/" + c.name;
+        std::filesystem::create_directories(folder + "/res");
+        std::filesystem::copy_file(m_program, folder + "/qarvel-wizard");
+        for (const std::string& file : c.files)
+            std::filesystem::copy_file(build / file, folder + "/" + file);
+        std::filesystem::remove_all(m_folder + "/config");
+        std::filesystem::create_directories(m_folder + "/config/QV");
+        std::ofstream(m_folder + "/config/QV/KXT410.conf") << c.profile;
+        Wizard wizard(folder + "/qarvel-wizard", m_folder, "1", "wizard");
+        EXPECT_EQ(wizard.WaitExit(10s), 1);
+        EXPECT_NE(wizard.Stderr().find(
+                      "dialog: Error | File missing to load up.  Please re-install this utility."),
+                  std::string::npos)
+            << wizard.Stderr();
+    }
 }
 
 int main(int argc, char** argv) {

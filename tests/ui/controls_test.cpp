@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <QToolTip>
 #include "app/artwork.h"
 #include "app/controls/auto_width_combo_box.h"
 #include "app/controls/ht_rich_edit_ctrl.h"
@@ -214,6 +215,39 @@ TEST_F(Controls, RichEditTrimsOldLinesAndKeepsTheNewestInView) {
     edit.SetFreeze(true);
     EXPECT_TRUE(edit.IsFrozen());
     edit.SetFreeze(false);
+}
+
+// A default button is framed in black like a focused one; its tip is never wider than 400
+// pixels, however long the text.
+TEST_F(Controls, ImageButtonDefaultFrameAndTooltipWidth) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* button = new CImageButton("Go", &window);
+    button->setGeometry(10, 10, 120, 40);
+    window.show();
+    const auto topEdgeIsBlack = [&] {
+        return button->grab().toImage().pixelColor(button->width() / 2, 0) == QColor(Qt::black);
+    };
+    EXPECT_FALSE(topEdgeIsBlack());
+    button->SetDefault(true);
+    EXPECT_TRUE(topEdgeIsBlack());
+
+    const QString longText =
+        QString("The router answers, but its Internet side is not up yet. ").repeated(4).trimmed();
+    button->SetTooltipText(longText);
+    EXPECT_EQ(button->toolTip(), longText) << "a screen reader gets the plain text";
+    QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(button, &hover);
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "qtooltip_label" && w->isVisible()) tip = w;
+    ASSERT_NE(tip, nullptr);
+    EXPECT_LE(tip->width(), CImageButton::kTooltipWidth + 20);
+    EXPECT_GT(tip->height(), 2 * button->fontMetrics().height()) << "wrapped";
+    QToolTip::hideText();
+
+    button->SetTooltipText("Short");
+    EXPECT_EQ(button->ShownTooltip(), "Short");
 }
 
 TEST_F(Controls, StaticTextAndAutoWidthList) {

@@ -90,8 +90,8 @@ TEST(Discovery, VerifyLoginByLoginStyle) {
         test::SimProcess sim(c.sim);
         ASSERT_TRUE(sim.ok());
         uint8_t gotAuthPage = 9;
-        EXPECT_EQ(VerifyLogin(sim.url(), static_cast<uint16_t>(sim.httpPort()), c.user,
-                              c.password, gotAuthPage),
+        EXPECT_EQ(VerifyLogin(sim.url(), static_cast<uint16_t>(sim.httpPort()), c.user, c.password,
+                              gotAuthPage),
                   c.passes)
             << c.password;
         EXPECT_EQ(gotAuthPage, c.gotAuthPage) << c.password;
