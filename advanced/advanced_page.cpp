@@ -12,6 +12,7 @@
 #include "app/text.h"
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/ping.h"
+#include "pcnet/privileges.h"
 #include "router/settings.h"
 
 namespace qarvel {
@@ -163,6 +164,7 @@ void CPspAdvanced::RefreshChain() {
                 repaint();
                 return given;
             },
+        .mayUseNetwork = MayUseNetworkAsNeeded,
     };
     const ChainVerdict verdict = CheckChain(g_settings, m_login, hooks);
     m_bPcOk = verdict.pcOk;

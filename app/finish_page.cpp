@@ -1,8 +1,13 @@
 #include "app/finish_page.h"
+#include "app/msg_dlg.h"
+#include "pcnet/command.h"
 
+#include <unistd.h>
 #include <QCheckBox>
 #include <QDesktopServices>
+
 #include <QUrl>
+#include <optional>
 
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
@@ -36,10 +41,25 @@ constexpr ControlSpec kTemplate[] = {
 constexpr PageActivation kActivation = {
     .enable = {.finish = true}, .show = {.finish = true}, .pageType = 60};
 
-OpenUrlHandler& Handler() {
-    static OpenUrlHandler handler = [](const QString& url) {
+constexpr uint32_t kOpenByHand = 910021;
+
+}  // namespace
+
+void OpenInDesktopBrowser(const QString& url) {
+    if (geteuid() != 0) {
         QDesktopServices::openUrl(QUrl(url));
-    };
+        return;
+    }
+    const std::optional<DesktopUser> user = InvokingDesktopUser();
+    const std::string opener = FindProgram("xdg-open");
+    if (user && !opener.empty() && StartDetached({opener, url.toStdString()}, &*user)) return;
+    ShowMessage(Text(10009), Text(kOpenByHand).replace("%s", url), 0x40);
+}
+
+namespace {
+
+OpenUrlHandler& Handler() {
+    static OpenUrlHandler handler = OpenInDesktopBrowser;
     return handler;
 }
 

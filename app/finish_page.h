@@ -12,6 +12,10 @@ namespace qarvel {
 using OpenUrlHandler = std::function<void(const QString&)>;
 void SetOpenUrlHandler(OpenUrlHandler handler);
 void OpenWebAddress(const QString& url);
+// What OpenWebAddress does unless a handler was set: the desktop's browser, never as root. Run
+// as root (sudo, pkexec), the address opens as the user who asked for it; with nobody to open
+// it for, a box shows it for the user to open.
+void OpenInDesktopBrowser(const QString& url);
 
 class CPspFinish : public CPspEx {
     Q_OBJECT

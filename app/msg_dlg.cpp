@@ -108,7 +108,7 @@ const std::vector<Shown>& Answered() {
     return AnsweredList();
 }
 void QueueFromEnvironment() {
-    const char* answers = std::getenv("QARVEL_MODAL_ANSWERS");
+    const char* answers = secure_getenv("QARVEL_MODAL_ANSWERS");
     if (!answers) return;
     for (const QString& answer : QString(answers).split(',', Qt::SkipEmptyParts))
         QueueAnswer(answer.trimmed().toInt());

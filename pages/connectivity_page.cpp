@@ -7,6 +7,7 @@
 #include "app/psh_main.h"
 #include "app/text.h"
 #include "pcnet/adapter_inventory.h"
+#include "pcnet/privileges.h"
 #include "pcnet/switch_to_dhcp.h"
 #include "platform/language_module.h"
 #include "router/chain_check.h"
@@ -35,6 +36,7 @@ enum : uint32_t {
     kRouterNotFound = 40013,
     kLoginRefused = 40014,
     kSwitchRefused = 40016,
+    kNoPermission = 910020,
 };
 
 constexpr int kPictureBitmap = 4033;
@@ -126,6 +128,11 @@ bool CPspConnectivity::CheckSteps() {
         return false;
     }
 
+    // A program the system does not let near the network would only report a missing router.
+    if (!MayUseNetworkAsNeeded()) {
+        ShowResult(kNoPermission);
+        return false;
+    }
     ShowStep(kLookingForRouter);
     std::string address;
     const bool found = FindRouter(g_settings.routerAddressBytes, address, g_settings.routerPort,

@@ -1,11 +1,14 @@
 #include "pcnet/command.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -96,8 +99,60 @@ int RunCommand(const std::vector<std::string>& argv, int timeoutMs, std::string*
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool StartDetached(const std::vector<std::string>& argv) {
+std::optional<DesktopUser> InvokingDesktopUser() {
+    if (geteuid() != 0) return std::nullopt;
+    for (const char* variable : {"SUDO_UID", "PKEXEC_UID"}) {
+        const char* text = std::getenv(variable);
+        if (!text || !*text) continue;
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long number = std::strtoul(text, &end, 10);
+        if (errno != 0 || *end != '\0' || number == 0 || number > 0x7FFFFFFFul) continue;
+        passwd entry{};
+        passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (getpwuid_r(static_cast<uid_t>(number), &entry, buffer.data(), buffer.size(), &found) !=
+                0 ||
+            !found)
+            continue;
+        DesktopUser user;
+        user.uid = found->pw_uid;
+        user.gid = found->pw_gid;
+        int count = 64;
+        user.groups.resize(static_cast<std::size_t>(count));
+        if (getgrouplist(found->pw_name, found->pw_gid, user.groups.data(), &count) < 0) {
+            user.groups.resize(static_cast<std::size_t>(count));
+            getgrouplist(found->pw_name, found->pw_gid, user.groups.data(), &count);
+        }
+        user.groups.resize(static_cast<std::size_t>(std::max(count, 0)));
+        // The desktop's variables stay; who the user is and where their session lives change.
+        const std::string runtime = "/run/user/" + std::to_string(user.uid);
+        const std::vector<std::string> own = {
+            std::string("HOME=") + found->pw_dir, std::string("USER=") + found->pw_name,
+            std::string("LOGNAME=") + found->pw_name, "XDG_RUNTIME_DIR=" + runtime,
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime + "/bus"};
+        for (char** e = environ; *e; ++e) {
+            const std::string pair = *e;
+            const std::string name = pair.substr(0, pair.find('='));
+            const bool replaced = std::any_of(own.begin(), own.end(), [&](const std::string& o) {
+                return o.compare(0, name.size() + 1, name + "=") == 0;
+            });
+            const bool rootOnly = name == "SUDO_COMMAND" || name == "MAIL" ||
+                                  name.rfind("SUDO_", 0) == 0 || name == "PKEXEC_UID";
+            if (!replaced && !rootOnly) user.environment.push_back(pair);
+        }
+        user.environment.insert(user.environment.end(), own.begin(), own.end());
+        return user;
+    }
+    return std::nullopt;
+}
+
+bool StartDetached(const std::vector<std::string>& argv, const DesktopUser* as) {
     if (argv.empty()) return false;
+    // Made before the fork: the child only makes system calls.
+    std::vector<std::string> environment;
+    if (as) environment = as->environment;
+    std::vector<char*> envp = ArgvPointers(environment);
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return false;
     const pid_t pid = fork();
@@ -114,8 +169,18 @@ bool StartDetached(const std::vector<std::string>& argv) {
         dup2(null, 2);
         for (int fd = 3; fd < 1024; ++fd)
             if (fd != keep) close(fd);
+        // Groups first, the user last; a change that does not hold stops here.
+        if (as && (setgroups(as->groups.size(), as->groups.data()) != 0 || setgid(as->gid) != 0 ||
+                   setuid(as->uid) != 0 || getuid() != as->uid || geteuid() != as->uid)) {
+            const char failed = 1;
+            (void)!write(keep, &failed, 1);
+            _exit(126);
+        }
         auto args = ArgvPointers(argv);
-        execv(args[0], args.data());
+        if (as)
+            execve(args[0], args.data(), envp.data());
+        else
+            execv(args[0], args.data());
         const char failed = 1;  // exec failed: tell the wizard
         (void)!write(keep, &failed, 1);
         _exit(127);

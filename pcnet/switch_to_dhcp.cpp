@@ -1,5 +1,7 @@
 #include "pcnet/switch_to_dhcp.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <set>
@@ -19,7 +21,7 @@ constexpr uint16_t kAddressTries = 20;
 constexpr const char* kDhcpClients[] = {"dhclient", "dhcpcd", "udhcpc"};
 
 std::string Env(const char* name) {
-    const char* value = std::getenv(name);
+    const char* value = secure_getenv(name);
     return value ? value : "";
 }
 
@@ -113,6 +115,9 @@ void RestoreFixedSettings(const std::string& ip, const std::string& client,
 }
 
 bool SwitchWithDhcpClient(const std::string& interface) {
+    // Without NetworkManager only root may change the interface: refuse before anything changes
+    // (and before any program named from outside is looked at).
+    if (geteuid() != 0) return false;
     const std::string client = ChooseDhcpClient();
     const std::string ip = FindProgram("ip");
     if (client.empty() || ip.empty()) return false;  // nothing has been changed yet

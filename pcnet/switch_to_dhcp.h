@@ -5,6 +5,8 @@
 // With NetworkManager managing the interface, its active profile is set to "auto" (and its
 // fixed addresses, gateway and DNS servers cleared) and brought up again. Otherwise the
 // interface's IPv4 addresses and routes are removed and a DHCP client is started for it.
+// The second way needs root; anyone else is refused before anything changes (NetworkManager
+// lets the active local user change a connection).
 // When no usable address comes, what was there is put back: the profile's own addressing, or
 // the interface's addresses and routes (the client stopped first).
 //

@@ -29,6 +29,8 @@ inline constexpr uint32_t kAllTextIds[] = {
     // This program's own: what pictures show, and why a field was refused.
     910001, 910002, 910003, 910004, 910005, 910006, 910007, 910010, 910011, 910012, 910013,
     910014, 910015, 910016, 910017,
+    // A socket the system refused for lack of permission; the address to open by hand.
+    910020, 910021,
 };
 
 }  // namespace qarvel

@@ -7,5 +7,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setFont(qarvel::WizardFont());
     qarvel::CWizardApp wizard;
+    // --tour FOLDER: the demo's headless walk, pictures into FOLDER (see program/tour.h).
+    const QStringList arguments = QApplication::arguments();
+    const qsizetype tour = arguments.indexOf("--tour");
+    if (tour > 0 && tour + 1 < arguments.size()) wizard.SetTourFolder(arguments[tour + 1]);
     return wizard.Run();
 }

@@ -92,7 +92,7 @@ std::unique_ptr<QTimer> TypeRouterPassword(Tour& tour) {
     QObject::connect(timer.get(), &QTimer::timeout, [&tour] {
         auto* box = qobject_cast<CInputDlg*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) return;
-        const char* typed = std::getenv("QARVEL_TOUR_ROUTER_PASSWORD");
+        const char* typed = secure_getenv("QARVEL_TOUR_ROUTER_PASSWORD");
         const std::string password = typed && *typed ? typed : GetRouterDefaults().loginPassword;
         box->Edit()->setText(QString::fromUtf8(password.c_str()));
         Picture(tour, "router-password", box);
@@ -107,7 +107,7 @@ bool On(CPshMain* sheet, PageId id) {
 }
 
 std::string_view Env(const char* name, std::string_view fallback = "") {
-    const char* value = std::getenv(name);
+    const char* value = secure_getenv(name);
     return value && *value ? std::string_view(value) : fallback;
 }
 
@@ -253,6 +253,14 @@ constexpr Action kActions[] = {
          PicturesDuring(tour, {{kMidCheckMs, "checking"}});
          s->PressNext();  // runs the whole check
      }},
+    // What the check said where it did not pass.
+    {"", [](CPshMain* s) { return On(s, PageId::Connectivity); },
+     [](Tour&, CPshMain* s) {
+         const QString status =
+             s->Page(PageId::Connectivity)->Control<CStaticText>(CPspConnectivity::kStatus)->text();
+         std::printf("tour: connectivity says: %s\n", qPrintable(status));
+         std::fflush(stdout);
+     }},
     // A DHCP offer is taken up, as a user would with Next.
     {"after-switch",
      [](CPshMain* s) {
@@ -324,11 +332,12 @@ void Step(const std::shared_ptr<Tour>& tour) {
 
 }  // namespace
 
-void StartTourIfAsked(std::function<CPshMain*()> sheet) {
-    const char* folder = std::getenv("QARVEL_TOUR_DIR");
-    if (!folder || !*folder) return;
+void StartTourIfAsked(const QString& folderArgument, std::function<CPshMain*()> sheet) {
+    QString folder = folderArgument;
+    if (folder.isEmpty()) folder = QString::fromLocal8Bit(secure_getenv("QARVEL_TOUR_DIR"));
+    if (folder.isEmpty()) return;
     auto tour = std::make_shared<Tour>();
-    tour->folder = QString::fromLocal8Bit(folder);
+    tour->folder = folder;
     tour->sheet = std::move(sheet);
     QDir().mkpath(tour->folder);
     // Starts once the sheet runs.

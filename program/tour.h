@@ -1,5 +1,6 @@
 #pragma once
-// The headless tour of the demo: when QARVEL_TOUR_DIR names a folder, the wizard walks the
+// The headless tour of the demo: when the command line (--tour FOLDER) or QARVEL_TOUR_DIR
+// names a folder, the wizard walks the
 // advanced path (the chain check, the PC's information, the connection test) and then the
 // whole guided path (connectivity check, wireless, WAN detection, the WAN type and its
 // settings, store with the router's restart, WAN test, finish) by itself, saves a picture of
@@ -17,7 +18,9 @@ namespace qarvel {
 
 class CPshMain;
 
-// sheet answers the sheet that runs now. Does nothing without QARVEL_TOUR_DIR.
-void StartTourIfAsked(std::function<CPshMain*()> sheet);
+// sheet answers the sheet that runs now. Does nothing without a folder. The environment is
+// not read when the program runs with raised privileges (file capabilities); the command line
+// is the invoker's own word and is.
+void StartTourIfAsked(const QString& folderArgument, std::function<CPshMain*()> sheet);
 
 }  // namespace qarvel

@@ -120,7 +120,7 @@ int CWizardApp::Run() {
             exitCode = 1;
             break;
         }
-        StartTourIfAsked([this] { return m_sheet; });
+        StartTourIfAsked(m_tourFolder, [this] { return m_sheet; });
         {
             CPshMain sheet(BuildPageSet(g_settings));
             m_sheet = &sheet;

@@ -22,6 +22,8 @@ class CWizardApp {
 
     // The whole life of the process; the exit code.
     int Run();
+    // The demo's tour into folder (the command line's --tour FOLDER).
+    void SetTourFolder(const QString& folder) { m_tourFolder = folder; }
 
     // The start language: the system's on a first start (and then stored), the stored choice
     // afterwards.
@@ -38,6 +40,7 @@ class CWizardApp {
     RaiseChannel m_raiseChannel;
     std::unique_ptr<QSocketNotifier> m_raiseNotifier;
     CPshMain* m_sheet = nullptr;
+    QString m_tourFolder;
 };
 
 }  // namespace qarvel

@@ -17,6 +17,10 @@ constexpr int kInternetPingTries = 3;
 // Steps 3 to 5: the router found and logged in to; false ends the check.
 bool CheckRouter(WizardSettings& settings, ChainLoginMemory& memory, const ChainHooks& hooks,
                  uint8_t dhcpEnabled, ChainVerdict& verdict) {
+    if (hooks.mayUseNetwork && !hooks.mayUseNetwork()) {
+        verdict.message = verdict.routerTip = kChainNetworkNotPermitted;
+        return false;
+    }
     std::string address;
     const bool found = FindRouter(settings.routerAddressBytes, address, settings.routerPort,
                                   settings.pcAdapterName.str());

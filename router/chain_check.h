@@ -27,6 +27,7 @@ enum ChainText : uint32_t {
     kChainInternetAnswers = 160014,
     kChainInternetSilent = 160015,
     kChainWanChecking = 160016,
+    kChainNetworkNotPermitted = 910020,  // the system refuses the port or ICMP (ours)
 };
 
 // The public address whose answer proves the Internet (kOutsideAddress is pinged when it
@@ -51,6 +52,8 @@ struct ChainHooks {
     std::function<bool(const std::string& address, int tries)> ping;
     // The router refused the stored login: the user's password, or false when they cancel.
     std::function<bool(std::string& typed)> askPassword;
+    // Whether the system lets the program bind the DHCP client port and ping; none: it does.
+    std::function<bool()> mayUseNetwork;
 };
 
 // Kept for one visit of the page: a router with HTTP authentication was logged in to, so the

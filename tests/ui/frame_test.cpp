@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "app/about_dlg.h"
@@ -268,6 +272,46 @@ TEST_F(Frame, FinishPageOpensTheRouterPageWhenAsked) {
         EXPECT_EQ(opened, c.opened);
     }
     SetOpenUrlHandler([](const QString&) {});
+}
+
+// Run as root, the browser starts as the user who asked for the program (SUDO_UID), never as
+// root; with nobody to start it for, a box shows the address. A stand-in xdg-open tells who
+// ran it and for which address.
+TEST_F(Frame, BrowserNeverRunsAsRoot) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, as in the lab";
+    char pattern[] = "/tmp/qarvel-browser-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    chmod(folder.c_str(), 0777);
+    const std::string seen = folder + "/seen";
+    {
+        std::ofstream opener(folder + "/xdg-open");
+        opener << "#!/bin/sh\necho \"$(id -u) $HOME $1\" > " << seen << "\n";
+    }
+    chmod((folder + "/xdg-open").c_str(), 0755);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (folder + ":" + path).c_str(), 1);
+
+    setenv("SUDO_UID", "65534", 1);
+    OpenInDesktopBrowser("http://192.168.123.254");
+    std::string line;
+    for (int i = 0; i < 100 && line.empty(); ++i) {
+        QTest::qWait(20);
+        std::ifstream file(seen);
+        std::getline(file, line);
+    }
+    EXPECT_EQ(line, "65534 /nonexistent http://192.168.123.254");
+    EXPECT_TRUE(modal_seam::Answered().empty());
+
+    unsetenv("SUDO_UID");
+    modal_seam::QueueAnswer(kIdOk);
+    OpenInDesktopBrowser("http://192.168.123.254:8080");
+    ASSERT_EQ(modal_seam::Answered().size(), 1u);
+    EXPECT_TRUE(modal_seam::Answered()[0].text.contains("http://192.168.123.254:8080"));
+    EXPECT_EQ(modal_seam::Answered()[0].text,
+              Text(910021).replace("%s", "http://192.168.123.254:8080"));
+    modal_seam::Clear();
+    setenv("PATH", path.c_str(), 1);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(Frame, HelpFollowsThePageType) {
