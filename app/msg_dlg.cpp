@@ -185,7 +185,10 @@ void CMsgDlg::Prepare() {
         edit->setPalette(pal);
     }
     setWindowTitle(m_caption);
-    FindControl<CStaticText>(this, m_textId)->setText(m_text);
+    auto* message = FindControl<CStaticText>(this, m_textId);
+    message->setText(m_text);
+    // The text can be selected and copied (an address to open by hand, for one).
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_result = kIdCancel;
 
     auto* icon = FindControl<CImageButton>(this, m_iconButtonId);

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/program_path.h"
 
@@ -43,13 +44,30 @@ RouterDefaults ParseRouterDefaults(std::string_view text) {
     return d;
 }
 
+std::vector<std::string> DefaultsFileCandidates(const std::string& programFolder) {
+    std::vector<std::string> files;
+    // Installed: the program lies in <root>/usr/lib/qarvel and the defaults in
+    // <root>/etc/qarvel (root is "/" unless the package was unpacked elsewhere).
+    constexpr std::string_view kInstalled = "/usr/lib/qarvel";
+    if (programFolder.size() >= kInstalled.size() &&
+        programFolder.compare(programFolder.size() - kInstalled.size(), kInstalled.size(),
+                              kInstalled) == 0)
+        files.push_back(programFolder.substr(0, programFolder.size() - kInstalled.size()) +
+                        "/etc/qarvel/defaults.conf");
+    files.push_back(programFolder + "/" + kDefaultsFileName);
+    return files;
+}
+
 const RouterDefaults& GetRouterDefaults() {
     static const RouterDefaults defaults = [] {
-        std::ifstream in(ProgramDirectory() + "/" + kDefaultsFileName);
-        if (!in) return RouterDefaults{};
-        std::ostringstream content;
-        content << in.rdbuf();
-        return ParseRouterDefaults(content.str());
+        for (const std::string& path : DefaultsFileCandidates(ProgramDirectory())) {
+            std::ifstream in(path);
+            if (!in) continue;
+            std::ostringstream content;
+            content << in.rdbuf();
+            return ParseRouterDefaults(content.str());
+        }
+        return RouterDefaults{};
     }();
     return defaults;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qarvel {
 
@@ -18,6 +19,10 @@ struct RouterDefaults {
 };
 
 inline constexpr const char* kDefaultsFileName = "qarvel-defaults.conf";
+
+// Where the defaults are looked for, first to last, for a program in programFolder: the
+// package's conffile where the program is installed, then the file beside the program.
+std::vector<std::string> DefaultsFileCandidates(const std::string& programFolder);
 
 // Reads "login.user", "login.password", "wireless.key", "phonebook.folder" and
 // "connection_test.web_host"; blank lines and lines starting with '#' are skipped, blanks around

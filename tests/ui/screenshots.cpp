@@ -98,6 +98,13 @@ int main(int argc, char** argv) {
             question.Prepare();
             Save(&question, prefix + "exit-question.png");
         }
+        {
+            // Run as root with nobody to open the router's page for.
+            CMsgDlg address(Text(10009), Text(910021).replace("%s", "http://192.168.123.254"),
+                            0x40);
+            address.Prepare();
+            Save(&address, prefix + "open-by-hand.png");
+        }
         FreeLanguageModule();
     }
     return 0;

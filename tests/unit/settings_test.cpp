@@ -50,6 +50,19 @@ TEST(Defaults, ParserSkipsCommentsAndTrims) {
     EXPECT_EQ(d.wirelessKey, "");
 }
 
+// Installed, the package's conffile under the install root's etc comes first (the root is "/"
+// or wherever the package was unpacked); the file beside the program is the fallback.
+TEST(Defaults, ConffileFirstWhereInstalled) {
+    using Files = std::vector<std::string>;
+    EXPECT_EQ(DefaultsFileCandidates("/usr/lib/qarvel"),
+              Files({"/etc/qarvel/defaults.conf", "/usr/lib/qarvel/qarvel-defaults.conf"}));
+    EXPECT_EQ(DefaultsFileCandidates("/tmp/unpacked/usr/lib/qarvel"),
+              Files({"/tmp/unpacked/etc/qarvel/defaults.conf",
+                     "/tmp/unpacked/usr/lib/qarvel/qarvel-defaults.conf"}));
+    EXPECT_EQ(DefaultsFileCandidates("/home/dev/qarvel/build/bin"),
+              Files({"/home/dev/qarvel/build/bin/qarvel-defaults.conf"}));
+}
+
 TEST(Settings, ResetValues) {
     g_settings.staticWan.ipAddress = "1.2.3.4";
     g_settings.pppoeWan.userName = "u";

@@ -1,0 +1,173 @@
+// The Debian package as a user gets it: unpacked into a folder of its own (dpkg-deb -x), the
+// program file given the capabilities its postinst gives it (or not), and run as an ordinary
+// user (nobody) through the demo's tour against the simulated router.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/lab.h"
+
+using namespace qarvel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kNobody = "65534";
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+};
+
+class Package : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* folder = std::getenv("QARVEL_PACKAGE_DIR");
+        ASSERT_NE(folder, nullptr);
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".deb") m_deb = entry.path();
+        ASSERT_FALSE(m_deb.empty()) << "no package in " << folder;
+        char pattern[] = "/tmp/qarvel-package-XXXXXX";
+        m_folder = mkdtemp(pattern);
+        chmod(m_folder.c_str(), 0755);
+        ASSERT_EQ(RunProgram({"dpkg-deb", "-x", m_deb.string(), m_folder + "/root"}), 0);
+        m_program = m_folder + "/root/usr/lib/qarvel/qarvel-wizard";
+        // The user's own folders.
+        for (const char* sub : {"home/config", "home/run", "home/tour", "home/env-tour"})
+            fs::create_directories(m_folder + "/" + sub);
+        chmod((m_folder + "/home/run").c_str(), 0700);
+        ASSERT_EQ(RunProgram({"chown", "-R", "65534:65534", m_folder + "/home"}), 0);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    void GiveCapabilities() {
+        ASSERT_EQ(RunProgram({"setcap", "cap_net_bind_service,cap_net_raw+ep", m_program}), 0);
+    }
+
+    // The installed command run as nobody with a clean environment and the extra variables,
+    // ended after seconds; its exit code and what it printed.
+    Outcome RunAsNobody(const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& variables, int seconds) {
+        const std::string home = m_folder + "/home";
+        std::vector<std::string> argv = {"timeout",
+                                         std::to_string(seconds),
+                                         "setpriv",
+                                         std::string("--reuid=") + kNobody,
+                                         std::string("--regid=") + kNobody,
+                                         "--clear-groups",
+                                         "env",
+                                         "-i",
+                                         "PATH=/usr/bin:/bin",
+                                         "HOME=" + home,
+                                         "XDG_CONFIG_HOME=" + home + "/config",
+                                         "XDG_RUNTIME_DIR=" + home + "/run",
+                                         "QT_QPA_PLATFORM=offscreen"};
+        argv.insert(argv.end(), variables.begin(), variables.end());
+        argv.push_back(m_folder + "/root/usr/bin/qarvel-wizard");
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+
+        int pipeFds[2];
+        Outcome outcome;
+        if (pipe(pipeFds) != 0) return outcome;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(pipeFds[1], STDOUT_FILENO);
+            close(pipeFds[0]);
+            std::vector<char*> args;
+            for (auto& a : argv) args.push_back(a.data());
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        char buffer[4096];
+        for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
+            outcome.out.append(buffer, static_cast<std::size_t>(n));
+        close(pipeFds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return outcome;
+    }
+
+    static std::size_t Pictures(const std::string& folder) {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            count += entry.path().extension() == ".png";
+        return count;
+    }
+
+    fs::path m_deb;
+    std::string m_folder;
+    std::string m_program;
+};
+
+}  // namespace
+
+// With its capabilities the program finds the router (UDP 68), logs in, stores the settings,
+// pings the router back after its restart, and reaches the finish page, all as nobody.
+TEST_F(Package, WithItsCapabilitiesAnOrdinaryUserSetsTheRouterUp) {
+    ASSERT_TRUE(UseScenario("dhcp-open"));
+    GiveCapabilities();
+    const Outcome run = RunAsNobody({"--tour", m_folder + "/home/tour"}, {}, 240);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("tour: guided path"), std::string::npos) << run.out;
+    EXPECT_GT(Pictures(m_folder + "/home/tour"), 10u);
+    const std::vector<std::string> targets = LabRequestTargets();
+    const auto asked = [&](const std::string& prefix) {
+        for (const std::string& t : targets)
+            if (t.rfind(prefix, 0) == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(asked("/cgi-bin/prim?")) << LabLog();
+    EXPECT_TRUE(asked("/cgi-bin/rebo?")) << LabLog();
+}
+
+// Without them the connectivity check says that the system refused, instead of sending the
+// user to check a cable; the environment's tour folder is honoured by a program without
+// raised privileges.
+TEST_F(Package, WithoutCapabilitiesThePageSaysWhy) {
+    ASSERT_TRUE(UseScenario("dhcp-open"));
+    const Outcome run = RunAsNobody({}, {"QARVEL_TOUR_DIR=" + m_folder + "/home/env-tour"}, 120);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("tour: connectivity says: This program may not use the network"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("tour: guided path"), std::string::npos);
+    EXPECT_GT(Pictures(m_folder + "/home/env-tour"), 0u);
+}
+
+// A program with raised capabilities reads none of the test seams: the tour folder and the
+// DHCP client named in the environment are ignored. The PC's fixed address is in another
+// subnet, so the page offers the switch to DHCP and the tour takes it up.
+TEST_F(Package, WithCapabilitiesTheEnvironmentSeamsAreIgnored) {
+    ASSERT_TRUE(UseScenario("fixed-other-subnet"));
+    GiveCapabilities();
+    const std::string marker = m_folder + "/home/client-ran";
+    const std::string client = m_folder + "/fake-dhclient";
+    std::ofstream(client) << "#!/bin/sh\ntouch " << marker << "\n";
+    chmod(client.c_str(), 0755);
+
+    Outcome run = RunAsNobody({}, {"QARVEL_TOUR_DIR=" + m_folder + "/home/env-tour"}, 6);
+    EXPECT_EQ(run.exitCode, 124) << "no tour: the welcome page waits for its user";
+    EXPECT_EQ(Pictures(m_folder + "/home/env-tour"), 0u);
+
+    run = RunAsNobody({"--tour", m_folder + "/home/tour"}, {"QARVEL_DHCP_CLIENT=" + client}, 120);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("tour: connectivity says:"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(marker)) << "the named DHCP client ran";
+}
+
+int main(int argc, char** argv) {
+    RequireLab();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
