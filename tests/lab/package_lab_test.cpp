@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pcnet/adapter_inventory.h"
 #include "tests/support/lab.h"
 
 using namespace qarvel::test;
@@ -164,6 +165,12 @@ TEST_F(Package, WithCapabilitiesTheEnvironmentSeamsAreIgnored) {
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("tour: connectivity says:"), std::string::npos) << run.out;
     EXPECT_FALSE(fs::exists(marker)) << "the named DHCP client ran";
+    // Without NetworkManager an ordinary user's switch is refused before anything changes.
+    std::vector<qarvel::AdapterEntry> adapters;
+    ASSERT_TRUE(qarvel::ListAdapters(adapters));
+    ASSERT_FALSE(adapters.empty());
+    EXPECT_EQ(adapters.front().ipAddress, "10.0.0.10");
+    EXPECT_EQ(adapters.front().gateway, "10.0.0.1");
 }
 
 int main(int argc, char** argv) {
