@@ -89,8 +89,12 @@ QImage RenderCovering(int id, QSize size, qreal ratio) {
     return cut;
 }
 
+QString PrerenderedFileName(int id, int ratio) {
+    return QString("%1@%2x.argb32").arg(id).arg(ratio);
+}
+
 QString PrerenderedName(int id, int ratio) {
-    return QString(":/prerendered/%1@%2x.argb32").arg(id).arg(ratio);
+    return ":/prerendered/" + PrerenderedFileName(id, ratio);
 }
 
 QByteArray PrerenderedFile(const QImage& picture, QSize size) {

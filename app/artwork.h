@@ -23,7 +23,9 @@ QImage RenderCovering(int id, QSize size, qreal ratio);
 
 // The build-time copy of a covering picture: a 16-byte header (four little-endian 32-bit
 // numbers: logical width, logical height, pixel width, pixel height) and the pixels as
-// premultiplied ARGB32 rows, in the resource PrerenderedName(id, ratio).
+// premultiplied ARGB32 rows, in the resource PrerenderedName(id, ratio), made by the build as
+// the file PrerenderedFileName(id, ratio).
+QString PrerenderedFileName(int id, int ratio);
 QString PrerenderedName(int id, int ratio);
 QByteArray PrerenderedFile(const QImage& picture, QSize size);
 // The picture kept in data when it was made for size at ratio; a null image otherwise. The

@@ -24,9 +24,7 @@ int main(int argc, char** argv) {
     const QSize size = CPspWelcome::SidePictureSize();
     for (const int ratio : {1, 2}) {
         const QImage picture = qarvel::RenderCovering(CPspWelcome::kSideBitmap, size, ratio);
-        // The resource name without its ":/prerendered/" prefix.
-        const QString name =
-            qarvel::PrerenderedName(CPspWelcome::kSideBitmap, ratio).section('/', -1);
+        const QString name = qarvel::PrerenderedFileName(CPspWelcome::kSideBitmap, ratio);
         QFile file(QString::fromLocal8Bit(argv[1]) + "/" + name);
         if (picture.isNull() || !file.open(QIODevice::WriteOnly) ||
             file.write(qarvel::PrerenderedFile(picture, size)) < 0) {

@@ -6,8 +6,9 @@
 
 namespace qarvel::bench {
 
-inline double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
+template <class T>
+T Median(std::vector<T> values) {
+    if (values.empty()) return T{};
     std::sort(values.begin(), values.end());
     const std::size_t half = values.size() / 2;
     return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;

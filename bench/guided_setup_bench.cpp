@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_stats.h"
 #include "tests/support/lab.h"
 #include "tests/support/sim_process.h"
 
@@ -63,13 +64,9 @@ bool TourOnce(const std::string& folder, Run& run) {
            run.waitSeconds > 0;
 }
 
-template <class T>
-T Median(std::vector<T> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
+
+using qarvel::bench::Median;
 
 int main(int argc, char** argv) {
     qarvel::test::RequireLab();

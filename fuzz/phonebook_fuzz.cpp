@@ -7,15 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_require.h"
 #include "pcnet/ras_entry_list.h"
 
 using namespace qarvel;
+using qarvel::fuzz::Require;
 
 namespace {
-
-void Require(bool condition) {
-    if (!condition) __builtin_trap();
-}
 
 void RequireSane(const RasEntry& entry) {
     Require(entry.kind == RasKind::None || entry.kind == RasKind::Pppoe ||

@@ -5,17 +5,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz/fuzz_require.h"
 #include "router/settings.h"
 #include "router/status_readers.h"
 #include "router/wan_writer.h"
 
 using namespace qarvel;
+using qarvel::fuzz::Require;
 
 namespace {
-
-void Require(bool condition) {
-    if (!condition) __builtin_trap();
-}
 
 template <std::size_t Width>
 void RequireFits(const FixedText<Width>& text) {

@@ -8,19 +8,13 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_require.h"
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/ping.h"
 #include "pcnet/switch_to_dhcp.h"
 
 using namespace qarvel;
-
-namespace {
-
-void Require(bool condition) {
-    if (!condition) __builtin_trap();
-}
-
-}  // namespace
+using qarvel::fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // Only IPv4 servers come out, each a dotted quad.

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -75,27 +74,8 @@ class Package : public ::testing::Test {
         argv.push_back(m_folder + "/root/usr/bin/qarvel-wizard");
         argv.insert(argv.end(), arguments.begin(), arguments.end());
 
-        int pipeFds[2];
         Outcome outcome;
-        if (pipe(pipeFds) != 0) return outcome;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dup2(pipeFds[1], STDOUT_FILENO);
-            close(pipeFds[0]);
-            std::vector<char*> args;
-            for (auto& a : argv) args.push_back(a.data());
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        close(pipeFds[1]);
-        char buffer[4096];
-        for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
-            outcome.out.append(buffer, static_cast<std::size_t>(n));
-        close(pipeFds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.exitCode = RunProgram(argv, &outcome.out);
         return outcome;
     }
 

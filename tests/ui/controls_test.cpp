@@ -309,7 +309,7 @@ TEST_F(Controls, EveryPictureIsDrawnAtTheSizeOfItsPlace) {
 TEST_F(Controls, WelcomePictureBuiltAheadIsTheOneThePageShows) {
     const QSize size = CPspWelcome::SidePictureSize();
     for (const int ratio : {1, 2}) {
-        const QString name = PrerenderedName(CPspWelcome::kSideBitmap, ratio).section('/', -1);
+        const QString name = PrerenderedFileName(CPspWelcome::kSideBitmap, ratio);
         QFile file(QStringLiteral(QARVEL_PRERENDERED_DIR "/") + name);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
         const QByteArray data = file.readAll();
