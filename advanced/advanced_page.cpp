@@ -11,6 +11,7 @@
 #include "app/psh_main.h"
 #include "app/text.h"
 #include "pcnet/adapter_inventory.h"
+#include "pcnet/net_probe.h"
 #include "pcnet/ping.h"
 #include "pcnet/privileges.h"
 #include "router/settings.h"
@@ -165,6 +166,7 @@ void CPspAdvanced::RefreshChain() {
                 return given;
             },
         .mayUseNetwork = MayUseNetworkAsNeeded,
+        .discoverRouter = DiscoverRouter,
     };
     const ChainVerdict verdict = CheckChain(g_settings, m_login, hooks);
     m_bPcOk = verdict.pcOk;

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "pcnet/net_probe.h"
 #include "router/discovery.h"
 #include "router/settings.h"
 #include "tests/support/lab.h"
@@ -14,7 +15,7 @@ static void BM_FindRouterAndLogin(benchmark::State& state) {
     ResetSettings();
     for (auto _ : state) {
         std::string address;
-        if (!FindRouter(g_settings.routerAddressBytes, address, g_settings.routerPort)) {
+        if (!FindRouter(DiscoverRouter, g_settings.routerAddressBytes, address, g_settings.routerPort)) {
             state.SkipWithError("router not found");
             break;
         }

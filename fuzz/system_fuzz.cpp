@@ -10,7 +10,7 @@
 
 #include "fuzz/fuzz_require.h"
 #include "pcnet/adapter_inventory.h"
-#include "pcnet/ping.h"
+#include "pcnet/icmp_pinger.h"
 #include "pcnet/switch_to_dhcp.h"
 
 using namespace qarvel;

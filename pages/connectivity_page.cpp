@@ -7,6 +7,7 @@
 #include "app/psh_main.h"
 #include "app/text.h"
 #include "pcnet/adapter_inventory.h"
+#include "pcnet/net_probe.h"
 #include "pcnet/privileges.h"
 #include "pcnet/switch_to_dhcp.h"
 #include "platform/language_module.h"
@@ -135,7 +136,7 @@ bool CPspConnectivity::CheckSteps() {
     }
     ShowStep(kLookingForRouter);
     std::string address;
-    const bool found = FindRouter(g_settings.routerAddressBytes, address, g_settings.routerPort,
+    const bool found = FindRouter(DiscoverRouter, g_settings.routerAddressBytes, address, g_settings.routerPort,
                                   g_settings.pcAdapterName.str());
     g_settings.routerAddress = address;
     if (!found) {

@@ -1,47 +1,13 @@
 #pragma once
 // ICMP echo: is an address reachable? One pinger per ping call.
 
-#include <cstdint>
 #include <string>
 
 namespace qarvel {
 
-inline constexpr const char kPingPayload[] = "#Ping by Vexo/0293";  // 18 bytes sent
-
-// What one received packet means to a ping: nothing, the echo reply to our request, or an
-// ICMP error that quotes our request. A raw socket hands packets with their IP header.
-enum class IcmpVerdict { Ignore, Reply, ErrorForUs };
-IcmpVerdict ClassifyIcmpPacket(const uint8_t* packet, std::size_t length, bool raw, uint16_t id,
-                               uint16_t sequence, uint16_t payloadSize);
-
-class IcmpPinger {
-  public:
-    IcmpPinger() = default;
-    ~IcmpPinger() { Close(); }
-    IcmpPinger(const IcmpPinger&) = delete;
-    IcmpPinger& operator=(const IcmpPinger&) = delete;
-
-    // An ICMP datagram socket where the system allows it, else a raw one.
-    bool Open();
-    // One echo request; true only for an echo reply to this very request (identifier and
-    // sequence) carrying payloadSize bytes within timeoutMs. An ICMP error is a failure.
-    bool EchoOnce();
-    void Close();
-
-    std::string target = "127.0.0.1";
-    uint8_t ttl = 128;
-    uint8_t tos = 0;
-    uint16_t payloadSize = 18;
-    uint32_t timeoutMs = 1000;
-
-  private:
-    int m_socket = -1;
-    bool m_raw = false;
-    uint16_t m_id = 0;
-    uint16_t m_sequence = 0;
-};
-
-// Up to tries echo requests, 500 ms apart (also after the last failure).
+// Up to tries echo requests, 500 ms apart (also after the last failure). The wizard's own
+// datagram ICMP socket where the system allows it, else the network helper's raw one (then
+// at most 20 tries). An address that is not a host's dotted quad fails every try.
 bool Ping(const std::string& address, int tries);
 bool PingRouter(const std::string& address);
 

@@ -1,12 +1,12 @@
 #pragma once
 // What the system lets this program do on the network. Finding the router binds the DHCP client
-// port (68) and the checks ping; an ordinary user may do neither unless the program file
-// carries the capabilities its package gives it (or the system allows datagram ICMP).
+// port (68) and the checks ping; an ordinary user may do neither. The network helper beside the
+// program carries the capabilities for both (or the system allows datagram ICMP).
 
 namespace qarvel {
 
-// False only when the system refuses the port or every kind of ICMP socket for lack of
-// permission; any other trouble is left to the step that meets it.
+// False when the helper may not bind the port (missing, not runnable, or without its
+// capability), or when neither it nor this program may open an ICMP socket.
 bool MayUseNetworkAsNeeded();
 
 }  // namespace qarvel

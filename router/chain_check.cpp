@@ -22,8 +22,8 @@ bool CheckRouter(WizardSettings& settings, ChainLoginMemory& memory, const Chain
         return false;
     }
     std::string address;
-    const bool found = FindRouter(settings.routerAddressBytes, address, settings.routerPort,
-                                  settings.pcAdapterName.str());
+    const bool found = FindRouter(hooks.discoverRouter, settings.routerAddressBytes, address,
+                                  settings.routerPort, settings.pcAdapterName.str());
     settings.routerAddress = address;
     if (!found) {
         verdict.message = verdict.routerTip = kChainNoRouter;

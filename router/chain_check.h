@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "router/discovery.h"
 #include "router/sequence_hooks.h"
 
 namespace qarvel {
@@ -54,6 +55,8 @@ struct ChainHooks {
     std::function<bool(std::string& typed)> askPassword;
     // Whether the system lets the program bind the DHCP client port and ping; none: it does.
     std::function<bool()> mayUseNetwork;
+    // The discovery exchange (the PC side's network helper sends it).
+    RouterSearch discoverRouter;
 };
 
 // Kept for one visit of the page: a router with HTTP authentication was logged in to, so the

@@ -6,14 +6,11 @@
 #include "router/http_client.h"
 #include "router/settings.h"
 #include "router/tcp_client.h"
-#include "router/udp_endpoint.h"
 #include "router/validators.h"
 
 namespace qarvel {
 namespace {
 
-constexpr uint16_t kServerPort = 67;
-constexpr uint16_t kClientPort = 68;
 constexpr const char* kOpenMarker = "--CAS:8003";
 constexpr const char* kRefusedMarker = "alert(";
 constexpr const char* kNotLoggedInMarker = ";login=false;";
@@ -42,45 +39,6 @@ struct Tokenizer {
 };
 
 }  // namespace
-
-std::array<uint8_t, kDiscoverySize> BuildDiscoveryDatagram() {
-    std::array<uint8_t, kDiscoverySize> d{};
-    d[0] = 0xC0;
-    d[1] = 0x01;
-    d[2] = 0x01;
-    std::memcpy(&d[108], "Tavlok", 6);
-    return d;
-}
-
-std::array<uint8_t, kDhcpProbeSize> BuildDhcpProbeDatagram() {
-    std::array<uint8_t, kDhcpProbeSize> d{};
-    d[0] = 1;
-    d[1] = 1;
-    d[2] = 6;
-    WriteU32BE(&d[4], 0x02930293);
-    WriteU32BE(&d[236], 0x63825363);
-    d[240] = 53;
-    d[241] = 1;
-    d[242] = 1;
-    d[243] = 255;
-    return d;
-}
-
-bool DiscoverRouter(uint8_t address[4], const std::string& interface) {
-    std::memset(address, 0, 4);
-    UdpEndpoint endpoint;
-    endpoint.SetDevice(interface);
-    endpoint.SetAddress("255.255.255.255");
-    endpoint.SetRemotePort(kServerPort);
-    endpoint.SetLocalPort(kClientPort);
-    if (!endpoint.OpenBound()) return false;
-    const auto datagram = BuildDiscoveryDatagram();
-    endpoint.SetPayload(datagram.data(), datagram.size());
-    bool found = endpoint.SendTo(1) && endpoint.Receive(1, 0);
-    if (found) endpoint.GetSenderAddress(address);
-    endpoint.Close();
-    return found;
-}
 
 uint16_t PortFromRedirect(std::string_view reply, uint16_t startPort) {
     if (reply.size() <= 13 || reply.substr(0, 12) != "HTTP/1.0 301") return startPort;
@@ -118,12 +76,12 @@ uint16_t ProbeWebPort(const std::string& address, uint16_t startPort) {
     return port;
 }
 
-bool FindRouter(uint8_t addressBytes[4], std::string& addressText, uint16_t& port,
-                const std::string& interface) {
+bool FindRouter(const RouterSearch& discover, uint8_t addressBytes[4], std::string& addressText,
+                uint16_t& port, const std::string& interface) {
     std::memset(addressBytes, 0, 4);
     addressText.clear();
     port = 80;
-    if (!DiscoverRouter(addressBytes, interface)) return false;
+    if (!discover(addressBytes, interface)) return false;
     addressText = FormatIpv4(addressBytes);
     port = ProbeWebPort(addressText, 80);
     return true;
@@ -158,23 +116,6 @@ bool VerifyLogin(const std::string& url, uint16_t port, const std::string& user,
     if (!HttpGetAuth(url, port, user, password, reply, kHttpTimeoutSeconds)) return false;
     gotAuthPage = 1;
     return !Contains(reply, kRefusedMarker) && !Contains(reply, kNotLoggedInMarker);
-}
-
-bool ProbeDhcpServer(uint8_t& answered, const std::string& interface) {
-    answered = 0;
-    UdpEndpoint receiver;
-    receiver.SetLocalPort(kClientPort);
-    if (!receiver.OpenBound()) return false;
-    UdpEndpoint sender;
-    sender.SetDevice(interface);
-    sender.SetAddress("255.255.255.255");
-    sender.SetRemotePort(kServerPort);
-    if (!sender.OpenSender()) return false;
-    const auto datagram = BuildDhcpProbeDatagram();
-    sender.SetPayload(datagram.data(), datagram.size());
-    if (!sender.SendTo(1)) return false;
-    answered = receiver.Receive(2, 0) ? 1 : 0;
-    return true;
 }
 
 void PresetCredentials(WizardSettings& settings, uint8_t needsAuth) {

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "pcnet/adapter_inventory.h"
+#include "pcnet/net_probe.h"
+#include "pcnet/icmp_pinger.h"
 #include "pcnet/ping.h"
 #include "router/discovery.h"
 #include "router/settings.h"
@@ -44,7 +46,7 @@ class Lab : public ::testing::Test {
     // FindRouter into the settings record, as the pages do.
     bool Find() {
         std::string address;
-        const bool ok = FindRouter(g_settings.routerAddressBytes, address, g_settings.routerPort);
+        const bool ok = FindRouter(DiscoverRouter, g_settings.routerAddressBytes, address, g_settings.routerPort);
         g_settings.routerAddress = address;
         return ok;
     }

@@ -1,6 +1,7 @@
-// The Debian package as a user gets it: unpacked into a folder of its own (dpkg-deb -x), the
-// program file given the capabilities its postinst gives it (or not), and run as an ordinary
-// user (nobody) through the demo's tour against the simulated router.
+// The Debian package as a user gets it: unpacked into a folder of its own (dpkg-deb -x), its
+// postinst run on that folder (or not), and the wizard run as an ordinary user (nobody)
+// through the demo's tour against the simulated router. Only the network helper carries
+// capabilities; the wizard, and whatever plugin a user makes it load, carry none.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,10 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "pcnet/adapter_inventory.h"
+#include "platform/program_path.h"
 #include "tests/support/lab.h"
 
 using namespace qarvel::test;
@@ -39,7 +42,7 @@ class Package : public ::testing::Test {
         m_folder = mkdtemp(pattern);
         chmod(m_folder.c_str(), 0755);
         ASSERT_EQ(RunProgram({"dpkg-deb", "-x", m_deb.string(), m_folder + "/root"}), 0);
-        m_program = m_folder + "/root/usr/lib/qarvel/qarvel-wizard";
+        ASSERT_EQ(RunProgram({"dpkg-deb", "-e", m_deb.string(), m_folder + "/control"}), 0);
         // The user's own folders.
         for (const char* sub : {"home/config", "home/run", "home/tour", "home/env-tour"})
             fs::create_directories(m_folder + "/" + sub);
@@ -48,8 +51,24 @@ class Package : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(m_folder); }
 
-    void GiveCapabilities() {
-        ASSERT_EQ(RunProgram({"setcap", "cap_net_bind_service,cap_net_raw+ep", m_program}), 0);
+    // The package's own postinst, pointed at the unpacked files instead of /usr.
+    void RunPostinst() {
+        std::ifstream in(m_folder + "/control/postinst");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string installed = "/usr/lib/qarvel/",
+                          unpacked = m_folder + "/root/usr/lib/qarvel/";
+        for (auto at = text.find(installed); at != std::string::npos;
+             at = text.find(installed, at + unpacked.size()))
+            text.replace(at, installed.size(), unpacked);
+        const std::string script = m_folder + "/postinst";
+        std::ofstream(script) << text;
+        ASSERT_EQ(RunProgram({"sh", script, "configure"}), 0);
+    }
+    // What getcap reports for the unpacked files: "path capabilities" lines.
+    std::string FilesWithCapabilities() {
+        std::string listing;
+        RunProgram({"getcap", "-r", m_folder + "/root"}, &listing);
+        return listing;
     }
 
     // The installed command run as nobody with a clean environment and the extra variables,
@@ -88,16 +107,20 @@ class Package : public ::testing::Test {
 
     fs::path m_deb;
     std::string m_folder;
-    std::string m_program;
 };
 
 }  // namespace
 
-// With its capabilities the program finds the router (UDP 68), logs in, stores the settings,
-// pings the router back after its restart, and reaches the finish page, all as nobody.
-TEST_F(Package, WithItsCapabilitiesAnOrdinaryUserSetsTheRouterUp) {
+// After the postinst only the helper carries capabilities, and through it the wizard finds
+// the router (UDP 68), logs in, stores the settings, pings the router back after its restart
+// (raw ICMP: the lab keeps datagram ICMP from everyone), and reaches the finish page, as
+// nobody.
+TEST_F(Package, WithTheHelpersCapabilitiesAnOrdinaryUserSetsTheRouterUp) {
     ASSERT_TRUE(UseScenario("dhcp-open"));
-    GiveCapabilities();
+    RunPostinst();
+    EXPECT_EQ(
+        FilesWithCapabilities(),
+        m_folder + "/root/usr/lib/qarvel/qarvel-netprobe cap_net_bind_service,cap_net_raw=ep\n");
     const Outcome run = RunAsNobody({"--tour", m_folder + "/home/tour"}, {}, 240);
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("tour: guided path"), std::string::npos) << run.out;
@@ -112,9 +135,8 @@ TEST_F(Package, WithItsCapabilitiesAnOrdinaryUserSetsTheRouterUp) {
     EXPECT_TRUE(asked("/cgi-bin/rebo?")) << LabLog();
 }
 
-// Without them the connectivity check says that the system refused, instead of sending the
-// user to check a cable; the environment's tour folder is honoured by a program without
-// raised privileges.
+// Without them (a file system that holds no file capabilities) the connectivity check says
+// that the system refused, instead of sending the user to check a cable.
 TEST_F(Package, WithoutCapabilitiesThePageSaysWhy) {
     ASSERT_TRUE(UseScenario("dhcp-open"));
     const Outcome run = RunAsNobody({}, {"QARVEL_TOUR_DIR=" + m_folder + "/home/env-tour"}, 120);
@@ -126,26 +148,35 @@ TEST_F(Package, WithoutCapabilitiesThePageSaysWhy) {
     EXPECT_GT(Pictures(m_folder + "/home/env-tour"), 0u);
 }
 
-// A program with raised capabilities reads none of the test seams: the tour folder and the
-// DHCP client named in the environment are ignored. The PC's fixed address is in another
-// subnet, so the page offers the switch to DHCP and the tour takes it up.
-TEST_F(Package, WithCapabilitiesTheEnvironmentSeamsAreIgnored) {
+// A shared object that a user names through Qt's variables or options is loaded by the
+// wizard, as by any Qt program; it finds no capability to use and cannot capture traffic.
+TEST_F(Package, APluginTheUserNamesRunsWithoutAnyCapability) {
+    ASSERT_TRUE(UseScenario("dhcp-open"));
+    RunPostinst();
+    const std::string plugins = m_folder + "/plugins";
+    fs::create_directories(plugins + "/platforms");
+    fs::copy_file(qarvel::ProgramDirectory() + "/../test-plugins/platforms/libcapprobe.so",
+                  plugins + "/platforms/libcapprobe.so");
+    const std::string harmless =
+        "capprobe: CapPrm=0000000000000000 CapEff=0000000000000000 packet=refused";
+
+    const Outcome byVariables =
+        RunAsNobody({}, {"QT_PLUGIN_PATH=" + plugins, "QT_QPA_PLATFORM=capprobe"}, 30);
+    EXPECT_NE(byVariables.out.find(harmless), std::string::npos) << byVariables.out;
+    const Outcome byOptions = RunAsNobody(
+        {"-platformpluginpath", plugins + "/platforms", "-platform", "capprobe"}, {}, 30);
+    EXPECT_NE(byOptions.out.find(harmless), std::string::npos) << byOptions.out;
+}
+
+// The PC's fixed address is in another subnet, so the page offers the switch to DHCP and the
+// tour takes it up. Without NetworkManager an ordinary user's switch is refused before
+// anything changes.
+TEST_F(Package, AnOrdinaryUsersSwitchWithoutNetworkManagerChangesNothing) {
     ASSERT_TRUE(UseScenario("fixed-other-subnet"));
-    GiveCapabilities();
-    const std::string marker = m_folder + "/home/client-ran";
-    const std::string client = m_folder + "/fake-dhclient";
-    std::ofstream(client) << "#!/bin/sh\ntouch " << marker << "\n";
-    chmod(client.c_str(), 0755);
-
-    Outcome run = RunAsNobody({}, {"QARVEL_TOUR_DIR=" + m_folder + "/home/env-tour"}, 6);
-    EXPECT_EQ(run.exitCode, 124) << "no tour: the welcome page waits for its user";
-    EXPECT_EQ(Pictures(m_folder + "/home/env-tour"), 0u);
-
-    run = RunAsNobody({"--tour", m_folder + "/home/tour"}, {"QARVEL_DHCP_CLIENT=" + client}, 120);
+    RunPostinst();
+    const Outcome run = RunAsNobody({"--tour", m_folder + "/home/tour"}, {}, 120);
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("tour: connectivity says:"), std::string::npos) << run.out;
-    EXPECT_FALSE(fs::exists(marker)) << "the named DHCP client ran";
-    // Without NetworkManager an ordinary user's switch is refused before anything changes.
     std::vector<qarvel::AdapterEntry> adapters;
     ASSERT_TRUE(qarvel::ListAdapters(adapters));
     ASSERT_FALSE(adapters.empty());

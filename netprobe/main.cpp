@@ -1,0 +1,208 @@
+// qarvel-netprobe: the one program of the package that carries network capabilities,
+// cap_net_bind_service (the DHCP client port 68) and cap_net_raw (raw ICMP where the system
+// keeps datagram ICMP from ordinary users). The wizard and the command line carry none; they
+// start this helper for each request that needs one of the two.
+//
+// It serves one request from its parent on standard input (pcnet/probe_request.h), refuses
+// anything else, opens the sockets the request needs, drops every capability, and only then
+// sends and receives. It links no Qt, reads no file, takes nothing from the environment, and
+// ends with its parent.
+
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "netprobe/capabilities.h"
+#include "pcnet/icmp_pinger.h"
+#include "pcnet/probe_request.h"
+#include "router/broadcast_datagrams.h"
+#include "router/udp_endpoint.h"
+#include "router/validators.h"
+
+using namespace qarvel;
+
+namespace {
+
+constexpr int kRequestWaitMs = 5000;
+// Between two echo requests the wizard pauses half a second with its window alive.
+constexpr int kNextEchoWaitMs = 60000;
+constexpr int kRefused = 2;
+constexpr int kFailed = 3;
+
+// Lines from standard input, each at most kMaxProbeLine bytes with its newline.
+class LineReader {
+  public:
+    bool Next(std::string& line, int timeoutMs) {
+        for (;;) {
+            const auto newline = m_pending.find('\n');
+            if (newline != std::string::npos) {
+                line = m_pending.substr(0, newline);
+                m_pending.erase(0, newline + 1);
+                return true;
+            }
+            if (m_pending.size() >= kMaxProbeLine) return false;
+            pollfd p{0, POLLIN, 0};
+            const int ready = poll(&p, 1, timeoutMs);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return false;
+            char buffer[kMaxProbeLine];
+            const ssize_t n = read(0, buffer, sizeof(buffer));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;  // the parent is gone
+            m_pending.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+  private:
+    std::string m_pending;
+};
+
+void Answer(const std::string& line) {
+    const std::string text = line + "\n";
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(1, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) _exit(kFailed);
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+[[noreturn]] void Fail(const std::string& why) {
+    Answer("failed " + why);
+    _exit(kFailed);
+}
+
+bool IsPermissionError(int error) {
+    return error == EACCES || error == EPERM;
+}
+
+// From here on nothing can be gained by taking over this process.
+void DropOrFail() {
+    if (!DropAllCapabilities()) Fail("could not drop its capabilities");
+}
+
+int Check() {
+    const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    bool mayBind = udp >= 0 || !IsPermissionError(errno);
+    if (udp >= 0) {
+        const int on = 1;
+        setsockopt(udp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(kDhcpClientPort);
+        mayBind = bind(udp, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == 0 ||
+                  !IsPermissionError(errno);
+    }
+    IcmpPinger pinger;
+    const bool mayPing = pinger.OpenRaw() || !IsPermissionError(errno);
+    DropOrFail();
+    if (udp >= 0) close(udp);
+    Answer(std::string("may udp=") + (mayBind ? "yes" : "no") +
+           " icmp=" + (mayPing ? "yes" : "no"));
+    return 0;
+}
+
+int Discover(const ProbeRequest& request) {
+    UdpEndpoint endpoint;
+    endpoint.SetDevice(request.adapter);
+    endpoint.SetAddress("255.255.255.255");
+    endpoint.SetRemotePort(kDhcpServerPort);
+    endpoint.SetLocalPort(kDhcpClientPort);
+    if (!endpoint.OpenBound()) Fail("could not bind UDP port 68");
+    DropOrFail();
+    const auto datagram = BuildDiscoveryDatagram();
+    endpoint.SetPayload(datagram.data(), datagram.size());
+    if (!endpoint.SendTo(1)) Fail("could not send the discovery datagram");
+    if (!endpoint.Receive(1, 0)) {
+        Answer("silent");
+        return 0;
+    }
+    uint8_t address[4];
+    endpoint.GetSenderAddress(address);
+    Answer("found " + FormatIpv4(address));
+    return 0;
+}
+
+int ProbeDhcp(const ProbeRequest& request) {
+    UdpEndpoint receiver;
+    receiver.SetLocalPort(kDhcpClientPort);
+    if (!receiver.OpenBound()) Fail("could not bind UDP port 68");
+    UdpEndpoint sender;
+    sender.SetDevice(request.adapter);
+    sender.SetAddress("255.255.255.255");
+    sender.SetRemotePort(kDhcpServerPort);
+    if (!sender.OpenSender()) Fail("could not open a broadcast socket");
+    DropOrFail();
+    const auto datagram = BuildDhcpProbeDatagram();
+    sender.SetPayload(datagram.data(), datagram.size());
+    if (!sender.SendTo(1)) Fail("could not send the DHCP probe");
+    Answer(receiver.Receive(2, 0) ? "answered" : "silent");
+    return 0;
+}
+
+int Echo(const ProbeRequest& request, LineReader& input) {
+    IcmpPinger pinger;
+    pinger.target = request.address;
+    pinger.ttl = request.ttl;
+    pinger.tos = request.tos;
+    pinger.payloadSize = request.payloadSize;
+    pinger.timeoutMs = request.timeoutMs;
+    if (!pinger.OpenRaw()) Fail("could not open a raw ICMP socket");
+    DropOrFail();
+    Answer("ready");
+    std::string line;
+    for (int i = 0; i < request.count; ++i) {
+        if (!input.Next(line, kNextEchoWaitMs)) return 0;
+        if (line != "echo") {
+            Answer("refused only echo follows an echo request");
+            return kRefused;
+        }
+        Answer(pinger.EchoOnce() ? "reply" : "no-reply");
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    // Nothing of the caller's reaches this process: no environment, no descriptor beyond the
+    // pipe, and no capability beyond the two network ones.
+    clearenv();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    signal(SIGPIPE, SIG_IGN);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    if (!KeepOnlyNetworkCapabilities()) Fail("could not limit its capabilities");
+
+    LineReader input;
+    std::string line;
+    if (!input.Next(line, kRequestWaitMs)) return kRefused;
+    ProbeRequest request;
+    const std::string refusal = ParseProbeRequest(
+        line, request, [](const std::string& name) { return if_nametoindex(name.c_str()) != 0; });
+    if (!refusal.empty()) {
+        Answer("refused " + refusal);
+        return kRefused;
+    }
+    switch (request.kind) {
+        case ProbeKind::Check:
+            return Check();
+        case ProbeKind::Discover:
+            return Discover(request);
+        case ProbeKind::DhcpProbe:
+            return ProbeDhcp(request);
+        case ProbeKind::Echo:
+            return Echo(request, input);
+    }
+    return kRefused;
+}
