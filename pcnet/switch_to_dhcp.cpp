@@ -64,7 +64,9 @@ bool SwitchWithNetworkManager(const std::string& nmcli, const std::string& profi
     saved.addresses = ProfileSetting(nmcli, profile, "ipv4.addresses");
     saved.gateway = ProfileSetting(nmcli, profile, "ipv4.gateway");
     saved.dns = ProfileSetting(nmcli, profile, "ipv4.dns");
-    if (saved.method.empty()) return false;  // the profile cannot be read: change nothing
+    saved.dhcpTimeout = ProfileSetting(nmcli, profile, "ipv4.dhcp-timeout");
+    // The profile cannot be read: change nothing.
+    if (saved.method.empty() || saved.dhcpTimeout.empty()) return false;
 
     bool switched = true;
     for (const Argv& command : NetworkManagerCommands(nmcli, profile))
@@ -147,7 +149,8 @@ std::vector<Argv> NetworkManagerCommands(const std::string& nmcli, const std::st
     // profile named like an option or keyword ("-x", "uuid") a name.
     return {
         {nmcli, "connection", "modify", "id", profile, "ipv4.method", "auto", "ipv4.addresses", "",
-         "ipv4.gateway", "", "ipv4.dns", ""},
+         "ipv4.gateway", "", "ipv4.dns", "", "ipv4.dhcp-timeout",
+         std::to_string(kNmDhcpTimeoutSeconds)},
         {nmcli, "connection", "up", "id", profile},
     };
 }
@@ -157,7 +160,8 @@ std::vector<Argv> NetworkManagerRestoreCommands(const std::string& nmcli,
                                                 const Ipv4Profile& saved) {
     return {
         {nmcli, "connection", "modify", "id", profile, "ipv4.method", saved.method,
-         "ipv4.addresses", saved.addresses, "ipv4.gateway", saved.gateway, "ipv4.dns", saved.dns},
+         "ipv4.addresses", saved.addresses, "ipv4.gateway", saved.gateway, "ipv4.dns", saved.dns,
+         "ipv4.dhcp-timeout", saved.dhcpTimeout},
         {nmcli, "connection", "up", "id", profile},
     };
 }

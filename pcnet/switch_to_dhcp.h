@@ -29,10 +29,15 @@ using Argv = std::vector<std::string>;
 // not starting with "-".
 bool IsSafeInterfaceName(const std::string& name);
 
-// A profile's IPv4 addressing as nmcli names it.
+// A profile's IPv4 addressing as nmcli names it, and how long it lets DHCP try.
 struct Ipv4Profile {
-    std::string method, addresses, gateway, dns;
+    std::string method, addresses, gateway, dns, dhcpTimeout;
 };
+
+// How long NetworkManager may try for a lease during the switch: the switch's own wait for an
+// address, and well within the command's time limit, so that NetworkManager itself gives up
+// (rather than activating on after nmcli is stopped, while the restore runs).
+inline constexpr int kNmDhcpTimeoutSeconds = 20;
 
 // The two nmcli commands for a profile (modify, then up), and the two that put back what it had.
 std::vector<Argv> NetworkManagerCommands(const std::string& nmcli, const std::string& profile);

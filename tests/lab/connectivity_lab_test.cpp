@@ -202,6 +202,23 @@ TEST_F(Connectivity, FixedAddressInAnotherSubnetSwitchesToDhcp) {
     EXPECT_EQ(g_settings.pcAddress[2], 123);
 }
 
+// Where NetworkManager manages the PC (the lab's own), the switch goes through the active
+// profile: NetworkManager takes a lease from the router and the page moves on.
+TEST_F(Connectivity, FixedProfileInAnotherSubnetSwitchesThroughNetworkManager) {
+    Enter("nm-fixed-other-subnet");
+    Next();
+    EXPECT_EQ(Status(), Text(40009));
+    ASSERT_TRUE(m_page->IsOfferingDhcp());
+    const double seconds = Next();
+    EXPECT_TRUE(MovedOn()) << Status().toStdString();
+    EXPECT_LT(seconds, 5.0);
+    PcIpInfo info;
+    ASSERT_TRUE(GetPcIpInfo(info));
+    EXPECT_EQ(info.dhcpEnabled, 1);
+    EXPECT_EQ(info.ipAddress.view().substr(0, 12), "192.168.123.");
+    EXPECT_EQ(g_settings.pcAddress[2], 123);
+}
+
 // Without a default route a broadcast has no route either: the datagrams leave by the PC's
 // adapter all the same, the router is found, and the DHCP offer follows.
 TEST_F(Connectivity, FixedAddressWithoutGatewayStillFindsTheRouter) {

@@ -201,7 +201,9 @@ TEST_F(Lab, PingAgreesWithIputils) {
 }
 
 // Where NetworkManager manages the adapter, its profile's method decides the DHCP flag; the
-// address's lifetime decides only where it does not. A stand-in nmcli answers for a profile.
+// address's lifetime decides only where it does not. A stand-in nmcli answers for a profile,
+// since a real NetworkManager cannot be made to hold a permanent address under method auto or
+// a lease under manual (network_manager_lab_test checks the flag against the real one).
 TEST_F(Lab, DhcpFlagFollowsTheNetworkManagerMethod) {
     char pattern[] = "/tmp/qarvel-nmcli-XXXXXX";
     const std::string folder = mkdtemp(pattern);

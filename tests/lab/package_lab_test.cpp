@@ -88,7 +88,8 @@ class Package : public ::testing::Test {
                                          "HOME=" + home,
                                          "XDG_CONFIG_HOME=" + home + "/config",
                                          "XDG_RUNTIME_DIR=" + home + "/run",
-                                         "QT_QPA_PLATFORM=offscreen"};
+                                         "QT_QPA_PLATFORM=offscreen",
+                                         "DBUS_SYSTEM_BUS_ADDRESS=" + LabBusAddress()};
         argv.insert(argv.end(), variables.begin(), variables.end());
         argv.push_back(m_folder + "/root/usr/bin/qarvel-wizard");
         argv.insert(argv.end(), arguments.begin(), arguments.end());

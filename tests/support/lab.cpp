@@ -14,17 +14,32 @@
 
 namespace qarvel::test {
 
+std::string LabBusAddress() {
+    const char* lab = std::getenv("QARVEL_LAB");
+    return lab ? std::string("unix:abstract=qarvel-lab-") + lab : std::string();
+}
+
+std::string LabNetworkManagerProfiles() {
+    const char* lab = std::getenv("QARVEL_LAB");
+    return std::string("/run/qarvel-lab/") + (lab ? lab : "") + "/nm/etc/system-connections";
+}
+
 void RequireLab() {
     const char* lab = std::getenv("QARVEL_LAB");
+    const char* bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
     std::vector<AdapterEntry> adapters;
     const bool listed = ListAdapters(adapters);
     const bool onlyPc0 = listed && adapters.size() == 1 && adapters[0].name == "pc0";
-    if (!lab || !onlyPc0) {
-        std::fprintf(stderr,
-                     "\n*** This test sends broadcasts and pings: it runs only inside the lab.\n"
-                     "*** Run it through scripts/test or scripts/lab run -- <test>.\n"
-                     "*** (QARVEL_LAB=%s, interfaces other than pc0 present: %s)\n\n",
-                     lab ? lab : "unset", onlyPc0 ? "no" : "yes");
+    const bool ownBus = lab && bus && LabBusAddress() == bus;
+    if (!lab || !onlyPc0 || !ownBus) {
+        std::fprintf(
+            stderr,
+            "\n*** This test sends broadcasts and pings and may run nmcli: it runs only\n"
+            "*** inside the lab. Run it through scripts/test or scripts/lab run -- <test>.\n"
+            "*** (QARVEL_LAB=%s, interfaces other than pc0 present: %s,\n"
+            "*** DBUS_SYSTEM_BUS_ADDRESS=%s, the lab's own: %s)\n\n",
+            lab ? lab : "unset", onlyPc0 ? "no" : "yes", bus ? bus : "unset",
+            ownBus ? "yes" : "no");
         std::exit(3);
     }
 }

@@ -8,8 +8,14 @@
 namespace qarvel::test {
 
 // Stops the test binary loudly, before anything is sent, when it is not inside a lab's
-// pc namespace (QARVEL_LAB set and pc0 the only interface besides loopback).
+// pc namespace (QARVEL_LAB set and pc0 the only interface besides loopback) or when it would
+// reach a system bus other than the lab's own (nmcli would change the machine's real
+// NetworkManager profiles).
 void RequireLab();
+// The lab's own system bus address, as scripts/lab hands it to every command in the lab.
+std::string LabBusAddress();
+// The folder of the profiles of the lab's NetworkManager (scenarios with networkmanager = yes).
+std::string LabNetworkManagerProfiles();
 // Switches the lab to another scenario (restarts the simulated router, re-addresses the PC).
 bool UseScenario(const std::string& name);
 // Runs a program with arguments (no shell); its exit code, or -1. Its standard output goes to

@@ -25,21 +25,24 @@ TEST(SwitchToDhcp, InterfaceNamesHandedToCommands) {
 }
 
 TEST(SwitchToDhcp, NetworkManagerClearsTheFixedValuesAndCanPutThemBack) {
-    // "id" before the name: a profile called "uuid" or "-x" stays a name.
+    // "id" before the name: a profile called "uuid" or "-x" stays a name. NetworkManager gives
+    // up on DHCP after 20 s, within the command's limit.
     const std::vector<Argv> want = {
         {"/usr/bin/nmcli", "connection", "modify", "id", "-x", "ipv4.method", "auto",
-         "ipv4.addresses", "", "ipv4.gateway", "", "ipv4.dns", ""},
+         "ipv4.addresses", "", "ipv4.gateway", "", "ipv4.dns", "", "ipv4.dhcp-timeout", "20"},
         {"/usr/bin/nmcli", "connection", "up", "id", "-x"},
     };
     EXPECT_EQ(NetworkManagerCommands("/usr/bin/nmcli", "-x"), want);
     const std::vector<Argv> back = {
         {"/usr/bin/nmcli", "connection", "modify", "id", "Wired 1", "ipv4.method", "manual",
-         "ipv4.addresses", "10.0.0.10/24", "ipv4.gateway", "10.0.0.1", "ipv4.dns", "10.0.0.1"},
+         "ipv4.addresses", "10.0.0.10/24", "ipv4.gateway", "10.0.0.1", "ipv4.dns", "10.0.0.1",
+         "ipv4.dhcp-timeout", "0"},
         {"/usr/bin/nmcli", "connection", "up", "id", "Wired 1"},
     };
-    EXPECT_EQ(NetworkManagerRestoreCommands("/usr/bin/nmcli", "Wired 1",
-                                            {"manual", "10.0.0.10/24", "10.0.0.1", "10.0.0.1"}),
-              back);
+    EXPECT_EQ(
+        NetworkManagerRestoreCommands("/usr/bin/nmcli", "Wired 1",
+                                      {"manual", "10.0.0.10/24", "10.0.0.1", "10.0.0.1", "0"}),
+        back);
     EXPECT_EQ(UnescapeTerse("a\\:b\\\\c"), "a:b\\c");
 }
 

@@ -1,0 +1,217 @@
+// The PC side against a real NetworkManager, the lab's own (the nm-* scenarios): the switch to
+// automatic addressing when no lease comes, the DHCP flag, and the dial-up phone book; and the
+// lab's NetworkManager itself, which must leave nothing behind on the machine.
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pcnet/adapter_inventory.h"
+#include "pcnet/command.h"
+#include "pcnet/network_manager.h"
+#include "pcnet/ras_entry_list.h"
+#include "pcnet/switch_to_dhcp.h"
+#include "tests/support/lab.h"
+
+using namespace qarvel;
+using namespace qarvel::test;
+
+namespace {
+
+constexpr const char kProfile[] = "Wired connection 1";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A keyfile less the lines NetworkManager keeps for itself (when the profile was last up).
+std::string WithoutTimestamps(const std::string& keyfile) {
+    std::istringstream lines(keyfile);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("timestamp=", 0) != 0) kept += line + "\n";
+    return kept;
+}
+
+std::set<std::string> Names(const std::string& folder) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// Every process whose command line or environment mentions text.
+std::vector<std::string> ProcessesMentioning(const std::string& text) {
+    std::vector<std::string> found;
+    for (const std::string& pid : Names("/proc")) {
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        for (const char* part : {"/cmdline", "/environ"})
+            if (ReadFile("/proc/" + pid + part).find(text) != std::string::npos) {
+                found.push_back(pid);
+                break;
+            }
+    }
+    return found;
+}
+
+AdapterEntry Pc0() {
+    std::vector<AdapterEntry> adapters;
+    ListAdapters(adapters);
+    return adapters.empty() ? AdapterEntry{} : adapters.front();
+}
+
+}  // namespace
+
+// No DHCP server: NetworkManager gives up after the 20 s the switch allows it, within the
+// command's 30 s limit (its own default of 45 s got nmcli stopped mid-activation while the
+// restore ran), and the PC's fixed address, gateway and DNS server come back; the profile on
+// disk is as it was, but for NetworkManager's own timestamp.
+TEST(NetworkManager, ASwitchWithoutALeasePutsTheProfileBackAsItWas) {
+    ASSERT_TRUE(UseScenario("nm-fixed-other-nodhcp"));
+    const std::string file = LabNetworkManagerProfiles() + "/" + kProfile + ".nmconnection";
+    const std::string before = WithoutTimestamps(ReadFile(file));
+    ASSERT_NE(before.find("method=manual"), std::string::npos) << before;
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(SwitchPcToDhcp("pc0"));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 19.0);
+    EXPECT_LT(seconds, 29.0);
+
+    const AdapterEntry pc0 = Pc0();
+    EXPECT_EQ(pc0.ipAddress, "10.0.0.10");
+    EXPECT_EQ(pc0.subnetMask, "255.255.255.0");
+    EXPECT_EQ(pc0.gateway, "10.0.0.1");
+    const std::string nmcli = FindProgram("nmcli");
+    EXPECT_EQ(ActiveProfile(nmcli, "pc0"), kProfile);
+    EXPECT_EQ(ProfileSetting(nmcli, kProfile, "ipv4.method"), "manual");
+    EXPECT_EQ(ProfileSetting(nmcli, kProfile, "ipv4.dns"), "192.0.2.1");
+    EXPECT_EQ(WithoutTimestamps(ReadFile(file)), before);
+}
+
+// The active profile's method is the DHCP flag: a lease NetworkManager took, a fixed profile.
+TEST(NetworkManager, TheProfilesMethodIsTheDhcpFlag) {
+    const struct {
+        const char* scenario;
+        uint8_t dhcp;
+    } cases[] = {{"nm-dhcp", 1}, {"nm-fixed-same", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        ASSERT_TRUE(UseScenario(c.scenario));
+        uint8_t dhcp = 9;
+        uint32_t address = 0, gateway = 0;
+        std::string adapter;
+        ASSERT_TRUE(GetPcAddress(dhcp, address, gateway, adapter, 5));
+        EXPECT_EQ(dhcp, c.dhcp);
+        EXPECT_EQ(adapter, "pc0");
+    }
+}
+
+// Dial-up profiles as nmcli makes them, next to the wired profile and a Wi-Fi one: each read
+// with its user, its PPPoE service or its server, and a tunnel's fixed client address.
+TEST(NetworkManager, ThePhoneBookReadsDialUpProfiles) {
+    ASSERT_TRUE(UseScenario("nm-fixed-same"));
+    const std::vector<std::vector<std::string>> profiles = {
+        {"nmcli", "connection", "add", "type", "pppoe", "con-name", "DSL: Provider", "ifname",
+         "ppp0", "pppoe.parent", "pc0", "pppoe.username", "user@isp.example", "pppoe.service",
+         "fast"},
+        {"nmcli", "connection", "add", "type", "vpn", "con-name", "Office PPTP", "vpn-type", "pptp",
+         "vpn.data", "gateway=vpn.example.com, user=alice"},
+        {"nmcli", "connection", "add", "type", "vpn", "con-name", "Branch L2TP", "vpn-type", "l2tp",
+         "vpn.data", "gateway=203.0.113.9, user=bob", "ipv4.method", "manual", "ipv4.addresses",
+         "10.1.2.3/32"},
+        {"nmcli", "connection", "add", "type", "wifi", "con-name", "Home Wi-Fi", "ssid", "Home"},
+    };
+    for (const auto& add : profiles) ASSERT_EQ(RunProgram(add), 0) << add[6];
+
+    CRasEntryList book(PhoneBookSource{"", FindProgram("nmcli")});
+    ASSERT_TRUE(book.Load());
+    const auto entry = [&](const std::string& name) {
+        for (const RasEntry& e : book.Entries())
+            if (e.name == name) return e;
+        return RasEntry{};
+    };
+    const RasEntry dsl = entry("DSL: Provider");  // nmcli's terse output escapes the colon
+    EXPECT_EQ(dsl.kind, RasKind::Pppoe);
+    EXPECT_EQ(dsl.user, "user@isp.example");
+    EXPECT_EQ(dsl.service, "fast");
+    const RasEntry pptp = entry("Office PPTP");
+    EXPECT_EQ(pptp.kind, RasKind::Pptp);
+    EXPECT_EQ(pptp.user, "alice");
+    EXPECT_EQ(pptp.service, "vpn.example.com");
+    EXPECT_EQ(pptp.address, "");
+    const RasEntry l2tp = entry("Branch L2TP");
+    EXPECT_EQ(l2tp.kind, RasKind::L2tp);
+    EXPECT_EQ(l2tp.user, "bob");
+    EXPECT_EQ(l2tp.service, "203.0.113.9");
+    EXPECT_EQ(l2tp.address, "10.1.2.3");
+
+    std::string user, service, address, server;
+    ASSERT_TRUE(book.FindPppoeAccount(user, service));
+    EXPECT_EQ(user, "user@isp.example");
+    EXPECT_EQ(service, "fast");
+    ASSERT_TRUE(book.FindL2tpAccount(user, address, server));
+    EXPECT_EQ(server, "203.0.113.9");
+
+    // No NetworkManager on the lab's bus: nmcli answers, the book is empty.
+    ASSERT_TRUE(UseScenario("fixed-same"));
+    CRasEntryList none(PhoneBookSource{"", FindProgram("nmcli")});
+    EXPECT_FALSE(none.Load());
+}
+
+// A lab of its own with NetworkManager, up and down: the machine keeps its addresses, routes
+// and /run as they were, and no process of that lab is left.
+TEST(NetworkManager, TheLabsNetworkManagerLeavesNothingBehind) {
+    // The machine's own network, seen from the process that made this test's lab.
+    const char* outer = std::getenv("QARVEL_LAB");
+    ASSERT_NE(outer, nullptr);
+    std::string owner = ReadFile(std::string("/run/qarvel-lab/") + outer + "/owner");
+    owner = owner.substr(0, owner.find('\n'));
+    const auto machine = [&] {
+        std::string addresses, routes;
+        RunProgram({"nsenter", "-t", owner, "-n", "ip", "-4", "addr"}, &addresses);
+        RunProgram({"nsenter", "-t", owner, "-n", "ip", "-4", "route"}, &routes);
+        return addresses + routes;
+    };
+    const std::string machineBefore = machine();
+    const std::set<std::string> runBefore = Names("/run");
+    ASSERT_NE(machineBefore.find("127.0.0.1"), std::string::npos) << machineBefore;
+    ASSERT_EQ(machineBefore.find("pc0"), std::string::npos) << "not the machine's own network";
+
+    const char* script = std::getenv("QARVEL_LAB_SCRIPT");
+    ASSERT_NE(script, nullptr);
+    std::string up;
+    ASSERT_EQ(RunProgram({script, "up", "nm-fixed-other-subnet"}, &up), 0);
+    const std::string lab = up.substr(up.find("LAB=") + 4, 10);
+    std::string devices;
+    EXPECT_EQ(
+        RunProgram({script, "exec", lab, "nmcli", "-t", "-f", "DEVICE,STATE", "device"}, &devices),
+        0);
+    EXPECT_NE(devices.find("pc0:connected"), std::string::npos) << devices;
+    EXPECT_FALSE(ProcessesMentioning(lab).empty());
+    ASSERT_EQ(RunProgram({script, "down", lab}), 0);
+
+    EXPECT_EQ(machine(), machineBefore);
+    EXPECT_EQ(Names("/run"), runBefore);
+    EXPECT_EQ(Names("/run/qarvel-lab").count(lab), 0u);
+    EXPECT_TRUE(ProcessesMentioning(lab).empty());
+}
+
+int main(int argc, char** argv) {
+    RequireLab();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
