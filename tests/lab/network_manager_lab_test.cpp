@@ -172,24 +172,19 @@ TEST(NetworkManager, ThePhoneBookReadsDialUpProfiles) {
     EXPECT_FALSE(none.Load());
 }
 
-// A lab of its own with NetworkManager, up and down: the machine keeps its addresses, routes
-// and /run as they were, and no process of that lab is left.
+// A lab with NetworkManager, made from this test's network and taken down again: the network
+// it was made from keeps its addresses and routes, /run is as it was, and no process of that
+// lab is left.
 TEST(NetworkManager, TheLabsNetworkManagerLeavesNothingBehind) {
-    // The machine's own network, seen from the process that made this test's lab.
-    const char* outer = std::getenv("QARVEL_LAB");
-    ASSERT_NE(outer, nullptr);
-    std::string owner = ReadFile(std::string("/run/qarvel-lab/") + outer + "/owner");
-    owner = owner.substr(0, owner.find('\n'));
-    const auto machine = [&] {
+    const auto network = [] {
         std::string addresses, routes;
-        RunProgram({"nsenter", "-t", owner, "-n", "ip", "-4", "addr"}, &addresses);
-        RunProgram({"nsenter", "-t", owner, "-n", "ip", "-4", "route"}, &routes);
+        RunProgram({"ip", "-4", "-brief", "addr"}, &addresses);  // no lifetimes
+        RunProgram({"ip", "-4", "route"}, &routes);
         return addresses + routes;
     };
-    const std::string machineBefore = machine();
+    const std::string networkBefore = network();
     const std::set<std::string> runBefore = Names("/run");
-    ASSERT_NE(machineBefore.find("127.0.0.1"), std::string::npos) << machineBefore;
-    ASSERT_EQ(machineBefore.find("pc0"), std::string::npos) << "not the machine's own network";
+    ASSERT_NE(networkBefore.find("127.0.0.1"), std::string::npos) << networkBefore;
 
     const char* script = std::getenv("QARVEL_LAB_SCRIPT");
     ASSERT_NE(script, nullptr);
@@ -204,7 +199,7 @@ TEST(NetworkManager, TheLabsNetworkManagerLeavesNothingBehind) {
     EXPECT_FALSE(ProcessesMentioning(lab).empty());
     ASSERT_EQ(RunProgram({script, "down", lab}), 0);
 
-    EXPECT_EQ(machine(), machineBefore);
+    EXPECT_EQ(network(), networkBefore);
     EXPECT_EQ(Names("/run"), runBefore);
     EXPECT_EQ(Names("/run/qarvel-lab").count(lab), 0u);
     EXPECT_TRUE(ProcessesMentioning(lab).empty());

@@ -33,8 +33,10 @@ struct Outcome {
 class Package : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* folder = std::getenv("QARVEL_PACKAGE_DIR");
-        ASSERT_NE(folder, nullptr);
+        // Where the build's Package.Build test puts it, unless named.
+        const char* named = std::getenv("QARVEL_PACKAGE_DIR");
+        const std::string folder = named ? named : qarvel::ProgramDirectory() + "/../package";
+        ASSERT_TRUE(fs::is_directory(folder)) << folder;
         for (const auto& entry : fs::directory_iterator(folder))
             if (entry.path().extension() == ".deb") m_deb = entry.path();
         ASSERT_FALSE(m_deb.empty()) << "no package in " << folder;

@@ -24,7 +24,42 @@ std::string LabNetworkManagerProfiles() {
     return std::string("/run/qarvel-lab/") + (lab ? lab : "") + "/nm/etc/system-connections";
 }
 
+namespace {
+
+std::vector<std::string> OwnCommandLine() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> words;
+    for (std::string word; std::getline(in, word, '\0');) words.push_back(word);
+    return words;
+}
+
+// Replaces this process by itself run in a lab of its own; returns only when it stays.
+void MoveIntoOwnLab() {
+    const char* own = std::getenv("QARVEL_LAB_OWN");
+    const char* script = std::getenv("QARVEL_LAB_SCRIPT");
+    if (!own || std::string(own) != "yes" || !script) return;
+    std::vector<std::string> words = OwnCommandLine();
+    for (const std::string& word : words)
+        if (word.rfind("--gtest_list_tests", 0) == 0) return;
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n <= 0 || words.empty()) return;
+    words[0].assign(self, static_cast<std::size_t>(n));
+    std::vector<std::string> argv = {script, "run", "dhcp-open", "--", "env", "QARVEL_LAB_OWN=no"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    std::vector<char*> pointers;
+    for (auto& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    std::fflush(nullptr);
+    execv(script, pointers.data());
+    std::fprintf(stderr, "*** could not make a lab of its own for this test (%s)\n", script);
+    std::exit(3);
+}
+
+}  // namespace
+
 void RequireLab() {
+    MoveIntoOwnLab();
     const char* lab = std::getenv("QARVEL_LAB");
     const char* bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
     std::vector<AdapterEntry> adapters;

@@ -7,7 +7,10 @@
 
 namespace qarvel::test {
 
-// Stops the test binary loudly, before anything is sent, when it is not inside a lab's
+// With QARVEL_LAB_OWN=yes (CTest sets it for every lab test) the test first moves into a lab
+// of its own, made from the lab it was started in and removed when it ends, so that lab tests
+// can run side by side; a listing of the tests (--gtest_list_tests) stays where it is.
+// Then it stops the test binary loudly, before anything is sent, when it is not inside a lab's
 // pc namespace (QARVEL_LAB set and pc0 the only interface besides loopback) or when it would
 // reach a system bus other than the lab's own (nmcli would change the machine's real
 // NetworkManager profiles).
