@@ -1,10 +1,9 @@
 #include "app/artwork.h"
 
 #include <QApplication>
-#include <QPainter>
+#include <QImageReader>
 #include <QResource>
 #include <QStyle>
-#include <QSvgRenderer>
 
 namespace qarvel {
 namespace {
@@ -36,14 +35,19 @@ constexpr MessageIcon kMessageIcons[] = {
     {813, QStyle::SP_MessageBoxQuestion},
 };
 
+QImage Kept(int id, QSize size, qreal ratio);
+
+// The copy made at build time where there is one for this size and ratio; else drawn from the
+// SVG through Qt's image plugin, so that the SVG library is loaded only when a picture is
+// wanted at a size nothing was made for.
 QImage Render(int id, QSize size, qreal ratio) {
-    QSvgRenderer renderer(QString(":/res/%1.svg").arg(id));
-    if (!renderer.isValid()) return {};
-    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    if (QImage kept = Kept(id, size, ratio); !kept.isNull()) return kept;
+    QImageReader reader(QString(":/res/%1.svg").arg(id), "svg");
+    reader.setScaledSize(size * ratio);
+    QImage image = reader.read();
+    if (image.isNull()) return {};
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     return image;
 }
 
@@ -119,17 +123,26 @@ QImage PrerenderedCovering(const uchar* data, qint64 length, QSize size, qreal r
     return image;
 }
 
-QPixmap LoadBitmapCovering(int id, QSize size) {
-    const qreal ratio = ScreenRatio();
+namespace {
+
+QImage Kept(int id, QSize size, qreal ratio) {
     // Only whole ratios are made at build time; the resource is stored uncompressed, so its
     // pixels are read in place.
-    if (ratio == 1.0 || ratio == 2.0) {
-        const QResource file(PrerenderedName(id, int(ratio)));
-        if (file.isValid() && file.compressionAlgorithm() == QResource::NoCompression) {
-            const QImage kept = PrerenderedCovering(file.data(), file.size(), size, ratio);
-            if (!kept.isNull()) return QPixmap::fromImage(kept);
-        }
-    }
+    if (ratio != 1.0 && ratio != 2.0) return {};
+    const QResource file(PrerenderedName(id, int(ratio)));
+    if (!file.isValid() || file.compressionAlgorithm() != QResource::NoCompression) return {};
+    return PrerenderedCovering(file.data(), file.size(), size, ratio);
+}
+
+}  // namespace
+
+bool IsMadeAhead(int id) {
+    return id != kWelcomeSideBitmap && !ArtworkSize(id).isEmpty();
+}
+
+QPixmap LoadBitmapCovering(int id, QSize size) {
+    const qreal ratio = ScreenRatio();
+    if (const QImage kept = Kept(id, size, ratio); !kept.isNull()) return QPixmap::fromImage(kept);
     return QPixmap::fromImage(RenderCovering(id, size, ratio));
 }
 

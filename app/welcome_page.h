@@ -1,6 +1,7 @@
 #pragma once
 // The first page: a greeting, the side picture and the language of the whole wizard.
 
+#include "app/artwork.h"
 #include "app/psp_ex.h"
 
 namespace qarvel {
@@ -20,7 +21,7 @@ class CPspWelcome : public CPspEx {
     };
 
     // The side picture, and its size on the page (the build renders it ahead at this size).
-    static constexpr int kSideBitmap = 510;
+    static constexpr int kSideBitmap = kWelcomeSideBitmap;
     static QSize SidePictureSize();
 
     CPspWelcome();

@@ -2,7 +2,7 @@
 // program. Both run on the offscreen platform and report their first paint on stderr. The two
 // starts alternate, so a machine that gets busier half-way loads both alike; the report is the
 // median of each and the median of the per-pair ratios.
-// Run it in the lab: scripts/lab run dhcp-open -- build/bin/startup_bench [PAIRS]
+// Run it in the lab: scripts/lab run dhcp-open -- build/bin/startup_bench [PAIRS [WIZARD]]
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/qarvel-startup-XXXXXX";
     g_folder = mkdtemp(pattern);
     std::filesystem::create_directories(g_folder + "/config");
-    const std::string wizard = qarvel::test::BinaryDirectory() + "/qarvel-wizard";
+    // Another build's wizard may be named, to set two builds side by side in one run.
+    const std::string wizard =
+        argc > 2 ? std::string(argv[2]) : qarvel::test::BinaryDirectory() + "/qarvel-wizard";
     const std::string dialog = qarvel::test::BinaryDirectory() + "/min_dialog";
 
     // One start of each first, unmeasured, so both find their files in the page cache.

@@ -304,9 +304,10 @@ TEST_F(Controls, EveryPictureIsDrawnAtTheSizeOfItsPlace) {
     EXPECT_TRUE(LoadIconById(9999).isNull());
 }
 
-// The build renders the welcome picture ahead: made at the size the page shows it, the same
-// pixels the SVG gives, and refused for any other size or when cut short.
-TEST_F(Controls, WelcomePictureBuiltAheadIsTheOneThePageShows) {
+// The build renders the pictures ahead: the welcome picture at the size the page shows it, the
+// others at their own; the same pixels the SVG gives, and refused for any other size or when
+// cut short.
+TEST_F(Controls, PicturesBuiltAheadAreTheOnesThePagesShow) {
     const QSize size = CPspWelcome::SidePictureSize();
     for (const int ratio : {1, 2}) {
         const QString name = PrerenderedFileName(CPspWelcome::kSideBitmap, ratio);
@@ -322,6 +323,22 @@ TEST_F(Controls, WelcomePictureBuiltAheadIsTheOneThePageShows) {
         EXPECT_TRUE(PrerenderedCovering(bytes, data.size() - 1, size, ratio).isNull());
         EXPECT_TRUE(PrerenderedCovering(bytes, 15, size, ratio).isNull());
     }
+    // Every other picture is made ahead at its own size, the same pixels the SVG gives (this
+    // test links no copies, so it draws them from the SVG).
+    for (const int id : {100, 101, 202, 500, 4030, 4031, 4032, 4033, 4034, 4039, 4040}) {
+        ASSERT_TRUE(IsMadeAhead(id)) << id;
+        for (const int ratio : {1, 2}) {
+            QFile file(QStringLiteral(QARVEL_PRERENDERED_DIR "/") + PrerenderedFileName(id, ratio));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
+            const QByteArray data = file.readAll();
+            const QImage kept =
+                PrerenderedCovering(reinterpret_cast<const uchar*>(data.constData()), data.size(),
+                                    ArtworkSize(id), ratio);
+            ASSERT_FALSE(kept.isNull()) << id << " at ratio " << ratio;
+            EXPECT_EQ(kept, RenderCovering(id, ArtworkSize(id), ratio)) << id << " at " << ratio;
+        }
+    }
+    EXPECT_FALSE(IsMadeAhead(CPspWelcome::kSideBitmap));
     // Without a copy for this ratio the page still gets its picture, from the SVG.
     EXPECT_EQ(LoadBitmapCovering(CPspWelcome::kSideBitmap, size).deviceIndependentSize().toSize(),
               size);
