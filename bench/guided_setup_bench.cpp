@@ -2,9 +2,12 @@
 // simulated router with a PPPoE provider, from Next on the connectivity page to the finish
 // page. Each run reports the time that path took against the waits the pages take on
 // purpose on it (the step pauses, the router's 25-second restart, the ping intervals), as a
-// ratio, and the wizard's peak resident memory. Medians over the runs.
+// ratio, and the wizard's peak resident memory against the bare dialog's (min_dialog, to its
+// first paint), each run followed by one of the dialog. The tour walks without taking its
+// pictures. Medians over the runs.
 // Run it in the lab: scripts/lab run isp-pppoe -- build/bin/guided_setup_bench [RUNS]
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +43,8 @@ bool TourOnce(const std::string& folder, Run& run) {
         setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
         setenv("QARVEL_TOUR_DIR", (folder + "/tour").c_str(), 1);
+        // The tour walks without its pictures: grabbing and encoding them is no user's work.
+        setenv("QARVEL_TOUR_PICTURES", "no", 1);
         setenv("QARVEL_TOUR_WAN", "pppoe", 1);
         setenv("QARVEL_TOUR_USER", "alice@isp", 1);
         setenv("QARVEL_TOUR_PASSWORD", "pppoe-secret", 1);
@@ -64,6 +69,34 @@ bool TourOnce(const std::string& folder, Run& run) {
            run.waitSeconds > 0;
 }
 
+// The bare dialog's peak resident memory, from its start to its first paint.
+long DialogPeakKiB(const std::string& folder) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+        const std::string dialog = qarvel::test::BinaryDirectory() + "/min_dialog";
+        execl(dialog.c_str(), dialog.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string seen;
+    char buffer[256];
+    for (ssize_t n; seen.find("event: welcome-painted") == std::string::npos &&
+                    (n = read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
+        seen.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    kill(pid, SIGTERM);
+    rusage usage{};
+    wait4(pid, nullptr, 0, &usage);
+    return seen.find("event: welcome-painted") == std::string::npos ? -1 : usage.ru_maxrss;
+}
+
 }  // namespace
 
 using qarvel::bench::Median;
@@ -73,8 +106,8 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     char pattern[] = "/tmp/qarvel-bench-XXXXXX";
     const std::string folder = mkdtemp(pattern);
-    std::vector<double> ratios, paths, waits;
-    std::vector<long> peaks;
+    std::vector<double> ratios, paths, waits, memoryRatios;
+    std::vector<long> peaks, dialogPeaks;
     for (int i = 0; i < runs; ++i) {
         // Each run starts from the router's factory state.
         Run run;
@@ -83,20 +116,30 @@ int main(int argc, char** argv) {
             std::filesystem::remove_all(folder);
             return 1;
         }
-        std::printf("run %d: path %.2f s, requested waits %.2f s, ratio %.3f, peak RSS %ld KiB\n",
-                    i + 1, run.pathSeconds, run.waitSeconds, run.pathSeconds / run.waitSeconds,
-                    run.peakKiB);
+        const long dialogPeak = DialogPeakKiB(folder);
+        if (dialogPeak <= 0) {
+            std::fprintf(stderr, "run %d: the bare dialog did not paint\n", i + 1);
+            std::filesystem::remove_all(folder);
+            return 1;
+        }
+        std::printf(
+            "run %d: path %.2f s, requested waits %.2f s, ratio %.3f, peak RSS %ld KiB "
+            "(bare dialog %ld KiB, ratio %.3f)\n",
+            i + 1, run.pathSeconds, run.waitSeconds, run.pathSeconds / run.waitSeconds, run.peakKiB,
+            dialogPeak, static_cast<double>(run.peakKiB) / dialogPeak);
         std::fflush(stdout);
         ratios.push_back(run.pathSeconds / run.waitSeconds);
         paths.push_back(run.pathSeconds);
         waits.push_back(run.waitSeconds);
         peaks.push_back(run.peakKiB);
+        dialogPeaks.push_back(dialogPeak);
+        memoryRatios.push_back(static_cast<double>(run.peakKiB) / dialogPeak);
     }
     std::printf(
         "median over %d runs: path %.2f s, requested waits %.2f s, ratio %.3f, "
-        "peak RSS %ld KiB (max %ld KiB)\n",
+        "peak RSS %ld KiB (max %ld KiB) against the bare dialog's %ld KiB, ratio %.3f\n",
         runs, Median(paths), Median(waits), Median(ratios), Median(peaks),
-        *std::max_element(peaks.begin(), peaks.end()));
+        *std::max_element(peaks.begin(), peaks.end()), Median(dialogPeaks), Median(memoryRatios));
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -42,7 +42,8 @@ struct Tour {
     QString folder;
     std::function<CPshMain*()> sheet;
     std::size_t step = 0;
-    int pictures = 0;
+    bool pictures = true;  // false: walk only (a benchmark's memory)
+    int picturesTaken = 0;
     // The guided path's work: the time spent in the actions from the connectivity check on,
     // and the waits requested meanwhile.
     bool timing = false;
@@ -53,10 +54,10 @@ struct Tour {
 // A picture of the sheet, or of another window (a dialog).
 void Picture(Tour& tour, const QString& name, QWidget* window = nullptr) {
     CPshMain* sheet = tour.sheet();
-    if (!sheet) return;
+    if (!sheet || !tour.pictures) return;
     const QString path =
         QDir(tour.folder)
-            .filePath(QString("%1-%2.png").arg(++tour.pictures, 2, 10, QChar('0')).arg(name));
+            .filePath(QString("%1-%2.png").arg(++tour.picturesTaken, 2, 10, QChar('0')).arg(name));
     if (SaveWindowPicture(window ? window : sheet, path))
         std::printf("tour: %s\n", qPrintable(path));
     std::fflush(stdout);
@@ -338,6 +339,7 @@ void StartTourIfAsked(const QString& folderArgument, std::function<CPshMain*()> 
     if (folder.isEmpty()) return;
     auto tour = std::make_shared<Tour>();
     tour->folder = folder;
+    tour->pictures = QString::fromLocal8Bit(secure_getenv("QARVEL_TOUR_PICTURES")) != "no";
     tour->sheet = std::move(sheet);
     QDir().mkpath(tour->folder);
     // Starts once the sheet runs.
