@@ -198,6 +198,13 @@ TEST_F(Lab, PingAgreesWithIputils) {
     s = SecondsOf([] { EXPECT_FALSE(Ping("198.18.0.1", 2)); });
     EXPECT_LT(s, 2.9);
     EXPECT_FALSE(Ping("not-an-address", 1));
+    // No host: the PC itself would answer for 0.0.0.0 (iputils counts that), a broadcast or a
+    // multicast address is nobody in particular.
+    EXPECT_EQ(RunProgram({"ping", "-q", "-c", "1", "-W", "1", "0.0.0.0"}), 0);
+    for (const char* address : {"0.0.0.0", "192.168.123.255", "224.0.0.1"}) {
+        SCOPED_TRACE(address);
+        EXPECT_FALSE(Ping(address, 1));
+    }
 }
 
 // Where NetworkManager manages the adapter, its profile's method decides the DHCP flag; the
