@@ -35,7 +35,14 @@ constexpr MessageIcon kMessageIcons[] = {
     {813, QStyle::SP_MessageBoxQuestion},
 };
 
-QImage Kept(int id, QSize size, qreal ratio);
+// The copy made at build time for this size and ratio; a null image where there is none. Only
+// whole ratios are made; the resource is stored uncompressed, so its pixels are read in place.
+QImage Kept(int id, QSize size, qreal ratio) {
+    if (ratio != 1.0 && ratio != 2.0) return {};
+    const QResource file(PrerenderedName(id, int(ratio)));
+    if (!file.isValid() || file.compressionAlgorithm() != QResource::NoCompression) return {};
+    return PrerenderedCovering(file.data(), file.size(), size, ratio);
+}
 
 // The copy made at build time where there is one for this size and ratio; else drawn from the
 // SVG through Qt's image plugin, so that the SVG library is loaded only when a picture is
@@ -122,19 +129,6 @@ QImage PrerenderedCovering(const uchar* data, qint64 length, QSize size, qreal r
     image.setDevicePixelRatio(ratio);
     return image;
 }
-
-namespace {
-
-QImage Kept(int id, QSize size, qreal ratio) {
-    // Only whole ratios are made at build time; the resource is stored uncompressed, so its
-    // pixels are read in place.
-    if (ratio != 1.0 && ratio != 2.0) return {};
-    const QResource file(PrerenderedName(id, int(ratio)));
-    if (!file.isValid() || file.compressionAlgorithm() != QResource::NoCompression) return {};
-    return PrerenderedCovering(file.data(), file.size(), size, ratio);
-}
-
-}  // namespace
 
 bool IsMadeAhead(int id) {
     return id != kWelcomeSideBitmap && !ArtworkSize(id).isEmpty();

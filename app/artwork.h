@@ -16,8 +16,6 @@ QSize ArtworkSize(int id);
 // The welcome page's side picture: made ahead at the size the page shows it (covering), not at
 // its own.
 inline constexpr int kWelcomeSideBitmap = 510;
-// Whether the build makes picture id ahead at its own size, at pixel ratios 1 and 2: every
-// picture but the welcome's side picture. A start then draws no SVG at all.
 QPixmap LoadBitmap(int id);
 // The picture scaled to cover size (keeping its proportions), cut to size around its middle,
 // at the screen's pixel ratio. Taken from the copy rendered when the program was built where
@@ -26,6 +24,8 @@ QPixmap LoadBitmapCovering(int id, QSize size);
 // The same picture drawn from the SVG at the given pixel ratio.
 QImage RenderCovering(int id, QSize size, qreal ratio);
 
+// Whether the build makes picture id ahead at its own size, at pixel ratios 1 and 2: every
+// picture but the welcome's side picture. A start then draws no SVG at all.
 bool IsMadeAhead(int id);
 // The build-time copy of a picture (at its own size, which is its own covering, or covering
 // the size the page shows it): a 16-byte header (four little-endian 32-bit

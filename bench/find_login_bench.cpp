@@ -15,7 +15,8 @@ static void BM_FindRouterAndLogin(benchmark::State& state) {
     ResetSettings();
     for (auto _ : state) {
         std::string address;
-        if (!FindRouter(DiscoverRouter, g_settings.routerAddressBytes, address, g_settings.routerPort)) {
+        if (!FindRouter(DiscoverRouter, g_settings.routerAddressBytes, address,
+                        g_settings.routerPort)) {
             state.SkipWithError("router not found");
             break;
         }

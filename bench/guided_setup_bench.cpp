@@ -7,7 +7,6 @@
 // pictures. Medians over the runs.
 // Run it in the lab: scripts/lab run isp-pppoe -- build/bin/guided_setup_bench [RUNS]
 
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_stats.h"
+#include "bench/first_paint.h"
 #include "tests/support/lab.h"
 #include "tests/support/sim_process.h"
 
@@ -69,32 +69,12 @@ bool TourOnce(const std::string& folder, Run& run) {
            run.waitSeconds > 0;
 }
 
-// The bare dialog's peak resident memory, from its start to its first paint.
+// The bare dialog's peak resident memory, from its start to its first paint; -1 when it
+// never painted.
 long DialogPeakKiB(const std::string& folder) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 2);
-        close(pipeFds[0]);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-        const std::string dialog = qarvel::test::BinaryDirectory() + "/min_dialog";
-        execl(dialog.c_str(), dialog.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string seen;
-    char buffer[256];
-    for (ssize_t n; seen.find("event: welcome-painted") == std::string::npos &&
-                    (n = read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
-        seen.append(buffer, static_cast<std::size_t>(n));
-    close(pipeFds[0]);
-    kill(pid, SIGTERM);
-    rusage usage{};
-    wait4(pid, nullptr, 0, &usage);
-    return seen.find("event: welcome-painted") == std::string::npos ? -1 : usage.ru_maxrss;
+    const qarvel::bench::FirstPaint run =
+        qarvel::bench::StartToFirstPaint(qarvel::test::BinaryDirectory() + "/min_dialog", folder);
+    return run.seconds < 0 ? -1 : run.peakKiB;
 }
 
 }  // namespace

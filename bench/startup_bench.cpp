@@ -4,12 +4,7 @@
 // median of each and the median of the per-pair ratios.
 // Run it in the lab: scripts/lab run dhcp-open -- build/bin/startup_bench [PAIRS [WIZARD]]
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench_stats.h"
+#include "bench/first_paint.h"
 #include "tests/support/lab.h"
 #include "tests/support/sim_process.h"
 
@@ -24,36 +20,9 @@ namespace {
 
 std::string g_folder;
 
-// Starts program, waits for its first-paint line, and returns the seconds it took (-1 when it
-// never painted).
+// Seconds from the start of program to its first paint; -1 when it never painted.
 double TimeToFirstPaint(const std::string& program) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return -1;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 2);
-        close(pipeFds[0]);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("XDG_RUNTIME_DIR", g_folder.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (g_folder + "/config").c_str(), 1);
-        setenv("QARVEL_MODAL_ANSWERS", "", 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string seen;
-    char buffer[256];
-    ssize_t n;
-    while (seen.find("event: welcome-painted") == std::string::npos &&
-           (n = read(pipeFds[0], buffer, sizeof(buffer))) > 0)
-        seen.append(buffer, static_cast<std::size_t>(n));
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    close(pipeFds[0]);
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return seen.find("event: welcome-painted") == std::string::npos ? -1 : seconds;
+    return qarvel::bench::StartToFirstPaint(program, g_folder).seconds;
 }
 
 }  // namespace

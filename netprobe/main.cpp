@@ -8,10 +8,8 @@
 // sends and receives. It links no Qt, reads no file, takes nothing from the environment, and
 // ends with its parent.
 
-#include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -23,6 +21,7 @@
 
 #include "netprobe/capabilities.h"
 #include "pcnet/icmp_pinger.h"
+#include "pcnet/privileges.h"
 #include "pcnet/probe_request.h"
 #include "router/broadcast_datagrams.h"
 #include "router/udp_endpoint.h"
@@ -38,34 +37,6 @@ constexpr int kNextEchoWaitMs = 60000;
 constexpr int kRefused = 2;
 constexpr int kFailed = 3;
 
-// Lines from standard input, each at most kMaxProbeLine bytes with its newline.
-class LineReader {
-  public:
-    bool Next(std::string& line, int timeoutMs) {
-        for (;;) {
-            const auto newline = m_pending.find('\n');
-            if (newline != std::string::npos) {
-                line = m_pending.substr(0, newline);
-                m_pending.erase(0, newline + 1);
-                return true;
-            }
-            if (m_pending.size() >= kMaxProbeLine) return false;
-            pollfd p{0, POLLIN, 0};
-            const int ready = poll(&p, 1, timeoutMs);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0) return false;
-            char buffer[kMaxProbeLine];
-            const ssize_t n = read(0, buffer, sizeof(buffer));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;  // the parent is gone
-            m_pending.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-
-  private:
-    std::string m_pending;
-};
-
 void Answer(const std::string& line) {
     const std::string text = line + "\n";
     std::size_t written = 0;
@@ -80,10 +51,6 @@ void Answer(const std::string& line) {
 [[noreturn]] void Fail(const std::string& why) {
     Answer("failed " + why);
     _exit(kFailed);
-}
-
-bool IsPermissionError(int error) {
-    return error == EACCES || error == EPERM;
 }
 
 // From here on nothing can be gained by taking over this process.
@@ -150,7 +117,7 @@ int ProbeDhcp(const ProbeRequest& request) {
     return 0;
 }
 
-int Echo(const ProbeRequest& request, LineReader& input) {
+int Echo(const ProbeRequest& request, ProbeLineReader& input) {
     IcmpPinger pinger;
     pinger.target = request.address;
     pinger.ttl = request.ttl;
@@ -184,7 +151,7 @@ int main() {
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     if (!KeepOnlyNetworkCapabilities()) Fail("could not limit its capabilities");
 
-    LineReader input;
+    ProbeLineReader input(0);
     std::string line;
     if (!input.Next(line, kRequestWaitMs)) return kRefused;
     ProbeRequest request;

@@ -1,7 +1,6 @@
 #include "pcnet/net_probe.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -13,7 +12,6 @@
 #include <thread>
 
 #include "platform/program_path.h"
-#include "router/wait.h"
 
 namespace qarvel {
 namespace {
@@ -59,7 +57,7 @@ bool NetProbe::StartWithLine(const std::string& requestLine, const std::string& 
     }
     m_pid = pid;
     m_socket = ends[0];
-    m_pending.clear();
+    m_answers = ProbeLineReader(m_socket);
     return SendLine(requestLine);
 }
 
@@ -77,32 +75,15 @@ bool NetProbe::SendLine(const std::string& line) {
 }
 
 ProbeAnswer NetProbe::Next(int timeoutMs) {
-    const uint32_t start = TickCount();
-    for (;;) {
-        const auto newline = m_pending.find('\n');
-        if (newline != std::string::npos) {
-            const std::string line = m_pending.substr(0, newline);
-            m_pending.erase(0, newline + 1);
-            return ParseProbeAnswer(line);
-        }
-        if (m_socket < 0 || m_pending.size() >= kMaxProbeLine) return {};
-        const uint32_t elapsed = TickCount() - start;
-        if (elapsed >= static_cast<uint32_t>(timeoutMs)) return {};
-        pollfd p{m_socket, POLLIN, 0};
-        const int ready = poll(&p, 1, timeoutMs - static_cast<int>(elapsed));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return {};
-        char buffer[kMaxProbeLine];
-        const ssize_t n = recv(m_socket, buffer, sizeof(buffer), 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return {};  // the helper ended
-        m_pending.append(buffer, static_cast<std::size_t>(n));
-    }
+    std::string line;
+    if (m_socket < 0 || !m_answers.Next(line, timeoutMs)) return {};  // the helper ended
+    return ParseProbeAnswer(line);
 }
 
 void NetProbe::End() {
     if (m_socket >= 0) close(m_socket);
     m_socket = -1;
+    m_answers = ProbeLineReader();
     if (m_pid <= 0) return;
     // The helper ends when its pipe closes; one stuck in a wait is ended.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReapWaitMs);

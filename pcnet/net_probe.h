@@ -43,7 +43,7 @@ class NetProbe {
   private:
     int m_socket = -1;
     pid_t m_pid = -1;
-    std::string m_pending;  // received beyond the last answer
+    ProbeLineReader m_answers;
 };
 
 // The helper's path: beside the running program.

@@ -5,6 +5,7 @@
 
 #include "pcnet/icmp_pinger.h"
 #include "pcnet/net_probe.h"
+#include "pcnet/privileges.h"
 #include "router/wait.h"
 
 namespace qarvel {
@@ -46,7 +47,7 @@ bool Ping(const std::string& address, int tries) {
     const bool own = pinger.OpenDatagram();
     if (!own) {
         // Only a refusal for lack of permission is the helper's to take over.
-        if (errno != EACCES && errno != EPERM) return false;
+        if (!IsPermissionError(errno)) return false;
         tries = std::min(tries, kMaxEchoCount);
         if (host && !helper.Open(pinger, tries)) return false;
     }

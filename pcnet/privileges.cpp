@@ -13,12 +13,16 @@ namespace {
 
 bool MayOpenDatagramIcmp() {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd < 0) return errno != EACCES && errno != EPERM;
+    if (fd < 0) return !IsPermissionError(errno);
     close(fd);
     return true;
 }
 
 }  // namespace
+
+bool IsPermissionError(int error) {
+    return error == EACCES || error == EPERM;
+}
 
 bool MayUseNetworkAsNeeded() {
     const HelperPermissions helper = AskHelperPermissions();

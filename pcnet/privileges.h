@@ -5,6 +5,9 @@
 
 namespace qarvel {
 
+// Whether a failed system call was refused for lack of permission (errno).
+bool IsPermissionError(int error);
+
 // False when the helper may not bind the port (missing, not runnable, or without its
 // capability), or when neither it nor this program may open an ICMP socket.
 bool MayUseNetworkAsNeeded();

@@ -2,8 +2,12 @@
 
 #include <arpa/inet.h>
 #include <net/if.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <vector>
 
 namespace qarvel {
@@ -187,6 +191,32 @@ ProbeAnswer ParseProbeAnswer(std::string_view line) {
         answer.why = std::string(line.substr(verb.size() + 1));
     }
     return answer;
+}
+
+bool ProbeLineReader::Next(std::string& line, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto newline = m_pending.find('\n');
+        if (newline != std::string::npos) {
+            line = m_pending.substr(0, newline);
+            m_pending.erase(0, newline + 1);
+            return true;
+        }
+        if (m_fd < 0 || m_pending.size() >= kMaxProbeLine) return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{m_fd, POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        char buffer[kMaxProbeLine];
+        const ssize_t n = read(m_fd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // the other end closed
+        m_pending.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 }  // namespace qarvel

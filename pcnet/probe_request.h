@@ -79,4 +79,18 @@ struct ProbeAnswer {
 // One answer line (without its newline); Invalid for anything not in the list above.
 ProbeAnswer ParseProbeAnswer(std::string_view line);
 
+// The lines that come over one end of the pipe, each at most kMaxProbeLine bytes with its
+// newline; both the wizard and the helper read with it.
+class ProbeLineReader {
+  public:
+    explicit ProbeLineReader(int fd = -1) : m_fd(fd) {}
+    // The next line, without its newline, within timeoutMs; false when none came in time, the
+    // other end closed, or the line is too long.
+    bool Next(std::string& line, int timeoutMs);
+
+  private:
+    int m_fd;
+    std::string m_pending;  // received beyond the last line
+};
+
 }  // namespace qarvel

@@ -19,12 +19,13 @@ std::string LabBusAddress() {
     return lab ? std::string("unix:abstract=qarvel-lab-") + lab : std::string();
 }
 
-std::string LabNetworkManagerProfiles() {
-    const char* lab = std::getenv("QARVEL_LAB");
-    return std::string("/run/qarvel-lab/") + (lab ? lab : "") + "/nm/etc/system-connections";
-}
-
 namespace {
+
+// The lab's own folder, where scripts/lab keeps what it started and logged.
+std::string LabFolder() {
+    const char* lab = std::getenv("QARVEL_LAB");
+    return std::string("/run/qarvel-lab/") + (lab ? lab : "");
+}
 
 std::vector<std::string> OwnCommandLine() {
     std::ifstream in("/proc/self/cmdline", std::ios::binary);
@@ -57,6 +58,10 @@ void MoveIntoOwnLab() {
 }
 
 }  // namespace
+
+std::string LabNetworkManagerProfiles() {
+    return LabFolder() + "/nm/etc/system-connections";
+}
 
 void RequireLab() {
     MoveIntoOwnLab();
@@ -115,8 +120,7 @@ bool UseScenario(const std::string& name) {
 }
 
 std::string LabLog() {
-    const char* lab = std::getenv("QARVEL_LAB");
-    std::ifstream in(std::string("/run/qarvel-lab/") + (lab ? lab : "") + "/requests.log");
+    std::ifstream in(LabFolder() + "/requests.log");
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -124,8 +128,7 @@ std::string LabLog() {
 
 long InetEchoRequests() {
     // The Internet's dnsmasq lives in its namespace: its /proc entry shows that network.
-    const char* lab = std::getenv("QARVEL_LAB");
-    std::ifstream pidFile(std::string("/run/qarvel-lab/") + (lab ? lab : "") + "/dnsmasq.pid");
+    std::ifstream pidFile(LabFolder() + "/dnsmasq.pid");
     long pid = 0;
     if (!(pidFile >> pid) || pid <= 0) return -1;
     std::ifstream snmp("/proc/" + std::to_string(pid) + "/net/snmp");
