@@ -27,7 +27,8 @@ constexpr ControlSpec kTemplate[] = {
 };
 constexpr int kWidth = 144, kHeight = 127;
 
-// The report sits at fixed pixels, inside the group box.
+// The report sits at fixed pixels of the dialog, inside the group box; it is the group box's
+// child, so that a screen reader reads the group's caption as the report's label.
 const QRect kReportRect(QPoint(15, 20), QPoint(225, 170) - QPoint(1, 1));
 constexpr int kFirstTestMs = 300;
 
@@ -43,10 +44,11 @@ CConnTestDlg::CConnTestDlg(QWidget* parent)
     BuildControls(this, kTemplate);
     setFixedSize(DialogUnits(font()).Size(kWidth, kHeight));
 
-    m_report = CHTRichEditCtrl::CreateReport(this, kReport, kReportRect);
+    auto* group = FindControl<QGroupBox>(this, kGroup);
+    m_report = CHTRichEditCtrl::CreateReport(group, kReport, kReportRect.translated(-group->pos()));
 
     setWindowTitle(Text(kTitle));
-    FindControl<QGroupBox>(this, kGroup)->setTitle(Text(kGroupCaption));
+    group->setTitle(Text(kGroupCaption));
     m_report->setAccessibleName(Text(kGroupCaption));
     auto* refresh = FindControl<QPushButton>(this, kRefresh);
     refresh->setText(Text(kRefreshCaption));
