@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "app/psp_ex.h"
-#include "router/chain_check.h"
+#include "setup/chain_check.h"
 
 namespace qarvel {
 

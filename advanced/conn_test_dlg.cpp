@@ -9,7 +9,7 @@
 #include "app/page_template.h"
 #include "app/text.h"
 #include "pcnet/ping.h"
-#include "router/connection_test.h"
+#include "setup/connection_test.h"
 #include "router/defaults.h"
 #include "router/settings.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "app/controls/static_text.h"
-#include "router/sequence_hooks.h"
+#include "setup/sequence_hooks.h"
 
 namespace qarvel {
 

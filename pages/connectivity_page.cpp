@@ -11,7 +11,7 @@
 #include "pcnet/privileges.h"
 #include "pcnet/switch_to_dhcp.h"
 #include "platform/language_module.h"
-#include "router/chain_check.h"
+#include "setup/chain_check.h"
 #include "router/discovery.h"
 #include "router/settings.h"
 #include "router/wait.h"

@@ -11,7 +11,7 @@
 #include "app/text.h"
 #include "pages/wan_settings_pages.h"
 #include "router/settings.h"
-#include "router/store_sequence.h"
+#include "setup/store_sequence.h"
 
 namespace qarvel {
 namespace {

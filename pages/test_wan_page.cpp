@@ -7,7 +7,7 @@
 #include "app/psh_main.h"
 #include "app/text.h"
 #include "router/settings.h"
-#include "router/wan_test.h"
+#include "setup/wan_test.h"
 
 namespace qarvel {
 namespace {

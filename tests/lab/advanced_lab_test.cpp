@@ -21,7 +21,7 @@
 #include "app/controls/static_text.h"
 #include "app/finish_page.h"
 #include "app/msg_dlg.h"
-#include "router/connection_test.h"
+#include "setup/connection_test.h"
 #include "router/settings.h"
 #include "tests/support/gui_test.h"
 #include "tests/support/lab.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "router/settings.h"
-#include "router/store_sequence.h"
-#include "router/wan_test.h"
+#include "setup/store_sequence.h"
+#include "setup/wan_test.h"
 #include "tests/support/sim_process.h"
 
 using namespace qarvel;

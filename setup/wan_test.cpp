@@ -1,4 +1,4 @@
-#include "router/wan_test.h"
+#include "setup/wan_test.h"
 
 #include "router/router_request.h"
 #include "router/settings.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "router/discovery.h"
-#include "router/sequence_hooks.h"
+#include "setup/sequence_hooks.h"
 
 namespace qarvel {
 

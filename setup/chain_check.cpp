@@ -1,4 +1,4 @@
-#include "router/chain_check.h"
+#include "setup/chain_check.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "router/store_sequence.h"
+#include "setup/store_sequence.h"
 
 #include "router/router_request.h"
 #include "router/settings.h"

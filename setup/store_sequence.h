@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "router/sequence_hooks.h"
+#include "setup/sequence_hooks.h"
 
 namespace qarvel {
 

@@ -1,6 +1,6 @@
-#include "router/connection_test.h"
+#include "setup/connection_test.h"
 
-#include "router/chain_check.h"
+#include "setup/chain_check.h"
 #include "router/router_request.h"
 #include "router/settings.h"
 #include "router/status_readers.h"
