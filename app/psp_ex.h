@@ -118,6 +118,8 @@ class CPspEx : public QWidget {
     void ShowStep(uint32_t textId) { m_steps.ShowStep(textId); }
     void ShowResult(uint32_t textId) { m_steps.ShowResult(textId); }
     void AppendStatus(uint32_t textId) { m_steps.AppendStatus(textId); }
+    // The hooks through which a sequence of setup/ shows its steps on this page.
+    SequenceHooks StepHooks() { return m_steps.Hooks(); }
     // A sequence of the core, run as this page's steps: busy meanwhile, then the buttons that
     // enable names; a failure's text is shown last. Returns what the sequence returned.
     uint32_t RunSequence(const std::function<uint32_t(const SequenceHooks&)>& sequence,

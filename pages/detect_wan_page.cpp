@@ -6,31 +6,16 @@
 #include "app/controls/static_text.h"
 #include "app/psh_main.h"
 #include "app/text.h"
-#include "router/router_request.h"
 #include "router/settings.h"
-#include "router/status_readers.h"
+#include "setup/wan_detection.h"
 
 namespace qarvel {
 namespace {
 
 using C = CPspDetectWan;
 
-// Texts of this page.
-enum : uint32_t {
-    kTitle = 60002,
-    kSubTitle = 60003,
-    kReady = 60004,
-    kDetecting = 60005,
-    kDynamic = 60006,
-    kPppoe = 60007,
-    kUnknownSoPppoe = 60008,
-    kNoLinkPppoeAccount = 60009,
-    kPptpAccount = 60010,
-    kL2tpAccount = 60011,
-    kChooseCaption = 60013,
-    kUnreadable = 60014,
-    kNoLinkNoAccount = 60015,
-};
+// Texts of this page (what the detection says is in setup/wan_detection.h).
+enum : uint32_t { kTitle = 60002, kSubTitle = 60003, kChooseCaption = 60013 };
 
 constexpr ControlSpec kTemplate[] = {
     {C::kStatus, ControlKind::StaticText, 5, 5, 310, 56},
@@ -71,7 +56,7 @@ void CPspDetectWan::OnInitDialog() {
 
 bool CPspDetectWan::OnSetActive() {
     BeginActivation(kActivation);
-    ShowResult(kReady);
+    ShowResult(kDetectReady);
     auto* box = Control<QCheckBox>(kChooseMyself);
     box->setChecked(false);
     box->show();
@@ -113,48 +98,10 @@ int CPspDetectWan::OnWizardNext() {
 bool CPspDetectWan::DetectWanType() {
     repaint();
     BeginBusy();
-    SetWanTypePppoe(g_settings);
-    ShowStep(kDetecting);
-
-    const auto found = [&](int32_t type, uint32_t text) {
-        SetWanType(g_settings, type);
-        ShowResult(text);
-        return true;
-    };
-    const auto importPptp = [&] { return ImportPptpAccount(m_phoneBook, g_settings.pptpWan); };
-    const auto importL2tp = [&] { return ImportL2tpAccount(m_phoneBook, g_settings.l2tpWan); };
-
-    bool settled = false;
-    uint8_t linkUp = 0;
-    int32_t detected = kWanNone;
-    if (!ReadWanLinkState(AccessOf(g_settings), linkUp, detected)) {
-        ShowResult(kUnreadable);
-    } else if (linkUp) {
-        SetWanType(g_settings, detected);
-        if (detected == kWanDynamic) {
-            settled = found(kWanDynamic, kDynamic);
-        } else if (detected == kWanPppoe) {
-            ShowResult(kPppoe);
-            ImportPppoeAccount(m_phoneBook, g_settings.pppoeWan);  // pre-fills the PPPoE page
-            settled = true;
-        } else if (importPptp()) {
-            settled = found(kWanPptp, kPptpAccount);
-        } else if (importL2tp()) {
-            settled = found(kWanL2tp, kL2tpAccount);
-        } else {
-            settled = found(kWanPppoe, kUnknownSoPppoe);
-        }
-    } else if (ImportPppoeAccount(m_phoneBook, g_settings.pppoeWan)) {
-        settled = found(kWanPppoe, kNoLinkPppoeAccount);
-    } else if (importPptp()) {
-        settled = found(kWanPptp, kPptpAccount);
-    } else if (importL2tp()) {
-        settled = found(kWanL2tp, kL2tpAccount);
-    } else {
-        ShowResult(kNoLinkNoAccount);
-    }
+    const WanDetection detection = qarvel::DetectWanType(g_settings, m_phoneBook, StepHooks());
+    ShowResult(detection.text);
     EndBusy(kActivation.enable);
-    return settled;
+    return detection.settled;
 }
 
 }  // namespace qarvel

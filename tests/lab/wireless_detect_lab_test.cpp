@@ -9,8 +9,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 
@@ -20,10 +18,13 @@
 #include "pages/wlan_page.h"
 #include "router/settings.h"
 #include "tests/support/gui_test.h"
+#include "tests/support/phone_book.h"
 #include "tests/support/sim_process.h"
 
 using namespace qarvel;
+using test::PppoeProfile;
 using test::SimProcess;
+using test::VpnProfile;
 
 namespace {
 
@@ -44,7 +45,7 @@ class Pages : public test::GuiTest {
     void TearDown() override {
         m_sheet.reset();
         m_sim.reset();
-        std::filesystem::remove_all(m_book);
+        m_book.reset();
         GuiTest::TearDown();
     }
     void Next() { QTest::mouseClick(m_sheet->Button(kCmdNext), Qt::LeftButton); }
@@ -57,15 +58,13 @@ class Pages : public test::GuiTest {
     }
     // A phone book folder with these keyfiles (name → text).
     PhoneBookSource Book(const std::vector<std::pair<std::string, std::string>>& files) {
-        char pattern[] = "/tmp/qarvel-book-XXXXXX";
-        m_book = mkdtemp(pattern);
-        for (const auto& [name, text] : files) std::ofstream(m_book + "/" + name) << text;
-        return {m_book, ""};
+        m_book = std::make_unique<test::PhoneBookFolder>(files);
+        return m_book->Source();
     }
 
     std::unique_ptr<SimProcess> m_sim;
     std::unique_ptr<CPshMain> m_sheet;
-    std::string m_book;
+    std::unique_ptr<test::PhoneBookFolder> m_book;
 };
 
 // --- Wireless page ------------------------------------------------------------------------
@@ -217,16 +216,6 @@ TEST_F(Wireless, KeepingTheSettingsReadsNothing) {
 
 // --- WAN detection page -------------------------------------------------------------------
 
-std::string PppoeProfile(const std::string& id, const std::string& user) {
-    return "[connection]\nid=" + id + "\ntype=pppoe\n[pppoe]\nusername=" + user +
-           "\nservice=isp-svc\npassword=secret\n";
-}
-std::string VpnProfile(const std::string& id, const std::string& kind) {
-    return "[connection]\nid=" + id +
-           "\ntype=vpn\n[vpn]\nservice-type=org.freedesktop.NetworkManager." + kind +
-           "\ngateway=" + kind + ".example\nuser=" + kind + "-user\n";
-}
-
 class Detection : public Pages {
   protected:
     void Enter(std::vector<std::string> sim, const PhoneBookSource& book) {
@@ -314,7 +303,7 @@ TEST_F(Detection, RouterThenPhoneBook) {
             c.detected && pageOf.count(c.wanType) ? pageOf.at(c.wanType) : PageId::DetectWan;
         EXPECT_TRUE(On(expected));
         m_sheet.reset();
-        std::filesystem::remove_all(m_book);
+        m_book.reset();
     }
 }
 
