@@ -13,6 +13,7 @@
 #include "router/settings.h"
 #include "router/status_readers.h"
 #include "router/validators.h"
+#include "setup/wireless_check.h"
 
 namespace qarvel {
 namespace {
@@ -31,8 +32,6 @@ enum : uint32_t {
     kSecurityCaption = 50013,
     kKeyCaption = 50014,
     kNotValid = 50024,
-    kSsidRule = 910016,
-    kKeyRule = 910017,
 };
 
 constexpr int kPictureBitmap = 4033;
@@ -69,21 +68,6 @@ constexpr SecurityEntry kSecurityList[] = {
 };
 constexpr int kSecurityMatchOrder[] = {4, 3, 2, 1, 0};
 
-// The keys each security mode accepts, first match wins.
-struct KeyRule {
-    bool wep;  // the WEP rows; the others are for the WPA modes
-    bool hex;  // hexadecimal digits, else printable characters
-    std::size_t min, max;
-    int32_t wepKeySize;  // 0: leave it
-};
-constexpr KeyRule kKeyRules[] = {
-    {true, true, 10, 10, kWepKey64},  {true, false, 5, 5, kWepKey64},
-    {true, true, 26, 26, kWepKey128}, {true, false, 13, 13, kWepKey128},
-    {false, true, 64, 64, 0},         {false, false, 8, 63, 0},
-};
-
-constexpr std::string_view kUnreadSsid = "Vantrock";
-constexpr std::size_t kSsidMax = 32;
 constexpr int kChannelCount = 14;
 
 // The list entry whose text begins with head (without regard to case); -1 when none does.
@@ -91,12 +75,6 @@ int FindPrefix(const QComboBox* list, const QString& head) {
     for (int i = 0; i < list->count(); ++i)
         if (list->itemText(i).startsWith(head, Qt::CaseInsensitive)) return i;
     return -1;
-}
-
-// Marks label and answers valid.
-bool Mark(CStaticText* label, bool valid, uint32_t why) {
-    CPspEx::MarkLabel(label, valid, why);
-    return valid;
 }
 
 }  // namespace
@@ -256,38 +234,16 @@ bool CPspWLan::LoadWirelessSettings() {
 
 bool CPspWLan::CheckWirelessSettings() {
     m_bBusy = true;
-    WirelessSettings& wireless = g_settings.wireless;
-    wireless.keyIsText = 1;
-
-    const std::string ssid = LocalText(Control<QLineEdit>(kSsid)->text());
-    wireless.ssid = ssid;
-    bool valid =
-        Mark(Control<CStaticText>(kSsidLabel), IsPrintableInRange(ssid, 1, kSsidMax), kSsidRule);
-
-    if (wireless.security != kSecurityNone) {
-        const std::string key = LocalText(Control<QLineEdit>(kKey)->text());
-        wireless.key = key;
-        const bool wep = wireless.security == kSecurityWep;
-        const bool wpa = wireless.security == kSecurityWpaPsk ||
-                         wireless.security == kSecurityWpa2Psk ||
-                         wireless.security == kSecurityWpaMixed;
-        bool keyValid = !wep && !wpa;  // any other code: taken as it is
-        for (const KeyRule& rule : kKeyRules) {
-            if (keyValid || rule.wep != wep) continue;
-            const bool fits = rule.hex ? IsHexOfLength(key, rule.min)
-                                       : IsPrintableInRange(key, rule.min, rule.max);
-            if (!fits) continue;
-            keyValid = true;
-            if (rule.wepKeySize) wireless.wepKeySize = rule.wepKeySize;
-            if (rule.hex) wireless.keyIsText = 0;
-        }
-        valid = Mark(Control<CStaticText>(kKeyLabel), keyValid, kKeyRule) && valid;
-    }
-
-    wireless.channel = LocalText(Control<QComboBox>(kChannel)->currentText());
-    if (!valid) ShowResult(kNotValid);
+    const WirelessCheck check = qarvel::CheckWirelessSettings(
+        g_settings.wireless, LocalText(Control<QLineEdit>(kSsid)->text()),
+        LocalText(Control<QLineEdit>(kKey)->text()),
+        LocalText(Control<QComboBox>(kChannel)->currentText()));
+    CPspEx::MarkLabel(Control<CStaticText>(kSsidLabel), check.ssidValid, kSsidRule);
+    if (g_settings.wireless.security != kSecurityNone)
+        CPspEx::MarkLabel(Control<CStaticText>(kKeyLabel), check.keyValid, kKeyRule);
+    if (!check.Valid()) ShowResult(kNotValid);
     m_bBusy = false;
-    return valid;
+    return check.Valid();
 }
 
 }  // namespace qarvel
