@@ -74,10 +74,6 @@ constexpr int kLineWidth = 2;
 const QColor kLineGood(0, 255, 100), kLineBroken(255, 0, 0);
 const QColor kStatusGood(0, 200, 0), kStatusBroken(255, 0, 0);
 
-bool ReadPcAddressOnce(PcAddressReading& pc) {
-    return GetPcAddress(pc.dhcpEnabled, pc.address, pc.gateway, pc.adapterName, 1);
-}
-
 // The password box; the typed text comes back in the locale's encoding.
 bool AskRouterPassword(std::string& typed) {
     CInputDlg box(Text(kPasswordCaption), Text(kPasswordMessage), 0x41, Text(kOkCaption),
@@ -157,7 +153,7 @@ void CPspAdvanced::RefreshChain() {
     Control<CStaticText>(kStatusLine)->setText({});
 
     const ChainHooks hooks = {
-        .readPcAddress = ReadPcAddressOnce,
+        .readPcAddress = [](PcAddressReading& pc) { return ReadPcAddress(pc, 1); },
         .ping = Ping,
         .askPassword =
             [this](std::string& typed) {
@@ -165,8 +161,7 @@ void CPspAdvanced::RefreshChain() {
                 repaint();
                 return given;
             },
-        .mayUseNetwork = MayUseNetworkAsNeeded,
-        .discoverRouter = DiscoverRouter,
+        .search = PcRouterSearch(),
     };
     const ChainVerdict verdict = CheckChain(g_settings, m_login, hooks);
     m_bPcOk = verdict.pcOk;

@@ -6,39 +6,18 @@
 #include "app/controls/static_text.h"
 #include "app/psh_main.h"
 #include "app/text.h"
-#include "pcnet/adapter_inventory.h"
-#include "pcnet/net_probe.h"
-#include "pcnet/privileges.h"
-#include "pcnet/switch_to_dhcp.h"
 #include "platform/language_module.h"
-#include "setup/chain_check.h"
 #include "router/discovery.h"
 #include "router/settings.h"
-#include "router/wait.h"
+#include "setup/connectivity.h"
 
 namespace qarvel {
 namespace {
 
 using C = CPspConnectivity;
 
-// Texts of this page.
-enum : uint32_t {
-    kTitle = 40002,
-    kSubTitle = 40003,
-    kReady = 40004,
-    kReadingPcAddress = 40005,
-    kLookingForRouter = 40006,
-    kLoggingIn = 40007,
-    kLookingForDhcp = 40008,
-    kOfferDhcp = 40009,
-    kNoDhcpServer = 40010,
-    kPasswordCaption = 40011,
-    kNoPcAddress = 40012,
-    kRouterNotFound = 40013,
-    kLoginRefused = 40014,
-    kSwitchRefused = 40016,
-    kNoPermission = 910020,
-};
+// Texts of this page (what the check says is in setup/connectivity.h).
+enum : uint32_t { kTitle = 40002, kSubTitle = 40003, kPasswordCaption = 40011 };
 
 constexpr int kPictureBitmap = 4033;
 
@@ -53,7 +32,6 @@ constexpr ControlSpec kTemplate[] = {
 
 constexpr PageActivation kActivation = InteriorActivation(20);
 
-constexpr uint16_t kAddressTries = 10;
 constexpr std::size_t kTypedPasswordMax = 1023;
 
 // The typed text in the locale's encoding, cut without splitting a character.
@@ -61,16 +39,6 @@ std::string TypedText(const QLineEdit* field) {
     std::string text = LocalText(field->text());
     text.resize(Utf8CutLength(text, kTypedPasswordMax));
     return text;
-}
-
-// GetPcAddress into the settings record.
-bool ReadPcAddress(uint8_t& dhcpEnabled) {
-    PcAddressReading pc;
-    if (!GetPcAddress(pc.dhcpEnabled, pc.address, pc.gateway, pc.adapterName, kAddressTries))
-        return false;
-    dhcpEnabled = pc.dhcpEnabled;
-    StorePcAddress(g_settings, pc);
-    return true;
 }
 
 }  // namespace
@@ -90,7 +58,7 @@ void CPspConnectivity::OnInitDialog() {
 
 bool CPspConnectivity::OnSetActive() {
     BeginActivation(kActivation);
-    ShowResult(kReady);
+    ShowResult(kConnectivityReady);
     auto* picture = Control<CImageButton>(kPicture);
     picture->SetBitmaps(kPictureBitmap, QColor(255, 255, 255));
     picture->show();
@@ -116,67 +84,21 @@ void CPspConnectivity::ShowPasswordPrompt() {
 bool CPspConnectivity::RunConnectivityCheck() {
     m_bPasswordPrompt = m_bOfferDhcp = false;
     BeginBusy();
-    const bool passed = CheckSteps();
+    const ConnectivityResult result =
+        CheckConnectivity(g_settings, TypedText(Control<QLineEdit>(kPassword)), Hooks());
+    if (result.outcome == ConnectivityOutcome::AskPassword) {
+        m_bPasswordPrompt = true;
+        ShowPasswordPrompt();
+    } else if (result.text) {
+        ShowResult(result.text);
+    }
+    m_bOfferDhcp = result.outcome == ConnectivityOutcome::OfferDhcp;
     EndBusy(kActivation.enable);
-    return passed;
+    return result.outcome == ConnectivityOutcome::Passed;
 }
 
-bool CPspConnectivity::CheckSteps() {
-    uint8_t dhcpEnabled = 0;
-    ShowStep(kReadingPcAddress);
-    if (!ReadPcAddress(dhcpEnabled)) {
-        ShowResult(kNoPcAddress);
-        return false;
-    }
-
-    // A program the system does not let near the network would only report a missing router.
-    if (!MayUseNetworkAsNeeded()) {
-        ShowResult(kNoPermission);
-        return false;
-    }
-    ShowStep(kLookingForRouter);
-    std::string address;
-    const bool found = FindRouter(DiscoverRouter, g_settings.routerAddressBytes, address, g_settings.routerPort,
-                                  g_settings.pcAdapterName.str());
-    g_settings.routerAddress = address;
-    if (!found) {
-        ShowResult(kRouterNotFound);
-        return false;
-    }
-
-    if (!ReachesRouterDirectly(g_settings, dhcpEnabled)) {
-        ShowStep(kLookingForDhcp);
-        uint8_t answered = 0;
-        if (!ProbeDhcpServer(answered, g_settings.pcAdapterName.str()))
-            return false;  // kLookingForDhcp stays
-        if (answered) {
-            m_bOfferDhcp = true;
-            ShowStep(kOfferDhcp);
-        } else {
-            ShowResult(kNoDhcpServer);
-        }
-        return false;
-    }
-    return LogIn();
-}
-
-bool CPspConnectivity::LogIn() {
-    const std::string url = g_settings.routerAddress.str();
-    uint8_t needsAuth = 0;
-    if (!CheckRouterPage(url, g_settings.routerPort, needsAuth))
-        PresetCredentials(g_settings, needsAuth);
-    ShowStep(kLoggingIn);
-    const auto login = [&] {
-        return LoginRouter(url, g_settings.routerPort, g_settings.loginUser.str(),
-                           g_settings.loginPassword.str());
-    };
-    if (login()) return true;
-    // Refused: whatever the field holds (nothing, the first time), then ask.
-    ApplyTypedPassword(g_settings, TypedText(Control<QLineEdit>(kPassword)), needsAuth);
-    if (login()) return true;
-    m_bPasswordPrompt = true;
-    ShowPasswordPrompt();
-    return false;
+ConnectivityHooks CPspConnectivity::Hooks() {
+    return PcConnectivity([this](uint32_t text) { ShowStep(text); });
 }
 
 int CPspConnectivity::OnWizardNext() {
@@ -195,12 +117,10 @@ int CPspConnectivity::OnWizardNext() {
         // The switch and the address wait keep the window alive for up to half a minute:
         // no second Next and no Cancel meanwhile.
         BeginBusy();
-        const bool switched = SwitchPcToDhcp(g_settings.pcAdapterName.str());
-        uint8_t dhcpEnabled = 0;
-        const bool addressed = switched && ReadPcAddress(dhcpEnabled);
+        const ConnectivityResult switched = SwitchToAutomaticAddressing(g_settings, Hooks());
         EndBusy(kActivation.enable);
-        if (!switched || !addressed) {
-            ShowResult(switched ? kNoPcAddress : kSwitchRefused);
+        if (switched.outcome != ConnectivityOutcome::Passed) {
+            ShowResult(switched.text);
             return -1;
         }
         m_pSheet->SetActivePage(m_pSheet->PageAfter(this));

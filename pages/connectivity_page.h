@@ -5,6 +5,7 @@
 // subnet and a DHCP server answers.
 
 #include "app/psp_ex.h"
+#include "setup/connectivity.h"
 
 namespace qarvel {
 
@@ -35,10 +36,10 @@ class CPspConnectivity : public CPspEx {
 
   private:
     void ShowPasswordPrompt();
+    // The check's hooks: the PC's own network, the steps shown on this page.
+    ConnectivityHooks Hooks();
     // The check itself, without the busy flag and the buttons.
-    bool CheckSteps();
     // Steps 5 and 6: the root page, the factory credentials, then the typed ones.
-    bool LogIn();
 
     bool m_bPasswordPrompt = false;
     bool m_bOfferDhcp = false;

@@ -77,13 +77,13 @@ uint16_t ProbeWebPort(const std::string& address, uint16_t startPort) {
 }
 
 bool FindRouter(const RouterSearch& discover, uint8_t addressBytes[4], std::string& addressText,
-                uint16_t& port, const std::string& interface) {
+                uint16_t& port, const std::string& interface, uint16_t webPort) {
     std::memset(addressBytes, 0, 4);
     addressText.clear();
-    port = 80;
+    port = webPort;
     if (!discover(addressBytes, interface)) return false;
     addressText = FormatIpv4(addressBytes);
-    port = ProbeWebPort(addressText, 80);
+    port = ProbeWebPort(addressText, webPort);
     return true;
 }
 

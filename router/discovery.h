@@ -21,9 +21,12 @@ using RouterSearch = std::function<bool(uint8_t address[4], const std::string& i
 // The router's web port: startPort, or the port named by an "HTTP/1.0 301" Location.
 uint16_t ProbeWebPort(const std::string& address, uint16_t startPort);
 uint16_t PortFromRedirect(std::string_view reply, uint16_t startPort);
+// The port the router's web server is first asked on.
+inline constexpr uint16_t kRouterWebPort = 80;
 // Discovery and port probe into the settings' router fields (address bytes, text, port).
 bool FindRouter(const RouterSearch& discover, uint8_t addressBytes[4], std::string& addressText,
-                uint16_t& port, const std::string& interface = {});
+                uint16_t& port, const std::string& interface = {},
+                uint16_t webPort = kRouterWebPort);
 
 // url is the router's address (its root page), port its web port.
 bool CheckRouterPage(const std::string& url, uint16_t port, uint8_t& needsAuth);

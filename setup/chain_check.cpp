@@ -1,8 +1,7 @@
 #include "setup/chain_check.h"
 
-#include <cstring>
-
 #include "router/discovery.h"
+#include "setup/router_search.h"
 #include "router/router_request.h"
 #include "router/settings.h"
 #include "router/status_readers.h"
@@ -17,17 +16,15 @@ constexpr int kInternetPingTries = 3;
 // Steps 3 to 5: the router found and logged in to; false ends the check.
 bool CheckRouter(WizardSettings& settings, ChainLoginMemory& memory, const ChainHooks& hooks,
                  uint8_t dhcpEnabled, ChainVerdict& verdict) {
-    if (hooks.mayUseNetwork && !hooks.mayUseNetwork()) {
-        verdict.message = verdict.routerTip = kChainNetworkNotPermitted;
-        return false;
-    }
-    std::string address;
-    const bool found = FindRouter(hooks.discoverRouter, settings.routerAddressBytes, address,
-                                  settings.routerPort, settings.pcAdapterName.str());
-    settings.routerAddress = address;
-    if (!found) {
-        verdict.message = verdict.routerTip = kChainNoRouter;
-        return false;
+    switch (SearchRouter(settings, hooks.search)) {
+        case RouterSearchResult::NotPermitted:
+            verdict.message = verdict.routerTip = kChainNetworkNotPermitted;
+            return false;
+        case RouterSearchResult::NotFound:
+            verdict.message = verdict.routerTip = kChainNoRouter;
+            return false;
+        case RouterSearchResult::Found:
+            break;
     }
     const bool direct = ReachesRouterDirectly(settings, dhcpEnabled);
     const std::string url = settings.routerAddress.str();
@@ -56,18 +53,6 @@ bool CheckRouter(WizardSettings& settings, ChainLoginMemory& memory, const Chain
 }
 
 }  // namespace
-
-void StorePcAddress(WizardSettings& settings, const PcAddressReading& pc) {
-    std::memcpy(settings.pcAddress, &pc.address, 4);
-    std::memcpy(settings.pcGateway, &pc.gateway, 4);
-    settings.pcAdapterName = pc.adapterName;
-}
-
-bool ReachesRouterDirectly(const WizardSettings& settings, uint8_t dhcpEnabled) {
-    if (dhcpEnabled) return true;
-    return std::memcmp(settings.pcAddress, settings.routerAddressBytes, 3) == 0 &&
-           std::memcmp(settings.pcGateway, settings.routerAddressBytes, 4) == 0;
-}
 
 ChainVerdict CheckChain(WizardSettings& settings, ChainLoginMemory& memory,
                         const ChainHooks& hooks) {

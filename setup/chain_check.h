@@ -7,7 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "router/discovery.h"
+#include "setup/pc_address.h"
+#include "setup/router_search.h"
 #include "setup/sequence_hooks.h"
 
 namespace qarvel {
@@ -35,28 +36,15 @@ enum ChainText : uint32_t {
 // does not).
 inline constexpr const char kChainInternetAddress[] = "168.95.1.1";
 
-// What the PC's working adapter tells (addresses in network byte order).
-struct PcAddressReading {
-    uint8_t dhcpEnabled = 0;
-    uint32_t address = 0;
-    uint32_t gateway = 0;
-    std::string adapterName;
-};
-
-// Into the settings' PC fields (address, gateway, adapter name).
-void StorePcAddress(WizardSettings& settings, const PcAddressReading& pc);
-
 struct ChainHooks {
     // The PC's address, one try.
-    std::function<bool(PcAddressReading&)> readPcAddress;
+    PcAddressReader readPcAddress;
     // Up to tries ICMP echo requests; true when one is answered.
     std::function<bool(const std::string& address, int tries)> ping;
     // The router refused the stored login: the user's password, or false when they cancel.
     std::function<bool(std::string& typed)> askPassword;
-    // Whether the system lets the program bind the DHCP client port and ping; none: it does.
-    std::function<bool()> mayUseNetwork;
-    // The discovery exchange (the PC side's network helper sends it).
-    RouterSearch discoverRouter;
+    // The search for the router (setup/router_search.h).
+    RouterSearchHooks search;
 };
 
 // Kept for one visit of the page: a router with HTTP authentication was logged in to, so the
@@ -77,10 +65,6 @@ struct ChainVerdict {
     uint32_t routerTip = kChainRouterChecking;
     uint32_t wanTip = kChainWanChecking;
 };
-
-// The PC reaches the router without a detour: an address by DHCP, or a fixed address in the
-// router's /24 with the router as its gateway.
-bool ReachesRouterDirectly(const WizardSettings& settings, uint8_t dhcpEnabled);
 
 // Runs the check; fills the settings' PC and router fields and, when the user types a
 // password, the login. A cancelled password box ends it with the login refused.

@@ -1,0 +1,92 @@
+#include "setup/connectivity.h"
+
+#include "pcnet/net_probe.h"
+#include "pcnet/switch_to_dhcp.h"
+#include "router/discovery.h"
+#include "router/settings.h"
+
+namespace qarvel {
+namespace {
+
+void Step(const ConnectivityHooks& hooks, uint32_t text) {
+    if (hooks.step) hooks.step(text);
+}
+
+bool ReadAndStorePcAddress(WizardSettings& settings, const ConnectivityHooks& hooks,
+                           uint8_t& dhcpEnabled) {
+    PcAddressReading pc;
+    if (!hooks.readPcAddress(pc)) return false;
+    dhcpEnabled = pc.dhcpEnabled;
+    StorePcAddress(settings, pc);
+    return true;
+}
+
+// The stored login, then the typed password; Passed or AskPassword.
+ConnectivityResult LogIn(WizardSettings& settings, std::string_view typedPassword,
+                         const ConnectivityHooks& hooks) {
+    const std::string url = settings.routerAddress.str();
+    uint8_t needsAuth = 0;
+    if (!CheckRouterPage(url, settings.routerPort, needsAuth)) PresetCredentials(settings, needsAuth);
+    Step(hooks, kLoggingIn);
+    const auto login = [&] {
+        return LoginRouter(url, settings.routerPort, settings.loginUser.str(),
+                           settings.loginPassword.str());
+    };
+    if (login()) return {ConnectivityOutcome::Passed, 0};
+    // Refused: whatever the field holds (nothing, the first time), then ask.
+    ApplyTypedPassword(settings, typedPassword, needsAuth);
+    if (login()) return {ConnectivityOutcome::Passed, 0};
+    return {ConnectivityOutcome::AskPassword, kLoginRefused};
+}
+
+}  // namespace
+
+ConnectivityHooks PcConnectivity(std::function<void(uint32_t)> step) {
+    return {.step = std::move(step),
+            .readPcAddress = [](PcAddressReading& pc) { return ReadPcAddress(pc, kPcAddressTries); },
+            .search = PcRouterSearch(),
+            .probeDhcp = [](uint8_t& answered, const std::string& adapter) {
+                return ProbeDhcpServer(answered, adapter);
+            },
+            .switchToDhcp = SwitchPcToDhcp};
+}
+
+ConnectivityResult CheckConnectivity(WizardSettings& settings, std::string_view typedPassword,
+                                     const ConnectivityHooks& hooks) {
+    uint8_t dhcpEnabled = 0;
+    Step(hooks, kReadingPcAddress);
+    if (!ReadAndStorePcAddress(settings, hooks, dhcpEnabled))
+        return {ConnectivityOutcome::Stopped, kNoPcAddress};
+
+    switch (SearchRouter(settings, hooks.search, [&] { Step(hooks, kLookingForRouter); })) {
+        case RouterSearchResult::NotPermitted:
+            return {ConnectivityOutcome::Stopped, kNoNetworkPermission};
+        case RouterSearchResult::NotFound:
+            return {ConnectivityOutcome::Stopped, kRouterNotFound};
+        case RouterSearchResult::Found:
+            break;
+    }
+
+    if (!ReachesRouterDirectly(settings, dhcpEnabled)) {
+        Step(hooks, kLookingForDhcp);
+        uint8_t answered = 0;
+        if (!hooks.probeDhcp(answered, settings.pcAdapterName.str()))
+            return {ConnectivityOutcome::Stopped, 0};  // the probe's step stays
+        if (!answered) return {ConnectivityOutcome::Stopped, kNoDhcpServer};
+        Step(hooks, kOfferDhcp);
+        return {ConnectivityOutcome::OfferDhcp, 0};
+    }
+    return LogIn(settings, typedPassword, hooks);
+}
+
+ConnectivityResult SwitchToAutomaticAddressing(WizardSettings& settings,
+                                               const ConnectivityHooks& hooks) {
+    if (!hooks.switchToDhcp(settings.pcAdapterName.str()))
+        return {ConnectivityOutcome::Stopped, kSwitchRefused};
+    uint8_t dhcpEnabled = 0;
+    if (!ReadAndStorePcAddress(settings, hooks, dhcpEnabled))
+        return {ConnectivityOutcome::Stopped, kNoPcAddress};
+    return {ConnectivityOutcome::Passed, 0};
+}
+
+}  // namespace qarvel

@@ -1,0 +1,75 @@
+#pragma once
+// The guided path's connectivity check: the PC's address, the router found, the PC's
+// addressing fit to reach it (else the switch to automatic addressing, offered when a DHCP
+// server answers), and the login with the stored or the typed password. What the face shows
+// and asks comes back as the outcome and its text.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "setup/pc_address.h"
+#include "setup/router_search.h"
+
+namespace qarvel {
+
+struct WizardSettings;
+
+// Texts of the check.
+enum ConnectivityText : uint32_t {
+    kConnectivityReady = 40004,
+    kReadingPcAddress = 40005,
+    kLookingForRouter = 40006,
+    kLoggingIn = 40007,
+    kLookingForDhcp = 40008,
+    kOfferDhcp = 40009,
+    kNoDhcpServer = 40010,
+    kNoPcAddress = 40012,
+    kRouterNotFound = 40013,
+    kLoginRefused = 40014,
+    kSwitchRefused = 40016,
+    kNoNetworkPermission = 910020,
+};
+
+// Tries of the PC's address before the check gives up.
+inline constexpr int kPcAddressTries = 10;
+
+struct ConnectivityHooks {
+    // A step begins (the face shows it and pauses).
+    std::function<void(uint32_t textId)> step;
+    PcAddressReader readPcAddress;
+    RouterSearchHooks search;
+    // Whether a DHCP server answers on the adapter; false when the probe could not run.
+    std::function<bool(uint8_t& answered, const std::string& adapter)> probeDhcp;
+    // Switches the adapter to automatic addressing; false when the system refused.
+    std::function<bool(const std::string& adapter)> switchToDhcp;
+};
+
+// The PC's own: its adapters (kPcAddressTries), the network helper, the switch.
+ConnectivityHooks PcConnectivity(std::function<void(uint32_t)> step);
+
+enum class ConnectivityOutcome {
+    Passed,       // logged in: on to the next page
+    Stopped,      // the text says what failed; Next runs the check again
+    OfferDhcp,    // a DHCP server answers: Next switches the PC to automatic addressing
+    AskPassword,  // the router refused the login: the face asks for the password
+};
+
+struct ConnectivityResult {
+    ConnectivityOutcome outcome = ConnectivityOutcome::Stopped;
+    // The text the face shows now; 0: it keeps the last step's.
+    uint32_t text = 0;
+};
+
+// typedPassword: what the user typed into the password field (empty the first time); tried
+// when the stored login is refused.
+ConnectivityResult CheckConnectivity(WizardSettings& settings, std::string_view typedPassword,
+                                     const ConnectivityHooks& hooks);
+
+// The switch the check offered, then the new address read: Passed, or Stopped with the text
+// of what failed.
+ConnectivityResult SwitchToAutomaticAddressing(WizardSettings& settings,
+                                               const ConnectivityHooks& hooks);
+
+}  // namespace qarvel
