@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/psp_ex.h"
+#include "setup/page_id.h"
 
 class QLabel;
 class QPushButton;
@@ -17,25 +18,6 @@ class QStackedWidget;
 class QFrame;
 
 namespace qarvel {
-
-enum class PageId {
-    Welcome,
-    SetupType,
-    Advanced,
-    Connectivity,
-    WLan,
-    DetectWan,
-    SelectEthernetWan,
-    StaticWan,
-    PPPoEWan,
-    PPTPWan,
-    L2TPWan,
-    BigPondWan,
-    Store,
-    TestWan,
-    Finish,
-    Count
-};
 
 // One page of the sheet and the key other pages find it by.
 struct SheetPage {

@@ -8,6 +8,7 @@
 #include "app/text.h"
 #include "router/settings.h"
 #include "setup/wan_detection.h"
+#include "setup/wan_types.h"
 
 namespace qarvel {
 namespace {
@@ -28,16 +29,6 @@ constexpr ControlSpec kTemplate[] = {
 };
 
 constexpr PageActivation kActivation = InteriorActivation(22);
-
-// The page a settled type leads to; any other type goes to the choice by hand.
-struct TypePage {
-    int32_t wanType;
-    PageId page;
-};
-constexpr TypePage kTypePages[] = {{kWanDynamic, PageId::Store},
-                                   {kWanPppoe, PageId::PPPoEWan},
-                                   {kWanPptp, PageId::PPTPWan},
-                                   {kWanL2tp, PageId::L2TPWan}};
 
 }  // namespace
 
@@ -86,9 +77,8 @@ int CPspDetectWan::OnWizardNext() {
         repaint();
         return -1;
     }
-    PageId target = PageId::SelectEthernetWan;
-    for (const auto& entry : kTypePages)
-        if (entry.wanType == g_settings.wanType) target = entry.page;
+    const WanTypeRow* type = WanTypeOf(g_settings.wanType);
+    const PageId target = type ? type->page : PageId::SelectEthernetWan;
     // A page this sheet does not hold leaves the sheet where it is.
     m_pSheet->SetActivePage(m_pSheet->Page(target));
     if (m_pSheet->GetActivePage() == this) box->show();

@@ -6,6 +6,7 @@
 #include "app/psh_main.h"
 #include "app/text.h"
 #include "router/settings.h"
+#include "setup/wan_types.h"
 
 namespace qarvel {
 namespace {
@@ -13,13 +14,7 @@ namespace {
 using C = CPspSelectEthernetWan;
 
 // Texts of this page.
-enum : uint32_t {
-    kTitle = 70002,
-    kSubTitle = 70003,
-    kChooseText = 70004,
-    kDynamicCaption = 70005,
-    kStaticCaption = 70006,
-};
+enum : uint32_t { kTitle = 70002, kSubTitle = 70003, kChooseText = 70004 };
 
 constexpr int kTypeIcon = 4039;
 const QColor kHoverText(0, 0, 255);  // the caption turns blue under the pointer
@@ -41,24 +36,6 @@ constexpr PageActivation kActivation = {.enable = {.back = true, .cancel = true}
                                         .helpEnabled = true,
                                         .pageType = 23};
 
-// Each button: its caption (a text number, or a name that is the same in every language),
-// whether its caption turns blue under the pointer, and the page it opens.
-struct TypeButton {
-    int control;
-    uint32_t caption;
-    const char* name;
-    bool hoverColour;
-    PageId page;
-};
-constexpr TypeButton kButtons[] = {
-    {C::kDynamic, kDynamicCaption, nullptr, false, PageId::Store},
-    {C::kStatic, kStaticCaption, nullptr, true, PageId::StaticWan},
-    {C::kPppoe, 0, "PPPoE", true, PageId::PPPoEWan},
-    {C::kPptp, 0, "PPTP", true, PageId::PPTPWan},
-    {C::kL2tp, 0, "L2TP", true, PageId::L2TPWan},
-    {C::kBigPond, 0, "BigPond", true, PageId::BigPondWan},
-};
-
 }  // namespace
 
 CPspSelectEthernetWan::CPspSelectEthernetWan() : CPspEx(4008, kTemplate) {
@@ -68,20 +45,25 @@ CPspSelectEthernetWan::CPspSelectEthernetWan() : CPspEx(4008, kTemplate) {
 void CPspSelectEthernetWan::OnInitDialog() {
     Control<CStaticText>(kMessage)->setText(Text(kChooseText));
     const QIcon icon = LoadIconById(kTypeIcon);
-    for (const TypeButton& b : kButtons) {
-        auto* button = Control<CImageButton>(b.control);
-        button->setText(b.name ? QString(b.name) : Text(b.caption));
+    // A button per WAN type (setup/wan_types.h).
+    for (const WanTypeRow& type : WanTypes()) {
+        auto* button = Control<CImageButton>(type.button);
+        button->setText(type.buttonCaption
+                            ? Text(type.buttonCaption)
+                            : QString::fromLatin1(type.shownName.data(),
+                                                  static_cast<qsizetype>(type.shownName.size())));
         button->SetIcon(icon);
         button->SetAlign(CImageButton::kImageAbove);
         button->SetFlat(true);
         button->SetBtnCursor(700);
-        if (b.hoverColour)
+        if (type.hoverColour)
             button->SetColor(CImageButton::kTextHover, kHoverText);
         else
             button->SetFlatFocus(true);
         button->show();
         button->setEnabled(true);
-        connect(button, &CImageButton::clicked, this, [this, id = b.control] { OnTypeButton(id); });
+        connect(button, &CImageButton::clicked, this,
+                [this, id = type.button] { OnTypeButton(id); });
     }
 }
 
@@ -91,10 +73,11 @@ bool CPspSelectEthernetWan::OnSetActive() {
 }
 
 void CPspSelectEthernetWan::OnTypeButton(int control) {
-    for (const TypeButton& b : kButtons) {
-        if (b.control != control) continue;
-        if (b.control == kDynamic) SetWanType(g_settings, kWanDynamic);
-        m_pSheet->SetActivePage(m_pSheet->Page(b.page));
+    for (const WanTypeRow& type : WanTypes()) {
+        if (type.button != control) continue;
+        // A type without settings is chosen here; the others by their page.
+        if (type.fields.empty()) SetWanType(g_settings, type.code);
+        m_pSheet->SetActivePage(m_pSheet->Page(type.page));
     }
 }
 

@@ -3,6 +3,7 @@
 // at once; Dynamic IP needs no settings and goes straight on to the store page.
 
 #include "app/psp_ex.h"
+#include "setup/wan_types.h"
 
 namespace qarvel {
 
@@ -13,12 +14,12 @@ class CPspSelectEthernetWan : public CPspEx {
     // Controls of template 4008.
     enum ControlId : int {
         kMessage = 9052,
-        kDynamic = 9010,
-        kStatic = 9011,
-        kPppoe = 9012,
-        kPptp = 9013,
-        kL2tp = 9014,
-        kBigPond = 9015,
+        kDynamic = kTypeButtonDynamic,
+        kStatic = kTypeButtonStatic,
+        kPppoe = kTypeButtonPppoe,
+        kPptp = kTypeButtonPptp,
+        kL2tp = kTypeButtonL2tp,
+        kBigPond = kTypeButtonBigPond,
         kUnused = 9016
     };
 

@@ -9,9 +9,9 @@
 #include "app/page_template.h"
 #include "app/psh_main.h"
 #include "app/text.h"
-#include "pages/wan_settings_pages.h"
 #include "router/settings.h"
 #include "setup/store_sequence.h"
+#include "setup/wan_types.h"
 
 namespace qarvel {
 namespace {
@@ -121,11 +121,12 @@ void CPspStore::BuildSummary() {
         m_summary->AppendText("\n\n", kHeadingColour);
         m_summary->AppendText(Text(kWanHeading) + "  ", kHeadingColour);
         // Each settings page's subtitle names its type; its fields are the summary's lines.
+        const WanTypeRow* type = WanTypeOf(s.wanType);
         if (s.wanType == kWanDynamic) {
             m_summary->AppendText("(" + Text(kDynamicHeading) + ")", kHeadingColour);
-        } else if (const WanPageSpec* page = WanPageSpecOf(s.wanType)) {
-            m_summary->AppendText("(" + Text(page->subTitle) + ")", kHeadingColour);
-            for (const WanField& field : page->fields) {
+        } else if (type && !type->fields.empty()) {
+            m_summary->AppendText("(" + Text(type->texts.subTitle) + ")", kHeadingColour);
+            for (const WanField& field : type->fields) {
                 const QString value = Local(field.get(s));
                 line(field.caption, field.secret ? QString(value.size(), '*') : value);
             }

@@ -1,7 +1,7 @@
 #pragma once
 // The five WAN settings pages: static IP, PPPoE, BigPond, PPTP and L2TP. They are one page,
-// CPspWanSettings, fed by a table per page: its template, texts, codes, and its fields (label,
-// edit, settings field, trimmed or not, rule). Every Next stores every field (cut to its width,
+// CPspWanSettings, fed by the page's row of the WAN-type table (texts, code, fields: label,
+// edit, settings field, trimmed or not, rule) and its layout here. Every Next stores every field (cut to its width,
 // valid or not), colours each label, and shows the page's error text when any failed.
 
 #include <span>
@@ -9,31 +9,12 @@
 #include <string_view>
 
 #include "app/psp_ex.h"
+#include "setup/page_id.h"
+#include "setup/wan_types.h"
 
 namespace qarvel {
 
 struct WizardSettings;
-
-enum class FieldRule {
-    Ipv4,
-    Ipv4OrEmpty,
-    SubnetMask,
-    Ipv4OrHostName,
-    PrintableNonEmpty,
-    PrintableOrEmpty
-};
-
-struct WanField {
-    int label;
-    int edit;
-    uint32_t caption;
-    // The settings field: its text, and storing into it (cut to its width).
-    std::string (*get)(const WizardSettings&);
-    void (*set)(WizardSettings&, std::string_view);
-    bool trim;  // leading and trailing white space removed and written back
-    FieldRule rule;
-    bool secret = false;  // characters hidden
-};
 
 // The tunnel pages' IP-mode list: index 0 fixes the three address fields to "0.0.0.0".
 struct IpModeSpec {
@@ -42,22 +23,16 @@ struct IpModeSpec {
     bool emptyOnFixed = false;  // index 1 empties the address fields (else keeps their text)
 };
 
+// A settings page's layout; its type, texts and fields are its row of the WAN-type table
+// (setup/wan_types.h).
 struct WanPageSpec {
+    PageId page;
     int templateId;
     std::span<const ControlSpec> controls;
-    uint32_t title, subTitle, entryText, errorText;
-    int32_t pageType;
-    int32_t wanType;
     int message;
-    std::span<const WanField> fields;
-    bool showStored;  // the edits open with the record's values (else empty)
     int note = 0;
-    uint32_t noteText = 0;
     IpModeSpec ipMode = {};
 };
-
-// The settings page of a WAN type; null for dynamic IP and for no type, which have none.
-const WanPageSpec* WanPageSpecOf(int32_t wanType);
 
 class CPspWanSettings : public CPspEx {
     Q_OBJECT
@@ -75,41 +50,33 @@ class CPspWanSettings : public CPspEx {
 
     const WanPageSpec& Spec() const { return m_spec; }
 
+    const WanTypeRow& Type() const { return m_type; }
+
   private:
     const WanPageSpec& m_spec;
+    const WanTypeRow& m_type;
 };
 
 class CPspStaticWan : public CPspWanSettings {
   public:
     enum ControlId : int {
-        kMessage = 6047,
-        kAddressLabel = 6011,
-        kAddress = 6016,
-        kMaskLabel = 6012,
-        kMask = 6017,
-        kGatewayLabel = 6013,
-        kGateway = 6018,
-        kDns1Label = 6014,
-        kDns1 = 6019,
-        kDns2Label = 6015,
-        kDns2 = 6020,
-        kNote = 6136
+        kMessage = kStaticMessage,
+        kAddressLabel = kStaticAddressLabel,
+        kAddress = kStaticAddress,
+        kMaskLabel = kStaticMaskLabel,
+        kMask = kStaticMask,
+        kGatewayLabel = kStaticGatewayLabel,
+        kGateway = kStaticGateway,
+        kDns1Label = kStaticDns1Label,
+        kDns1 = kStaticDns1,
+        kDns2Label = kStaticDns2Label,
+        kDns2 = kStaticDns2,
+        kNote = kStaticNote
     };
     CPspStaticWan();
 };
 
-// PPPoE and BigPond share one layout (templates 4011 and 4027).
-enum AccountControlId : int {
-    kAccountMessage = 6045,
-    kAccountUserLabel = 6017,
-    kAccountUser = 6020,
-    kAccountPasswordLabel = 6018,
-    kAccountPassword = 6021,
-    kAccountThirdLabel = 6019,
-    kAccountThird = 6022,
-    kAccountNote = 6023
-};
-
+// PPPoE and BigPond share one layout (templates 4011 and 4027): AccountControl.
 class CPspPPPoEWan : public CPspWanSettings {
   public:
     CPspPPPoEWan();
@@ -123,21 +90,21 @@ class CPspBigPondWan : public CPspWanSettings {
 class CPspPPTPWan : public CPspWanSettings {
   public:
     enum ControlId : int {
-        kMessage = 6046,
-        kModeLabel = 6169,
-        kMode = 6170,
-        kAddressLabel = 6021,
-        kAddress = 6022,
-        kMaskLabel = 6023,
-        kMask = 6027,
-        kGatewayLabel = 6031,
-        kGateway = 6032,
-        kServerLabel = 6024,
-        kServer = 6028,
-        kUserLabel = 6025,
-        kUser = 6029,
-        kPasswordLabel = 6026,
-        kPassword = 6030
+        kMessage = kPptpMessage,
+        kModeLabel = kPptpModeLabel,
+        kMode = kPptpMode,
+        kAddressLabel = kPptpAddressLabel,
+        kAddress = kPptpAddress,
+        kMaskLabel = kPptpMaskLabel,
+        kMask = kPptpMask,
+        kGatewayLabel = kPptpGatewayLabel,
+        kGateway = kPptpGateway,
+        kServerLabel = kPptpServerLabel,
+        kServer = kPptpServer,
+        kUserLabel = kPptpUserLabel,
+        kUser = kPptpUser,
+        kPasswordLabel = kPptpPasswordLabel,
+        kPassword = kPptpPassword
     };
     CPspPPTPWan();
 };
@@ -145,21 +112,21 @@ class CPspPPTPWan : public CPspWanSettings {
 class CPspL2TPWan : public CPspWanSettings {
   public:
     enum ControlId : int {
-        kMessage = 6035,
-        kModeLabel = 6172,
-        kMode = 6171,
-        kAddressLabel = 6023,
-        kAddress = 6029,
-        kMaskLabel = 6024,
-        kMask = 6030,
-        kGatewayLabel = 6025,
-        kGateway = 6031,
-        kServerLabel = 6026,
-        kServer = 6032,
-        kUserLabel = 6027,
-        kUser = 6033,
-        kPasswordLabel = 6028,
-        kPassword = 6034
+        kMessage = kL2tpMessage,
+        kModeLabel = kL2tpModeLabel,
+        kMode = kL2tpMode,
+        kAddressLabel = kL2tpAddressLabel,
+        kAddress = kL2tpAddress,
+        kMaskLabel = kL2tpMaskLabel,
+        kMask = kL2tpMask,
+        kGatewayLabel = kL2tpGatewayLabel,
+        kGateway = kL2tpGateway,
+        kServerLabel = kL2tpServerLabel,
+        kServer = kL2tpServer,
+        kUserLabel = kL2tpUserLabel,
+        kUser = kL2tpUser,
+        kPasswordLabel = kL2tpPasswordLabel,
+        kPassword = kL2tpPassword
     };
     CPspL2TPWan();
 };

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,8 @@
 #include "pages/wan_settings_pages.h"
 #include "router/defaults.h"
 #include "router/wait.h"
+#include "setup/wan_detection.h"
+#include "setup/wan_types.h"
 
 namespace qarvel {
 namespace {
@@ -112,89 +115,42 @@ std::string_view Env(const char* name, std::string_view fallback = "") {
     return value && *value ? std::string_view(value) : fallback;
 }
 
-// The provider's type as the demo names it, its button on the type page, its settings page,
-// and what the tour types there: each control's text from the environment or a fixed one.
-struct TourField {
-    int control;
-    const char* env;  // null: the fixed text
-    const char* fixed;
-};
-struct TourWanType {
-    std::string_view name;
-    int button;
-    PageId page;
-    bool detectable;  // the router finds it by itself
-    int ipMode;       // tunnel pages: the IP-mode entry (address by the provider)
-    TourField fields[6];
-};
-using S = CPspStaticWan;
-using T = CPspPPTPWan;
-using L = CPspL2TPWan;
-constexpr TourWanType kTourTypes[] = {
-    {"dynamic", CPspSelectEthernetWan::kDynamic, PageId::Store, true, -1, {}},
-    {"static",
-     CPspSelectEthernetWan::kStatic,
-     PageId::StaticWan,
-     false,
-     -1,
-     {{S::kAddress, "QARVEL_TOUR_ADDRESS", ""},
-      {S::kMask, nullptr, "255.255.255.0"},
-      {S::kGateway, "QARVEL_TOUR_GATEWAY", ""},
-      {S::kDns1, nullptr, "192.0.2.1"},
-      {S::kDns2, nullptr, "192.0.2.2"}}},
-    {"pppoe",
-     CPspSelectEthernetWan::kPppoe,
-     PageId::PPPoEWan,
-     true,
-     -1,
-     {{kAccountUser, "QARVEL_TOUR_USER", ""}, {kAccountPassword, "QARVEL_TOUR_PASSWORD", ""}}},
-    {"bigpond",
-     CPspSelectEthernetWan::kBigPond,
-     PageId::BigPondWan,
-     false,
-     -1,
-     {{kAccountUser, "QARVEL_TOUR_USER", ""}, {kAccountPassword, "QARVEL_TOUR_PASSWORD", ""}}},
-    {"pptp",
-     CPspSelectEthernetWan::kPptp,
-     PageId::PPTPWan,
-     false,
-     0,
-     {{T::kServer, "QARVEL_TOUR_SERVER", ""},
-      {T::kUser, "QARVEL_TOUR_USER", ""},
-      {T::kPassword, "QARVEL_TOUR_PASSWORD", ""}}},
-    {"l2tp",
-     CPspSelectEthernetWan::kL2tp,
-     PageId::L2TPWan,
-     false,
-     0,
-     {{L::kServer, "QARVEL_TOUR_SERVER", ""},
-      {L::kUser, "QARVEL_TOUR_USER", ""},
-      {L::kPassword, "QARVEL_TOUR_PASSWORD", ""}}},
-};
-
-const TourWanType& TourType() {
-    const std::string_view name = Env("QARVEL_TOUR_WAN", "dynamic");
-    for (const auto& type : kTourTypes)
-        if (type.name == name) return type;
-    return kTourTypes[0];
+// The provider's type as the demo names it (QARVEL_TOUR_WAN, a name of the WAN-type table);
+// dynamic IP when it names none.
+const WanTypeRow& TourType() {
+    const WanTypeRow* type = WanTypeNamed(Env("QARVEL_TOUR_WAN", "dynamic"));
+    return type ? *type : *WanTypeOf(kWanDynamic);
 }
 
 bool OnSettingsPage(CPshMain* s) {
-    return TourType().page != PageId::Store && On(s, TourType().page);
+    return !TourType().fields.empty() && On(s, TourType().page);
 }
 
+// What the tour types into a field: QARVEL_TOUR_<KEY> (QARVEL_TOUR_ADDRESS, …), else a fixed
+// text for the fields every provider's sheet fills alike; empty: the field is left as it is.
+std::string TourValue(std::string_view key) {
+    constexpr std::pair<std::string_view, std::string_view> kFixed[] = {
+        {"mask", "255.255.255.0"}, {"dns1", "192.0.2.1"}, {"dns2", "192.0.2.2"}};
+    std::string variable = "QARVEL_TOUR_";
+    for (const char c : key) variable += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (const std::string_view value = Env(variable.c_str()); !value.empty()) return std::string(value);
+    for (const auto& [name, text] : kFixed)
+        if (name == key) return std::string(text);
+    return {};
+}
+
+// The settings page filled in: a tunnel page with the address by the provider (the address
+// fields then stay fixed), and every field that the tour has a value for.
 void FillSettings(CPshMain* s) {
-    const TourWanType& type = TourType();
-    auto* page = s->PageAs<CPspWanSettings>(type.page);
-    if (type.ipMode >= 0) {
-        page->Control<QComboBox>(page->Spec().ipMode.list)->setCurrentIndex(type.ipMode);
-        page->OnIpModeChanged(type.ipMode);
+    auto* page = s->PageAs<CPspWanSettings>(TourType().page);
+    if (const int list = page->Spec().ipMode.list) {
+        page->Control<QComboBox>(list)->setCurrentIndex(0);
+        page->OnIpModeChanged(0);
     }
-    for (const TourField& field : type.fields) {
-        if (!field.control) break;
-        const std::string_view text = field.env ? Env(field.env) : field.fixed;
-        page->Control<QLineEdit>(field.control)
-            ->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    for (const WanField& field : TourType().fields) {
+        auto* edit = page->Control<QLineEdit>(field.edit);
+        const std::string text = TourValue(field.key);
+        if (edit->isEnabled() && !text.empty()) edit->setText(QString::fromUtf8(text.c_str()));
     }
 }
 
@@ -276,7 +232,8 @@ constexpr Action kActions[] = {
     {"detected", [](CPshMain* s) { return On(s, PageId::DetectWan); },
      [](Tour&, CPshMain* s) { s->PressNext(); }},
     // A type the router cannot find is chosen by hand, as its user would.
-    {"wan-type", [](CPshMain* s) { return On(s, PageId::DetectWan) && !TourType().detectable; },
+    {"wan-type",
+     [](CPshMain* s) { return On(s, PageId::DetectWan) && !RouterRecognises(TourType().code); },
      [](Tour&, CPshMain* s) {
          s->Page(PageId::DetectWan)
              ->Control<QCheckBox>(CPspDetectWan::kChooseMyself)

@@ -126,30 +126,8 @@ std::string BuildWanRequest(const WizardSettings& settings, int32_t wanType, con
     return ComposePath(settings, RequestFor(wanType), flag);
 }
 
-bool WanRequestProbes(int32_t wanType) {
-    return RequestFor(wanType).probe;
-}
-
 bool WriteWanSettings(const WizardSettings& settings, int32_t wanType) {
     return SendWanRequest(settings, RequestFor(wanType));
-}
-bool WriteDynamicWan(const WizardSettings& settings) {
-    return WriteWanSettings(settings, kWanDynamic);
-}
-bool WriteStaticWan(const WizardSettings& settings) {
-    return WriteWanSettings(settings, kWanStatic);
-}
-bool WritePppoeWan(const WizardSettings& settings) {
-    return WriteWanSettings(settings, kWanPppoe);
-}
-bool WritePptpWan(const WizardSettings& settings) {
-    return WriteWanSettings(settings, kWanPptp);
-}
-bool WriteL2tpWan(const WizardSettings& settings) {
-    return WriteWanSettings(settings, kWanL2tp);
-}
-bool WriteBigPondWan(const WizardSettings& settings) {
-    return WriteWanSettings(settings, kWanBigPond);
 }
 
 }  // namespace qarvel

@@ -23,17 +23,8 @@ Df00Flag ReadDf00Flag(std::string_view primPage);
 // front; flag is only used by the types that carry it. Unknown codes give the dynamic-IP
 // request.
 std::string BuildWanRequest(const WizardSettings& settings, int32_t wanType, const Df00Flag& flag);
-// Whether the request for wanType carries the DF00 flag (and so reads prim.htm first).
-bool WanRequestProbes(int32_t wanType);
-
 // Sends the request for wanType to the router that settings name, with its values; true when
 // every request returned status 200.
 bool WriteWanSettings(const WizardSettings& settings, int32_t wanType);
-bool WriteDynamicWan(const WizardSettings& settings);
-bool WriteStaticWan(const WizardSettings& settings);
-bool WritePppoeWan(const WizardSettings& settings);
-bool WritePptpWan(const WizardSettings& settings);
-bool WriteL2tpWan(const WizardSettings& settings);
-bool WriteBigPondWan(const WizardSettings& settings);
 
 }  // namespace qarvel

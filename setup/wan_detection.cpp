@@ -49,6 +49,12 @@ bool ImportAccount(int32_t wanType, const PhoneBookSource& book, WizardSettings&
 
 }  // namespace
 
+bool RouterRecognises(int32_t wanType) {
+    for (const DetectionRow& row : kDetection)
+        if (row.evidence == Evidence::RouterSays && row.wanType == wanType) return true;
+    return false;
+}
+
 WanDetection DetectWanType(WizardSettings& settings, const PhoneBookSource& phoneBook,
                            const SequenceHooks& hooks) {
     SetWanTypePppoe(settings);

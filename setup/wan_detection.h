@@ -33,6 +33,10 @@ struct WanDetection {
     uint32_t text = 0;
 };
 
+// Whether the router's status page names the type by itself (else the user chooses it, or an
+// account of the PC suggests it).
+bool RouterRecognises(int32_t wanType);
+
 // Shows kDetecting through hooks.step, reads the router's WAN link and looks through the
 // phone book; sets settings.wanType (PPPoE until something else is found) and fills the
 // fields of the account it takes.

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <map>
 #include <memory>
 
 #include "app/controls/static_text.h"
@@ -17,6 +16,7 @@
 #include "pages/detect_wan_page.h"
 #include "pages/wlan_page.h"
 #include "router/settings.h"
+#include "setup/wan_types.h"
 #include "tests/support/gui_test.h"
 #include "tests/support/phone_book.h"
 #include "tests/support/sim_process.h"
@@ -295,12 +295,7 @@ TEST_F(Detection, RouterThenPhoneBook) {
         const int reads = static_cast<int>(m_sim->RequestTargets().size());
         Next();
         EXPECT_EQ(static_cast<int>(m_sim->RequestTargets().size()) > reads, !c.detected);
-        const std::map<int32_t, PageId> pageOf = {{kWanDynamic, PageId::Store},
-                                                  {kWanPppoe, PageId::PPPoEWan},
-                                                  {kWanPptp, PageId::PPTPWan},
-                                                  {kWanL2tp, PageId::L2TPWan}};
-        const PageId expected =
-            c.detected && pageOf.count(c.wanType) ? pageOf.at(c.wanType) : PageId::DetectWan;
+        const PageId expected = c.detected ? WanTypeOf(c.wanType)->page : PageId::DetectWan;
         EXPECT_TRUE(On(expected));
         m_sheet.reset();
         m_book.reset();

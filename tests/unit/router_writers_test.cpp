@@ -125,7 +125,7 @@ TEST(WanWriter, Df00StatesOfTheRouter) {
         SimProcess sim({"--set", std::string("router.df00=") + c.df00});
         ASSERT_TRUE(sim.ok());
         PointAt(sim);
-        EXPECT_TRUE(WriteDynamicWan(settings));
+        EXPECT_TRUE(WriteWanSettings(settings, kWanDynamic));
         const Targets want = {
             "/prim.htm",
             std::string("/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0100&lf=0037&ai=0") + c.suffix};
@@ -144,16 +144,16 @@ TEST(WanWriter, UnreachablePrimPageStopsTheProbingWriters) {
         EXPECT_EQ(sim.RequestTargets().back(), "/prim.htm") << type;
     }
     EXPECT_EQ(sim.RequestTargets().size(), 4u);
-    EXPECT_FALSE(WriteStaticWan(settings));
-    EXPECT_FALSE(WriteBigPondWan(settings));
+    EXPECT_FALSE(WriteWanSettings(settings, kWanStatic));
+    EXPECT_FALSE(WriteWanSettings(settings, kWanBigPond));
     const Targets all = sim.RequestTargets();
     ASSERT_EQ(all.size(), 6u);
     EXPECT_EQ(all[4].rfind("/cgi-bin/prim?", 0), 0u);
     EXPECT_EQ(all[5].rfind("/cgi-bin/prim?", 0), 0u);
 
     sim.Stop();  // nobody listening: no request at all
-    EXPECT_FALSE(WriteDynamicWan(settings));
-    EXPECT_FALSE(WriteStaticWan(settings));
+    EXPECT_FALSE(WriteWanSettings(settings, kWanDynamic));
+    EXPECT_FALSE(WriteWanSettings(settings, kWanStatic));
 }
 
 TEST(WirelessWriter, RequestsAndTimeouts) {

@@ -80,8 +80,10 @@ TEST(WanDetection, RouterFirstThenThePhoneBook) {
         settings.wanType = kWanStatic;  // whatever was chosen before is not kept
 
         std::vector<uint32_t> steps;
-        const WanDetection found = DetectWanType(
-            settings, book.Source(), {.step = [&](uint32_t id) { steps.push_back(id); }});
+        const SequenceHooks hooks = {.step = [&](uint32_t id) { steps.push_back(id); },
+                                     .countdown = {},
+                                     .ping = {}};
+        const WanDetection found = DetectWanType(settings, book.Source(), hooks);
 
         EXPECT_EQ(steps, std::vector<uint32_t>{kDetecting});
         EXPECT_EQ(found.text, c.text);

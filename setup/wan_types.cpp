@@ -1,0 +1,214 @@
+#include "setup/wan_types.h"
+
+#include <array>
+#include <type_traits>
+#include <utility>
+
+#include "router/settings.h"
+#include "router/validators.h"
+
+namespace qarvel {
+namespace {
+
+// Each rule: its check, and what a field of it must hold, in words.
+struct RuleCheck {
+    FieldRule rule;
+    bool (*passes)(std::string_view);
+    uint32_t explained;
+};
+constexpr RuleCheck kRuleChecks[] = {
+    {FieldRule::Ipv4, IsIpv4, 910010},
+    {FieldRule::Ipv4OrEmpty, IsIpv4OrEmpty, 910011},
+    {FieldRule::SubnetMask, IsSubnetMask, 910012},
+    {FieldRule::Ipv4OrHostName, IsIpv4OrHostName, 910013},
+    {FieldRule::PrintableNonEmpty, IsPrintableNonEmpty, 910014},
+    {FieldRule::PrintableOrEmpty, IsPrintableOrEmpty, 910015},
+};
+
+const RuleCheck& CheckOf(FieldRule rule) {
+    for (const auto& check : kRuleChecks)
+        if (check.rule == rule) return check;
+    return kRuleChecks[0];
+}
+
+// A settings field of the record, by its group and its member.
+template <auto Group, auto Member>
+constexpr WanField Field(std::string_view key, int label, int edit, uint32_t caption, bool trim,
+                         FieldRule rule, bool secret = false) {
+    return {key,
+            label,
+            edit,
+            caption,
+            [](const WizardSettings& s) { return (s.*Group.*Member).str(); },
+            [](WizardSettings& s, std::string_view v) { s.*Group.*Member = v; },
+            trim,
+            rule,
+            secret};
+}
+
+constexpr auto kStaticGroup = &WizardSettings::staticWan;
+constexpr WanField kStaticFields[] = {
+    Field<kStaticGroup, &StaticWanSettings::ipAddress>("address", kStaticAddressLabel,
+                                                       kStaticAddress, 80006, true, FieldRule::Ipv4),
+    Field<kStaticGroup, &StaticWanSettings::subnetMask>("mask", kStaticMaskLabel, kStaticMask,
+                                                        80007, true, FieldRule::SubnetMask),
+    Field<kStaticGroup, &StaticWanSettings::gateway>("gateway", kStaticGatewayLabel,
+                                                     kStaticGateway, 80008, true, FieldRule::Ipv4),
+    Field<kStaticGroup, &StaticWanSettings::dns1>("dns1", kStaticDns1Label, kStaticDns1, 80009,
+                                                  true, FieldRule::Ipv4),
+    Field<kStaticGroup, &StaticWanSettings::dns2>("dns2", kStaticDns2Label, kStaticDns2, 80010,
+                                                  true, FieldRule::Ipv4OrEmpty),
+};
+
+// PPPoE and BigPond: user name, password and service name.
+template <auto Group>
+constexpr std::array<WanField, 3> AccountFields(uint32_t firstCaption) {
+    using T = std::remove_reference_t<decltype(std::declval<WizardSettings>().*Group)>;
+    return {{
+        Field<Group, &T::userName>("user", kAccountUserLabel, kAccountUser, firstCaption, false,
+                                   FieldRule::PrintableNonEmpty),
+        Field<Group, &T::password>("password", kAccountPasswordLabel, kAccountPassword,
+                                   firstCaption + 1, false, FieldRule::PrintableNonEmpty, true),
+        Field<Group, &T::serviceName>("service", kAccountThirdLabel, kAccountThird,
+                                      firstCaption + 2, false, FieldRule::PrintableOrEmpty),
+    }};
+}
+constexpr auto kPppoeFields = AccountFields<&WizardSettings::pppoeWan>(90006);
+constexpr auto kBigPondFields = AccountFields<&WizardSettings::bigPondWan>(125006);
+
+// PPTP and L2TP: the same fields on their own controls. The first three are the address,
+// mask and gateway that the page's IP mode fixes or frees.
+struct TunnelControls {
+    int addressLabel, address, maskLabel, mask, gatewayLabel, gateway, serverLabel, server,
+        userLabel, user, passwordLabel, password;
+};
+template <auto Group>
+constexpr std::array<WanField, 6> TunnelFields(const TunnelControls& c, uint32_t firstCaption) {
+    using T = TunnelWanSettings;
+    return {{
+        Field<Group, &T::ipAddress>("address", c.addressLabel, c.address, firstCaption, true,
+                                    FieldRule::Ipv4),
+        Field<Group, &T::subnetMask>("mask", c.maskLabel, c.mask, firstCaption + 1, true,
+                                     FieldRule::SubnetMask),
+        Field<Group, &T::gateway>("gateway", c.gatewayLabel, c.gateway, firstCaption + 2, true,
+                                  FieldRule::Ipv4),
+        Field<Group, &T::serverName>("server", c.serverLabel, c.server, firstCaption + 3, false,
+                                     FieldRule::Ipv4OrHostName),
+        Field<Group, &T::userName>("user", c.userLabel, c.user, firstCaption + 4, false,
+                                   FieldRule::PrintableNonEmpty),
+        Field<Group, &T::password>("password", c.passwordLabel, c.password, firstCaption + 5, false,
+                                   FieldRule::PrintableNonEmpty, true),
+    }};
+}
+constexpr auto kPptpFields = TunnelFields<&WizardSettings::pptpWan>(
+    {kPptpAddressLabel, kPptpAddress, kPptpMaskLabel, kPptpMask, kPptpGatewayLabel, kPptpGateway,
+     kPptpServerLabel, kPptpServer, kPptpUserLabel, kPptpUser, kPptpPasswordLabel, kPptpPassword},
+    110006);
+constexpr auto kL2tpFields = TunnelFields<&WizardSettings::l2tpWan>(
+    {kL2tpAddressLabel, kL2tpAddress, kL2tpMaskLabel, kL2tpMask, kL2tpGatewayLabel, kL2tpGateway,
+     kL2tpServerLabel, kL2tpServer, kL2tpUserLabel, kL2tpUser, kL2tpPasswordLabel, kL2tpPassword},
+    120006);
+
+constexpr WanTypeRow kWanTypes[] = {
+    {.code = kWanDynamic,
+     .name = "dynamic",
+     .button = kTypeButtonDynamic,
+     .buttonCaption = 70005,
+     .shownName = {},
+     .hoverColour = false,
+     .page = PageId::Store,
+     .texts = {},
+     .pageType = 0,
+     .showStored = false,
+     .fields = {}},
+    {.code = kWanStatic,
+     .name = "static",
+     .button = kTypeButtonStatic,
+     .buttonCaption = 70006,
+     .shownName = {},
+     .hoverColour = true,
+     .page = PageId::StaticWan,
+     .texts = {80002, 80003, 80004, 80005, 80011},
+     .pageType = 31,
+     .showStored = true,
+     .fields = kStaticFields},
+    {.code = kWanPppoe,
+     .name = "pppoe",
+     .button = kTypeButtonPppoe,
+     .buttonCaption = 0,
+     .shownName = "PPPoE",
+     .hoverColour = true,
+     .page = PageId::PPPoEWan,
+     .texts = {90002, 90003, 90004, 90005, 90009},
+     .pageType = 32,
+     .showStored = true,
+     .fields = kPppoeFields},
+    {.code = kWanPptp,
+     .name = "pptp",
+     .button = kTypeButtonPptp,
+     .buttonCaption = 0,
+     .shownName = "PPTP",
+     .hoverColour = true,
+     .page = PageId::PPTPWan,
+     .texts = {110002, 110003, 110004, 110005, 0},
+     .pageType = 33,
+     .showStored = false,
+     .fields = kPptpFields},
+    {.code = kWanL2tp,
+     .name = "l2tp",
+     .button = kTypeButtonL2tp,
+     .buttonCaption = 0,
+     .shownName = "L2TP",
+     .hoverColour = true,
+     .page = PageId::L2TPWan,
+     .texts = {120002, 120003, 120004, 120005, 0},
+     .pageType = 34,
+     .showStored = false,
+     .fields = kL2tpFields},
+    {.code = kWanBigPond,
+     .name = "bigpond",
+     .button = kTypeButtonBigPond,
+     .buttonCaption = 0,
+     .shownName = "BigPond",
+     .hoverColour = true,
+     .page = PageId::BigPondWan,
+     .texts = {125002, 125003, 125004, 125005, 125009},
+     .pageType = 35,
+     .showStored = true,
+     .fields = kBigPondFields},
+};
+
+template <class Match>
+const WanTypeRow* Find(Match match) {
+    for (const WanTypeRow& type : kWanTypes)
+        if (match(type)) return &type;
+    return nullptr;
+}
+
+}  // namespace
+
+bool PassesRule(FieldRule rule, std::string_view value) {
+    return CheckOf(rule).passes(value);
+}
+
+uint32_t RuleText(FieldRule rule) {
+    return CheckOf(rule).explained;
+}
+
+std::span<const WanTypeRow> WanTypes() {
+    return kWanTypes;
+}
+
+const WanTypeRow* WanTypeOf(int32_t code) {
+    return Find([code](const WanTypeRow& t) { return t.code == code; });
+}
+
+const WanTypeRow* WanTypeNamed(std::string_view name) {
+    return Find([name](const WanTypeRow& t) { return t.name == name; });
+}
+
+const WanTypeRow* WanTypeOnPage(PageId page) {
+    return Find([page](const WanTypeRow& t) { return t.page == page && !t.fields.empty(); });
+}
+
+}  // namespace qarvel

@@ -1,0 +1,145 @@
+#pragma once
+// Every WAN type the wizard sets up, a row each: its code in the settings record, its name on
+// the command line, its button on the type page, its settings page with that page's texts, and
+// its fields (the settings field, the rule a value must keep, trimmed or not, secret or not).
+// Detection, the type page, the settings pages, the store page's summary, the demo's tour and
+// the command line all read this table; adding a type starts with a row here.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "setup/page_id.h"
+
+namespace qarvel {
+
+struct WizardSettings;
+
+enum class FieldRule {
+    Ipv4,
+    Ipv4OrEmpty,
+    SubnetMask,
+    Ipv4OrHostName,
+    PrintableNonEmpty,
+    PrintableOrEmpty
+};
+
+bool PassesRule(FieldRule rule, std::string_view value);
+// What a value of the rule must be, in words: the text said beside a field that breaks it.
+uint32_t RuleText(FieldRule rule);
+
+struct WanField {
+    // The field's name: the command line's option, the demo's setting.
+    std::string_view key;
+    // Its label and edit on the settings page, and the label's text.
+    int label;
+    int edit;
+    uint32_t caption;
+    // The settings field: its text, and storing into it (cut to its width).
+    std::string (*get)(const WizardSettings&);
+    void (*set)(WizardSettings&, std::string_view);
+    bool trim;  // leading and trailing white space removed and written back
+    FieldRule rule;
+    bool secret = false;  // characters hidden, never shown in a summary
+};
+
+// The controls of the settings pages and of the type page, by the ids their templates use.
+enum StaticWanControl : int {
+    kStaticMessage = 6047,
+    kStaticAddressLabel = 6011,
+    kStaticAddress = 6016,
+    kStaticMaskLabel = 6012,
+    kStaticMask = 6017,
+    kStaticGatewayLabel = 6013,
+    kStaticGateway = 6018,
+    kStaticDns1Label = 6014,
+    kStaticDns1 = 6019,
+    kStaticDns2Label = 6015,
+    kStaticDns2 = 6020,
+    kStaticNote = 6136
+};
+// PPPoE and BigPond share one layout.
+enum AccountControl : int {
+    kAccountMessage = 6045,
+    kAccountUserLabel = 6017,
+    kAccountUser = 6020,
+    kAccountPasswordLabel = 6018,
+    kAccountPassword = 6021,
+    kAccountThirdLabel = 6019,
+    kAccountThird = 6022,
+    kAccountNote = 6023
+};
+enum PptpControl : int {
+    kPptpMessage = 6046,
+    kPptpModeLabel = 6169,
+    kPptpMode = 6170,
+    kPptpAddressLabel = 6021,
+    kPptpAddress = 6022,
+    kPptpMaskLabel = 6023,
+    kPptpMask = 6027,
+    kPptpGatewayLabel = 6031,
+    kPptpGateway = 6032,
+    kPptpServerLabel = 6024,
+    kPptpServer = 6028,
+    kPptpUserLabel = 6025,
+    kPptpUser = 6029,
+    kPptpPasswordLabel = 6026,
+    kPptpPassword = 6030
+};
+enum L2tpControl : int {
+    kL2tpMessage = 6035,
+    kL2tpModeLabel = 6172,
+    kL2tpMode = 6171,
+    kL2tpAddressLabel = 6023,
+    kL2tpAddress = 6029,
+    kL2tpMaskLabel = 6024,
+    kL2tpMask = 6030,
+    kL2tpGatewayLabel = 6025,
+    kL2tpGateway = 6031,
+    kL2tpServerLabel = 6026,
+    kL2tpServer = 6032,
+    kL2tpUserLabel = 6027,
+    kL2tpUser = 6033,
+    kL2tpPasswordLabel = 6028,
+    kL2tpPassword = 6034
+};
+enum WanTypeButton : int {
+    kTypeButtonDynamic = 9010,
+    kTypeButtonStatic = 9011,
+    kTypeButtonPppoe = 9012,
+    kTypeButtonPptp = 9013,
+    kTypeButtonL2tp = 9014,
+    kTypeButtonBigPond = 9015,
+};
+
+// The texts of a type's settings page.
+struct WanPageTexts {
+    uint32_t title = 0, subTitle = 0, entryText = 0, errorText = 0, noteText = 0;
+};
+
+struct WanTypeRow {
+    int32_t code;
+    std::string_view name;  // the command line's and the demo's word for it
+    // Its button on the type page: the control, its text number (0: shownName, the same in
+    // every language), and whether the text turns blue under the pointer.
+    int button;
+    uint32_t buttonCaption;
+    std::string_view shownName;
+    bool hoverColour;
+    // Its settings page; the store page for dynamic IP, which has none.
+    PageId page;
+    WanPageTexts texts;
+    int32_t pageType;  // the page's help context
+    bool showStored;   // the page's edits open with the record's values (else empty)
+    std::span<const WanField> fields;
+};
+
+// In the type page's order.
+std::span<const WanTypeRow> WanTypes();
+// Null when no row has it.
+const WanTypeRow* WanTypeOf(int32_t code);
+const WanTypeRow* WanTypeNamed(std::string_view name);
+const WanTypeRow* WanTypeOnPage(PageId page);
+
+}  // namespace qarvel

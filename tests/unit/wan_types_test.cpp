@@ -1,0 +1,48 @@
+// The WAN-type table, the one place that pairs a type with its page, button and fields: a new
+// row must not take another's code, name, button or page, and each field is found by its key.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "router/settings.h"
+#include "setup/wan_types.h"
+
+using namespace qarvel;
+
+TEST(WanTypes, EveryRowIsItsOwn) {
+    std::set<int32_t> codes;
+    std::set<std::string> names;
+    std::set<int> buttons;
+    std::set<PageId> pages;
+    for (const WanTypeRow& type : WanTypes()) {
+        SCOPED_TRACE(std::string(type.name));
+        EXPECT_TRUE(codes.insert(type.code).second);
+        EXPECT_TRUE(names.insert(std::string(type.name)).second);
+        EXPECT_TRUE(buttons.insert(type.button).second);
+        EXPECT_EQ(WanTypeOf(type.code), &type);
+        EXPECT_EQ(WanTypeNamed(type.name), &type);
+        // A type with fields has a page of its own; one without goes on to the store page.
+        if (type.fields.empty()) {
+            EXPECT_EQ(type.page, PageId::Store);
+            continue;
+        }
+        EXPECT_TRUE(pages.insert(type.page).second);
+        EXPECT_EQ(WanTypeOnPage(type.page), &type);
+        std::set<std::string> keys;
+        std::set<int> controls;
+        for (const WanField& field : type.fields) {
+            EXPECT_TRUE(keys.insert(std::string(field.key)).second) << field.key;
+            EXPECT_TRUE(controls.insert(field.label).second && controls.insert(field.edit).second)
+                << field.key;
+            // What is stored is what is read back.
+            WizardSettings settings;
+            ResetSettings(settings);
+            field.set(settings, "1.2.3.4");
+            EXPECT_EQ(field.get(settings), "1.2.3.4") << field.key;
+        }
+    }
+    EXPECT_EQ(WanTypeOf(kWanNone), nullptr);
+    EXPECT_EQ(WanTypeNamed("carrier-pigeon"), nullptr);
+}
