@@ -61,7 +61,6 @@ constexpr ChainButton kChainButtons[] = {
     {C::kPc, 4030, kPcCaption}, {C::kRouter, 4031, kRouterCaption}, {C::kWan, 4032, kWanCaption}};
 
 constexpr int kFirstCheckMs = 300;
-constexpr int kCursorHand = 700, kCursorNo = 701;
 
 // The two lines between the buttons, at 96 dots per inch.
 struct Line {
@@ -76,7 +75,7 @@ const QColor kStatusGood(0, 200, 0), kStatusBroken(255, 0, 0);
 
 // The password box; the typed text comes back in the locale's encoding.
 bool AskRouterPassword(std::string& typed) {
-    CInputDlg box(Text(kPasswordCaption), Text(kPasswordMessage), 0x41, Text(kOkCaption),
+    CInputDlg box(Text(kPasswordCaption), Text(kPasswordMessage), kIconInformation | kButtonsOkCancel, Text(kOkCaption),
                   Text(kCancelCaption), {});
     box.SetPassword(true);
     if (box.DoModal() != kIdOk) return false;

@@ -22,8 +22,7 @@ CAbout::CAbout()
     setFixedSize(DialogUnits(font()).Size(140, 41));
     auto* label = FindControl<QLabel>(this, kVersionText);
     label->setAlignment(Qt::AlignCenter);
-    QString version;
-    if (GetVersionText(version, {})) label->setText(version);
+    label->setText(qarvel::VersionText());
 }
 
 QString CAbout::VersionText() const {

@@ -53,7 +53,7 @@ void OpenInDesktopBrowser(const QString& url) {
     const std::optional<DesktopUser> user = InvokingDesktopUser();
     const std::string opener = FindProgram("xdg-open");
     if (user && !opener.empty() && StartDetached({opener, url.toStdString()}, &*user)) return;
-    ShowMessage(Text(10009), Text(kOpenByHand).replace("%s", url), 0x40);
+    ShowMessage(Text(10009), Text(kOpenByHand).replace("%s", url), kIconInformation);
 }
 
 namespace {

@@ -24,11 +24,11 @@ char g_szInputText[kInputTextSize];
 namespace {
 
 enum ButtonSet {
-    kSetOk = 0,
-    kSetOkCancel = 1,
-    kSetYesNoCancel = 3,
-    kSetYesNo = 4,
-    kSetRetryCancel = 5
+    kSetOk = kButtonsOk,
+    kSetOkCancel = kButtonsOkCancel,
+    kSetYesNoCancel = kButtonsYesNoCancel,
+    kSetYesNo = kButtonsYesNo,
+    kSetRetryCancel = kButtonsRetryCancel
 };
 
 struct ButtonSetInfo {
@@ -55,7 +55,8 @@ struct IconKind {
     uint32_t flag;
     int iconId;
 };
-constexpr IconKind kIcons[] = {{0x10, 812}, {0x20, 813}, {0x30, 811}, {0x40, 810}};
+constexpr IconKind kIcons[] = {
+    {kIconStop, 812}, {kIconQuestion, 813}, {kIconWarning, 811}, {kIconInformation, 810}};
 
 // Template 800, the message box; template 910, the prompt, adds an edit box.
 constexpr int kInputEdit = 911;
@@ -120,38 +121,31 @@ void Report(const char* what) {
 }  // namespace modal_seam
 
 CMsgDlg::CMsgDlg(const QString& caption, const QString& text, uint32_t flags)
-    : CMsgDlg(800, caption, text, flags, std::nullopt) {}
+    : CMsgDlg(caption, text, flags, std::nullopt) {}
 
 CMsgDlg::CMsgDlg(const QString& caption, const QString& text, uint32_t flags, const QString& first,
                  const QString& second, const QString& third)
-    : CMsgDlg(800, caption, text, flags, std::array{first, second, third}) {}
+    : CMsgDlg(caption, text, flags, std::array{first, second, third}) {}
 
-CMsgDlg::CMsgDlg(int templateId, const QString& caption, const QString& text, uint32_t flags,
+CMsgDlg::CMsgDlg(const QString& caption, const QString& text, uint32_t flags,
                  const Captions& captions)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
-      m_templateId(templateId),
       m_caption(caption),
       m_text(text) {
-    const bool input = templateId == 910;
-    m_pushIds[0] = input ? 914 : 802;
-    m_pushIds[1] = input ? 915 : 803;
-    m_pushIds[2] = input ? 916 : 804;
-    m_textId = input ? 913 : 805;
-    m_iconButtonId = input ? 912 : 801;
 
     // Values outside the accepted ones fall back: OK only, the information icon, the first
     // button as default.
-    const int set = static_cast<int>(flags & 0x0F);
+    const int set = static_cast<int>(flags & kButtonsMask);
     m_buttonSet = (set == kSetOkCancel || set == kSetYesNoCancel || set == kSetYesNo ||
                    set == kSetRetryCancel)
                       ? set
                       : kSetOk;
     m_iconId = 810;
     for (const auto& icon : kIcons)
-        if ((flags & 0xF0) == icon.flag) m_iconId = icon.iconId;
-    const uint32_t def = flags & 0xF00;
-    m_defaultButton = def == 0x100 ? 1 : def == 0x200 ? 2 : 0;
+        if ((flags & kIconMask) == icon.flag) m_iconId = icon.iconId;
+    const uint32_t def = flags & kDefaultMask;
+    m_defaultButton = def == kDefaultSecond ? 1 : def == kDefaultThird ? 2 : 0;
 
     for (int i = 0; i < 3; ++i)
         m_captions[i] = captions ? (*captions)[static_cast<std::size_t>(i)]
@@ -168,7 +162,12 @@ QPushButton* CMsgDlg::PushButton(int index) const {
 void CMsgDlg::Prepare() {
     if (m_prepared) return;
     m_prepared = true;
-    const bool input = m_templateId == 910;
+    const bool input = IsPrompt();
+    m_pushIds[0] = input ? 914 : 802;
+    m_pushIds[1] = input ? 915 : 803;
+    m_pushIds[2] = input ? 916 : 804;
+    m_textId = input ? 913 : 805;
+    m_iconButtonId = input ? 912 : 801;
     if (input)
         BuildControls(this, kInputTemplate);
     else
@@ -265,7 +264,7 @@ int CMsgDlg::DoModal() {
         if (g_reportAnswers)
             std::fprintf(stderr, "dialog: %s | %s\n", qPrintable(m_caption),
                          qPrintable(QString(m_text).replace('\n', ' ')));
-        if (m_templateId == 910) {
+        if (IsPrompt()) {
             FindControl<QLineEdit>(this, kInputEdit)->setText(QString::fromLocal8Bit(answer.input));
             if (answer.result == kIdOk) OnButton(0);
         }
@@ -276,11 +275,11 @@ int CMsgDlg::DoModal() {
 }
 
 CInputDlg::CInputDlg(const QString& caption, const QString& text, uint32_t flags)
-    : CMsgDlg(910, caption, text, flags, std::nullopt) {}
+    : CMsgDlg(caption, text, flags, std::nullopt) {}
 
 CInputDlg::CInputDlg(const QString& caption, const QString& text, uint32_t flags,
                      const QString& first, const QString& second, const QString& third)
-    : CMsgDlg(910, caption, text, flags, std::array{first, second, third}) {}
+    : CMsgDlg(caption, text, flags, std::array{first, second, third}) {}
 
 void CInputDlg::TransferText() {
     const QByteArray bytes = Edit()->text().toLocal8Bit();
@@ -320,7 +319,7 @@ void LoadExitTexts() {
 }
 
 bool ConfirmExit() {
-    return ShowMessageEx(g_exitTexts[0], g_exitTexts[1], 0x43, g_exitTexts[2], g_exitTexts[3],
+    return ShowMessageEx(g_exitTexts[0], g_exitTexts[1], kIconInformation | kButtonsYesNoCancel, g_exitTexts[2], g_exitTexts[3],
                          g_exitTexts[4]) == kIdYes;
 }
 

@@ -20,6 +20,22 @@ class CStaticText;
 
 enum MessageResult { kIdOk = 1, kIdCancel = 2, kIdRetry = 4, kIdYes = 6, kIdNo = 7 };
 
+// The style flags, one of each kind joined with |: the button set, the icon, the default button.
+enum MessageFlags : uint32_t {
+    kButtonsOk = 0x00,
+    kButtonsOkCancel = 0x01,
+    kButtonsYesNoCancel = 0x03,
+    kButtonsYesNo = 0x04,
+    kButtonsRetryCancel = 0x05,
+    kIconStop = 0x10,
+    kIconQuestion = 0x20,
+    kIconWarning = 0x30,
+    kIconInformation = 0x40,
+    kDefaultSecond = 0x100,
+    kDefaultThird = 0x200,
+};
+inline constexpr uint32_t kButtonsMask = 0x0F, kIconMask = 0xF0, kDefaultMask = 0xF00;
+
 // The typed text of the last password prompt, in the locale's 8-bit encoding.
 inline constexpr std::size_t kInputTextSize = 152;
 extern char g_szInputText[kInputTextSize];
@@ -47,13 +63,14 @@ class CMsgDlg : public QDialog {
 
   protected:
     using Captions = std::optional<std::array<QString, 3>>;  // none: the set's own
-    CMsgDlg(int templateId, const QString& caption, const QString& text, uint32_t flags,
+    CMsgDlg(const QString& caption, const QString& text, uint32_t flags,
             const Captions& captions);
+    // The password prompt (its own template, with an edit box) rather than the message box.
+    virtual bool IsPrompt() const { return false; }
     virtual void OnButton(int index);
     void keyPressEvent(QKeyEvent* event) override;
     void Finish(int result);
 
-    int m_templateId;
     QString m_caption, m_text, m_captions[3];
     int m_buttonSet = 0;
     int m_iconId = 810;
@@ -78,6 +95,7 @@ class CInputDlg : public CMsgDlg {
     QLineEdit* Edit() const;
 
   protected:
+    bool IsPrompt() const override { return true; }
     void OnButton(int index) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -104,14 +104,12 @@ CPshMain::CPshMain(PageSet pages)
     connect(Button(kCmdHelp), &QPushButton::clicked, this, [] { OnHelpCommand(); });
     setFixedSize(width, buttonTop + h + kLayoutTaller + units.Y(kMargin));
 
-    for (SheetPage& entry : pages) AddPage(entry.id, std::move(entry.page));
+    for (SheetPage& entry : pages.pages) AddPage(entry.id, std::move(entry.page));
+    m_navigation = std::move(pages.navigation);
 
     // Window icon, title, captions, layout, and the exit question's texts.
     setWindowIcon(LoadIconById(100));  // the big and the small icon alike
-    QString title = Text(10009);
-    QString version;
-    if (GetVersionText(version, "  ")) title += version;
-    setWindowTitle(title);
+    setWindowTitle(Text(10009) + "  " + VersionText());
     SetButtonCaptions();
     LayoutButtons();
     LoadExitTexts();
@@ -199,12 +197,27 @@ void CPshMain::MoveBy(int step) {
         SetActivePage(m_order[static_cast<std::size_t>(index)]);
 }
 
+void CPshMain::Leave(CPspEx* page, PageMove move, PageOutcome outcome) {
+    for (std::size_t id = 0; id < m_pages.size(); ++id) {
+        if (m_pages[id] != page || !m_navigation) continue;
+        if (const auto to = m_navigation(static_cast<PageId>(id), move, outcome)) {
+            SetActivePage(Page(*to));
+            return;
+        }
+    }
+    if (move != PageMove::Choice && page == GetActivePage()) MoveBy(move == PageMove::Next ? 1 : -1);
+}
+
 void CPshMain::PressBack() {
-    if (CPspEx* page = GetActivePage(); page && page->OnWizardBack() == 0) MoveBy(-1);
+    if (CPspEx* page = GetActivePage())
+        if (const PageStep step = page->OnWizardBack(); step.leave)
+            Leave(page, PageMove::Back, step.outcome);
 }
 
 void CPshMain::PressNext() {
-    if (CPspEx* page = GetActivePage(); page && page->OnWizardNext() == 0) MoveBy(+1);
+    if (CPspEx* page = GetActivePage())
+        if (const PageStep step = page->OnWizardNext(); step.leave)
+            Leave(page, PageMove::Next, step.outcome);
 }
 
 void CPshMain::PressFinish() {

@@ -6,7 +6,9 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/psp_ex.h"
@@ -24,8 +26,14 @@ struct SheetPage {
     PageId id;
     std::unique_ptr<CPspEx> page;
 };
-// The pages in sheet order.
-using PageSet = std::vector<SheetPage>;
+// Where a page that is left leads; nullopt: on in page order (Next and Back).
+using Navigation =
+    std::function<std::optional<PageId>(PageId from, PageMove move, PageOutcome outcome)>;
+// What the sheet is built from: the pages in sheet order, and where each leads.
+struct PageSet {
+    std::vector<SheetPage> pages;
+    Navigation navigation;
+};
 
 // Command numbers of the sheet's buttons (their object names).
 enum SheetButton {
@@ -55,6 +63,9 @@ class CPshMain : public QDialog {
     CPspEx* PageAfter(CPspEx* page) const;
     // Makes page current; a page not in this sheet (or null) leaves the current one.
     void SetActivePage(CPspEx* page);
+    // page is left: the current page becomes the one the navigation names (none, when this
+    // sheet does not hold it), or without a route the next or the one before in page order.
+    void Leave(CPspEx* page, PageMove move, PageOutcome outcome);
 
     void ShowWizardButtons(bool back, bool next, bool cancel, bool finish);
     void EnableWizardButtons(bool back, bool next, bool cancel, bool finish);
@@ -85,6 +96,7 @@ class CPshMain : public QDialog {
 
     std::array<CPspEx*, static_cast<std::size_t>(PageId::Count)> m_pages{};
     std::vector<CPspEx*> m_order;
+    Navigation m_navigation;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_header = nullptr;
     QLabel* m_headerTitle = nullptr;

@@ -19,13 +19,12 @@ namespace {
 constexpr int kVersionCommand = 30001;
 }  // namespace
 
-bool GetVersionText(QString& out, const QString& prefix) {
-    out = prefix + QString("V%1.%2.%3.%4")
-                       .arg(kProgramVersion[0])
-                       .arg(kProgramVersion[1])
-                       .arg(kProgramVersion[2])
-                       .arg(kProgramVersion[3]);
-    return true;
+QString VersionText() {
+    return QString("V%1.%2.%3.%4")
+        .arg(kProgramVersion[0])
+        .arg(kProgramVersion[1])
+        .arg(kProgramVersion[2])
+        .arg(kProgramVersion[3]);
 }
 
 CPspEx::CPspEx(int templateId, std::span<const ControlSpec> controls, bool hideHeader)
@@ -39,7 +38,6 @@ CPspEx::CPspEx(int templateId, std::span<const ControlSpec> controls, bool hideH
 CPspEx::~CPspEx() = default;
 
 void CPspEx::SetHeaderTexts(uint32_t titleId, uint32_t subTitleId) {
-    SetPageCaption({});
     SetHeaderTitle(Text(titleId));
     SetHeaderSubTitle(Text(subTitleId));
 }
@@ -103,9 +101,8 @@ void CPspEx::BeginActivation(const PageActivation& a) {
     SetPageType(a.pageType);
 }
 
-int CPspEx::ReturnToBackPage() {
-    if (m_pBackPage && m_pSheet) m_pSheet->SetActivePage(m_pBackPage);
-    return -1;
+void CPspEx::Choose(PageOutcome outcome) {
+    if (m_pSheet) m_pSheet->Leave(this, PageMove::Choice, outcome);
 }
 
 std::unique_ptr<QMenu> CPspEx::CreateVersionMenu() {

@@ -1,6 +1,6 @@
 #pragma once
-// The base of every wizard page: its template of controls, its header texts, the page to
-// return to on Back, red-or-black field labels, the activation steps every page takes, and
+// The base of every wizard page: its template of controls, its header texts, how it is left,
+// red-or-black field labels, the activation steps every page takes, and
 // the right-click "Version" menu.
 
 #include <QString>
@@ -11,6 +11,7 @@
 
 #include "app/page_template.h"
 #include "app/step_runner.h"
+#include "setup/page_id.h"
 
 class QMenu;
 
@@ -47,8 +48,19 @@ constexpr PageActivation InteriorActivation(int32_t pageType) {
             .pageType = pageType};
 }
 
-// "V1.0.0.1" after a prefix; false (out unchanged) when there is no version to tell.
-bool GetVersionText(QString& out, const QString& prefix);
+// What a page's Next or Back came to: the page stays (its work failed, or goes on), or it is
+// left with an outcome, and the program's navigation table says where that leads.
+struct PageStep {
+    bool leave = false;
+    PageOutcome outcome = PageOutcome::Done;
+};
+inline constexpr PageStep kStay{};
+constexpr PageStep LeaveWith(PageOutcome outcome = PageOutcome::Done) {
+    return {true, outcome};
+}
+
+// The program's version as the title bar and the version box show it: "V1.0.0.1".
+QString VersionText();
 
 class CPspEx : public QWidget {
     Q_OBJECT
@@ -59,10 +71,9 @@ class CPspEx : public QWidget {
     CPspEx(int templateId, std::span<const ControlSpec> controls, bool hideHeader = false);
     ~CPspEx() override;
 
-    void SetPageCaption(const QString& text) { m_caption = text; }
     void SetHeaderTitle(const QString& text) { m_headerTitle = text; }
     void SetHeaderSubTitle(const QString& text) { m_headerSubTitle = text; }
-    // The usual constructor step: empty caption, header title and subtitle by text number.
+    // The usual constructor step: header title and subtitle by text number.
     void SetHeaderTexts(uint32_t titleId, uint32_t subTitleId);
     const QString& HeaderTitle() const { return m_headerTitle; }
     const QString& HeaderSubTitle() const { return m_headerSubTitle; }
@@ -78,12 +89,12 @@ class CPspEx : public QWidget {
     // The text the page's status control shows.
     const QString& StatusText() const { return m_steps.CurrentText(); }
 
-    // The sheet calls these; the return of the Next and Back hooks is 0 to let the sheet
-    // move in page order, -1 to stay (a page that moves elsewhere has done so already).
+    // The sheet calls these. Next and Back say whether the page is left and with what; no
+    // page moves the sheet itself.
     virtual void OnInitDialog() {}
     virtual bool OnSetActive() { return true; }
-    virtual int OnWizardNext() { return 0; }
-    virtual int OnWizardBack() { return 0; }
+    virtual PageStep OnWizardNext() { return LeaveWith(); }
+    virtual PageStep OnWizardBack() { return LeaveWith(); }
     virtual bool OnWizardFinish() { return true; }
     // The exit question; refused without a question while the page is busy.
     virtual bool OnQueryCancel();
@@ -101,13 +112,11 @@ class CPspEx : public QWidget {
     std::unique_ptr<QMenu> CreateVersionMenu();
     void OnVersionCommand();
 
-    CPspEx* m_pBackPage = nullptr;
-
   protected:
     // Steps 1 to 5 of every activation: the sheet, the help window, the buttons, the page type.
     void BeginActivation(const PageActivation& activation);
-    // Back to m_pBackPage; stays when none was set.
-    int ReturnToBackPage();
+    // A choice on the page itself (one of its big buttons) leaves it with that outcome.
+    void Choose(PageOutcome outcome);
 
     // The one way a page runs a sequence. BeginBusy disables the four sheet buttons and Help;
     // EndBusy enables the buttons that enable names, and Help.
@@ -136,7 +145,7 @@ class CPspEx : public QWidget {
     std::span<const ControlSpec> m_controls;
     bool m_hideHeader;
     bool m_created = false;
-    QString m_caption, m_headerTitle, m_headerSubTitle;
+    QString m_headerTitle, m_headerSubTitle;
 };
 
 }  // namespace qarvel

@@ -57,7 +57,7 @@ void CPspSetupType::OnInitDialog() {
         button->SetIcon(LoadIconById(choice.icon));
         button->setText(Text(choice.caption));
         button->SetAlign(CImageButton::kImageAbove);
-        button->SetBtnCursor(700);
+        button->SetBtnCursor(kCursorHand);
         Control<CStaticText>(choice.textControl)->setText(Text(choice.text));
     }
     connect(Control<CImageButton>(kGuidedButton), &CImageButton::clicked, this,
@@ -72,11 +72,11 @@ bool CPspSetupType::OnSetActive() {
 }
 
 void CPspSetupType::OnGuidedSetup() {
-    m_pSheet->SetActivePage(m_pSheet->Page(PageId::Connectivity));
+    Choose(PageOutcome::GuidedSetup);
 }
 
 void CPspSetupType::OnAdvanced() {
-    m_pSheet->SetActivePage(m_pSheet->Page(PageId::Advanced));
+    Choose(PageOutcome::AdvancedMode);
 }
 
 }  // namespace qarvel

@@ -82,9 +82,8 @@ bool CPspWelcome::OnSetActive() {
     return CPspEx::OnSetActive();
 }
 
-int CPspWelcome::OnWizardNext() {
-    m_pSheet->SetActivePage(m_pSheet->Page(PageId::SetupType));
-    return -1;
+PageStep CPspWelcome::OnWizardNext() {
+    return LeaveWith();
 }
 
 void CPspWelcome::paintEvent(QPaintEvent* event) {

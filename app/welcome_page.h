@@ -27,8 +27,8 @@ class CPspWelcome : public CPspEx {
     CPspWelcome();
     void OnInitDialog() override;
     bool OnSetActive() override;
-    int OnWizardNext() override;
-    int OnWizardBack() override { return -1; }
+    PageStep OnWizardNext() override;
+    PageStep OnWizardBack() override { return kStay; }
 
     // The language list's choice: another language restarts the sheet in it.
     void OnLanguageChanged(int index);

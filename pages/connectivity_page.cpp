@@ -101,7 +101,7 @@ ConnectivityHooks CPspConnectivity::Hooks() {
     return PcConnectivity([this](uint32_t text) { ShowStep(text); });
 }
 
-int CPspConnectivity::OnWizardNext() {
+PageStep CPspConnectivity::OnWizardNext() {
     Control<CStaticText>(kPasswordLabel)->hide();
     auto* field = Control<QLineEdit>(kPassword);
     field->hide();
@@ -121,17 +121,15 @@ int CPspConnectivity::OnWizardNext() {
         EndBusy(kActivation.enable);
         if (switched.outcome != ConnectivityOutcome::Passed) {
             ShowResult(switched.text);
-            return -1;
+            return kStay;
         }
-        m_pSheet->SetActivePage(m_pSheet->PageAfter(this));
-        return -1;
+        return LeaveWith();
     }
-    return RunConnectivityCheck() ? 0 : -1;
+    return RunConnectivityCheck() ? LeaveWith() : kStay;
 }
 
-int CPspConnectivity::OnWizardBack() {
-    m_pSheet->SetActivePage(m_pSheet->Page(PageId::SetupType));
-    return -1;
+PageStep CPspConnectivity::OnWizardBack() {
+    return LeaveWith();
 }
 
 }  // namespace qarvel

@@ -26,8 +26,8 @@ class CPspConnectivity : public CPspEx {
     CPspConnectivity();
     void OnInitDialog() override;
     bool OnSetActive() override;
-    int OnWizardNext() override;
-    int OnWizardBack() override;
+    PageStep OnWizardNext() override;
+    PageStep OnWizardBack() override;
 
     bool RunConnectivityCheck();
 

@@ -57,17 +57,13 @@ bool CPspDetectWan::OnSetActive() {
     return CPspEx::OnSetActive();
 }
 
-int CPspDetectWan::OnWizardBack() {
-    m_pSheet->SetActivePage(m_pSheet->Page(PageId::WLan));
-    return -1;
+PageStep CPspDetectWan::OnWizardBack() {
+    return LeaveWith();
 }
 
-int CPspDetectWan::OnWizardNext() {
+PageStep CPspDetectWan::OnWizardNext() {
     auto* box = Control<QCheckBox>(kChooseMyself);
-    if (box->isChecked()) {
-        m_pSheet->SetActivePage(m_pSheet->Page(PageId::SelectEthernetWan));
-        return -1;
-    }
+    if (box->isChecked()) return LeaveWith(PageOutcome::ChooseTypeMyself);
     Control<QWidget>(kBitmap)->hide();
     box->hide();
     repaint();
@@ -75,14 +71,11 @@ int CPspDetectWan::OnWizardNext() {
         if (DetectWanType()) m_bDetected = true;
         box->show();
         repaint();
-        return -1;
+        return kStay;
     }
-    const WanTypeRow* type = WanTypeOf(g_settings.wanType);
-    const PageId target = type ? type->page : PageId::SelectEthernetWan;
-    // A page this sheet does not hold leaves the sheet where it is.
-    m_pSheet->SetActivePage(m_pSheet->Page(target));
-    if (m_pSheet->GetActivePage() == this) box->show();
-    return -1;
+    // On to the type's page; should the sheet not hold it, this page stays, with its box.
+    box->show();
+    return LeaveWith();
 }
 
 bool CPspDetectWan::DetectWanType() {

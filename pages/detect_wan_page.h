@@ -26,8 +26,8 @@ class CPspDetectWan : public CPspEx {
     CPspDetectWan();
     void OnInitDialog() override;
     bool OnSetActive() override;
-    int OnWizardNext() override;
-    int OnWizardBack() override;
+    PageStep OnWizardNext() override;
+    PageStep OnWizardBack() override;
 
     // True when it settled a WAN type.
     bool DetectWanType();

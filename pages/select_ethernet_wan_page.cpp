@@ -55,7 +55,7 @@ void CPspSelectEthernetWan::OnInitDialog() {
         button->SetIcon(icon);
         button->SetAlign(CImageButton::kImageAbove);
         button->SetFlat(true);
-        button->SetBtnCursor(700);
+        button->SetBtnCursor(kCursorHand);
         if (type.hoverColour)
             button->SetColor(CImageButton::kTextHover, kHoverText);
         else
@@ -75,15 +75,13 @@ bool CPspSelectEthernetWan::OnSetActive() {
 void CPspSelectEthernetWan::OnTypeButton(int control) {
     for (const WanTypeRow& type : WanTypes()) {
         if (type.button != control) continue;
-        // A type without settings is chosen here; the others by their page.
-        if (type.fields.empty()) SetWanType(g_settings, type.code);
-        m_pSheet->SetActivePage(m_pSheet->Page(type.page));
+        SetWanType(g_settings, type.code);
+        Choose(PageOutcome::Done);
     }
 }
 
-int CPspSelectEthernetWan::OnWizardBack() {
-    m_pSheet->SetActivePage(m_pSheet->Page(PageId::WLan));
-    return -1;
+PageStep CPspSelectEthernetWan::OnWizardBack() {
+    return LeaveWith();
 }
 
 }  // namespace qarvel

@@ -26,7 +26,7 @@ class CPspSelectEthernetWan : public CPspEx {
     CPspSelectEthernetWan();
     void OnInitDialog() override;
     bool OnSetActive() override;
-    int OnWizardBack() override;
+    PageStep OnWizardBack() override;
 
     // A press of the type button with that control id.
     void OnTypeButton(int control);

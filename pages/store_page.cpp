@@ -141,22 +141,19 @@ bool CPspStore::StoreSettings() {
                kActivation.enable) == kSequencePassed;
 }
 
-int CPspStore::OnWizardNext() {
+PageStep CPspStore::OnWizardNext() {
     Control<QPushButton>(kResetting)->hide();
     m_summary->hide();
     repaint();
-    if (StoreSettings()) m_pSheet->SetActivePage(m_pSheet->Page(PageId::TestWan));
-    return -1;
+    return StoreSettings() ? LeaveWith() : kStay;
 }
 
-int CPspStore::OnWizardBack() {
-    m_pSheet->SetActivePage(m_pSheet->Page(PageId::SelectEthernetWan));
-    return -1;
+PageStep CPspStore::OnWizardBack() {
+    return LeaveWith();
 }
 
 void CPspStore::OnResetting() {
-    m_pSheet->SetActivePage(
-        m_pSheet->Page(g_settings.wirelessPagesEnabled ? PageId::WLan : PageId::Connectivity));
+    Choose(PageOutcome::ReSetting);
 }
 
 }  // namespace qarvel

@@ -18,8 +18,8 @@ class CPspStore : public CPspEx {
     CPspStore();
     void OnInitDialog() override;
     bool OnSetActive() override;
-    int OnWizardNext() override;
-    int OnWizardBack() override;
+    PageStep OnWizardNext() override;
+    PageStep OnWizardBack() override;
 
     bool StoreSettings();
     // "Re-Setting": back to the first page that asks for settings.

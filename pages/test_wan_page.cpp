@@ -70,12 +70,11 @@ bool CPspTestWan::TestWan() {
     return false;
 }
 
-int CPspTestWan::OnWizardNext() {
+PageStep CPspTestWan::OnWizardNext() {
     auto* skip = Control<QCheckBox>(kSkip);
     if (skip->isChecked()) {
         g_settings.wanTestSkipped = 1;
-        m_pSheet->SetActivePage(m_pSheet->Page(PageId::Finish));
-        return -1;
+        return LeaveWith();
     }
     g_settings.wanTestSkipped = 0;
     skip->hide();
@@ -83,13 +82,11 @@ int CPspTestWan::OnWizardNext() {
     const bool passed = TestWan();
     skip->show();
     repaint();
-    if (passed) m_pSheet->SetActivePage(m_pSheet->Page(PageId::Finish));
-    return -1;
+    return passed ? LeaveWith() : kStay;
 }
 
-int CPspTestWan::OnWizardBack() {
-    m_pSheet->SetActivePage(m_pSheet->Page(PageId::DetectWan));
-    return -1;
+PageStep CPspTestWan::OnWizardBack() {
+    return LeaveWith();
 }
 
 }  // namespace qarvel

@@ -22,8 +22,8 @@ class CPspTestWan : public CPspEx {
     CPspTestWan();
     void OnInitDialog() override;
     bool OnSetActive() override;
-    int OnWizardNext() override;
-    int OnWizardBack() override;
+    PageStep OnWizardNext() override;
+    PageStep OnWizardBack() override;
 
     bool TestWan();
 };

@@ -174,15 +174,12 @@ bool CPspWanSettings::ValidateAndStore() {
     return valid;
 }
 
-int CPspWanSettings::OnWizardNext() {
-    // A page this sheet does not hold yet leaves the sheet where it is.
-    if (ValidateAndStore()) m_pSheet->SetActivePage(m_pSheet->Page(PageId::Store));
-    return -1;
+PageStep CPspWanSettings::OnWizardNext() {
+    return ValidateAndStore() ? LeaveWith() : kStay;
 }
 
-int CPspWanSettings::OnWizardBack() {
-    m_pSheet->SetActivePage(m_pSheet->Page(PageId::SelectEthernetWan));
-    return -1;
+PageStep CPspWanSettings::OnWizardBack() {
+    return LeaveWith();
 }
 
 CPspStaticWan::CPspStaticWan() : CPspWanSettings(kStaticPage) {}

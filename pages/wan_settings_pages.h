@@ -41,8 +41,8 @@ class CPspWanSettings : public CPspEx {
     explicit CPspWanSettings(const WanPageSpec& spec);
     void OnInitDialog() override;
     bool OnSetActive() override;
-    int OnWizardNext() override;
-    int OnWizardBack() override;
+    PageStep OnWizardNext() override;
+    PageStep OnWizardBack() override;
 
     bool ValidateAndStore();
     // The IP-mode list's selection change (tunnel pages).

@@ -127,26 +127,23 @@ bool CPspWLan::OnSetActive() {
     return CPspEx::OnSetActive();
 }
 
-int CPspWLan::OnWizardNext() {
+PageStep CPspWLan::OnWizardNext() {
     if (Control<QCheckBox>(kKeepSettings)->isChecked()) {
         g_settings.storeWireless = 0;
-        m_pSheet->SetActivePage(m_pSheet->Page(PageId::DetectWan));
-        return -1;
+        return LeaveWith();
     }
     g_settings.storeWireless = 1;
     ShowResult(kReading);
     Control<CImageButton>(kPicture)->hide();
     if (!m_bLoaded) {
         m_bLoaded = LoadWirelessSettings();
-        return -1;
+        return kStay;
     }
-    if (CheckWirelessSettings()) m_pSheet->SetActivePage(m_pSheet->Page(PageId::DetectWan));
-    return -1;
+    return CheckWirelessSettings() ? LeaveWith() : kStay;
 }
 
-int CPspWLan::OnWizardBack() {
-    m_pSheet->SetActivePage(m_pSheet->Page(PageId::SetupType));
-    return -1;
+PageStep CPspWLan::OnWizardBack() {
+    return LeaveWith();
 }
 
 void CPspWLan::OnSecurityChanged() {

@@ -29,8 +29,8 @@ class CPspWLan : public CPspEx {
     CPspWLan();
     void OnInitDialog() override;
     bool OnSetActive() override;
-    int OnWizardNext() override;
-    int OnWizardBack() override;
+    PageStep OnWizardNext() override;
+    PageStep OnWizardBack() override;
 
     // The security list's choice into the record; shows the key for every mode but none.
     void OnSecurityChanged();

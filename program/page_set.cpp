@@ -11,6 +11,7 @@
 #include "pages/test_wan_page.h"
 #include "pages/wan_settings_pages.h"
 #include "pages/wlan_page.h"
+#include "program/navigation.h"
 #include "router/settings.h"
 
 namespace qarvel {
@@ -18,7 +19,7 @@ namespace {
 
 template <class Page>
 void Add(PageSet& pages, PageId id) {
-    pages.push_back({id, std::make_unique<Page>()});
+    pages.pages.push_back({id, std::make_unique<Page>()});
 }
 
 }  // namespace
@@ -40,6 +41,10 @@ PageSet BuildPageSet(const WizardSettings& settings) {
     Add<CPspStore>(pages, PageId::Store);
     Add<CPspTestWan>(pages, PageId::TestWan);
     Add<CPspFinish>(pages, PageId::Finish);
+    // Where each page leads, read from the wizard's own record when a page is left.
+    pages.navigation = [](PageId from, PageMove move, PageOutcome outcome) {
+        return NextPage(g_settings, from, move, outcome);
+    };
     return pages;
 }
 

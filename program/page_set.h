@@ -1,5 +1,5 @@
 #pragma once
-// The wizard's pages in sheet order: the one list the sheet is built from.
+// The wizard's pages in sheet order, and where each leads: what the sheet is built from.
 
 #include "app/psh_main.h"
 

@@ -86,7 +86,7 @@ int CWizardApp::Run() {
         ShowMessage("Error",
                     "Windows socket service is not working.\n\nPlease contact your supplier for "
                     "help.",
-                    0x10);
+                    kIconStop);
         return 1;
     }
 
@@ -98,7 +98,7 @@ int CWizardApp::Run() {
     NamedLock other;
     if (other.Acquire(kOtherWirelessLock) == NamedLock::Result::HeldElsewhere) {
         ShowMessage("Warning...", "Please terminate ??? wireless application befer the setup!",
-                    0x10);
+                    kIconStop);
         return 1;
     }
     ListenForRaiseRequests();
@@ -106,7 +106,7 @@ int CWizardApp::Run() {
     // Without the factory defaults the wizard would log in with empty credentials and ask
     // for a password the user never set: the same start-up error as a missing module.
     if (!GetRouterDefaults().loaded) {
-        ShowMessage("Error", kFileMissing, 0x10);
+        ShowMessage("Error", kFileMissing, kIconStop);
         return 1;
     }
     g_nLanguage = ChooseStartLanguage();
@@ -116,7 +116,7 @@ int CWizardApp::Run() {
     int exitCode = 0;
     do {
         if (!LoadLanguageModule()) {
-            ShowMessage("Error", kFileMissing, 0x10);
+            ShowMessage("Error", kFileMissing, kIconStop);
             exitCode = 1;
             break;
         }

@@ -147,9 +147,9 @@ int CImageButton::SetBtnCursor(int cursorId) {
         unsetCursor();
         return 0;
     }
-    if (cursorId == 700)
+    if (cursorId == kCursorHand)
         setCursor(Qt::PointingHandCursor);
-    else if (cursorId == 701)
+    else if (cursorId == kCursorNo)
         setCursor(Qt::ForbiddenCursor);
     // Any other number is no cursor we ship: the default one stays.
     return 0;

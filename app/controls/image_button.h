@@ -11,6 +11,9 @@
 
 namespace qarvel {
 
+// The button cursors by their resource numbers.
+inline constexpr int kCursorHand = 700, kCursorNo = 701;
+
 class CImageButton : public QAbstractButton {
     Q_OBJECT
 
@@ -37,6 +40,7 @@ class CImageButton : public QAbstractButton {
     int SetAlign(int align);
     int SetPressedStyle(int style);
     int SetColor(int index, QColor color);
+    // kCursorHand, kCursorNo, or 0 for the default one.
     int SetBtnCursor(int cursorId);
     // The tip shows at most kTooltipWidth pixels wide; toolTip() keeps the plain text.
     static constexpr int kTooltipWidth = 400;

@@ -52,9 +52,7 @@ TEST_F(Frame, TitleIconCaptionsAndVersion) {
     EXPECT_EQ(sheet.Button(kCmdFinish)->text(), Text(10005));
     EXPECT_EQ(sheet.Button(kCmdHelp)->text(), Text(10006));
 
-    QString version = "unchanged";
-    EXPECT_TRUE(GetVersionText(version, ""));
-    EXPECT_EQ(version, "V1.0.0.1");
+    EXPECT_EQ(VersionText(), "V1.0.0.1");
     CAbout about;
     EXPECT_EQ(about.VersionText(), "V1.0.0.1");
     EXPECT_EQ(about.windowTitle(), "Version");
@@ -114,35 +112,52 @@ TEST_F(Frame, PageOrderFollowsTheWirelessSetting) {
 
 namespace {
 
-// A page whose Back goes to its return page, as a page that another page sends the user to.
-class ReturningPage : public CPspEx {
+// A page that is left as the test says.
+class PlainPage : public CPspEx {
   public:
-    ReturningPage() : CPspEx(0, {}) {}
+    PlainPage() : CPspEx(0, {}) {}
     bool OnSetActive() override {
         BeginActivation({});
         return CPspEx::OnSetActive();
     }
-    int OnWizardBack() override { return ReturnToBackPage(); }
-    void SetReturnPage(CPspEx* page) { m_pBackPage = page; }
+    PageStep OnWizardNext() override { return next; }
+    void Pick(PageOutcome outcome) { Choose(outcome); }
+    PageStep next = LeaveWith();
 };
 
 }  // namespace
 
-// Back goes to the page that set itself as the return page; without one the page stays.
-TEST_F(Frame, BackReturnsToTheReturnPage) {
+// A page that is left goes where the navigation says: not to the page before or after it, to
+// nowhere when the sheet does not hold the page named, and on in page order without a route.
+TEST_F(Frame, PagesGoWhereTheNavigationSays) {
     PageSet pages;
     for (PageId id : {PageId::Welcome, PageId::SetupType, PageId::Connectivity})
-        pages.push_back({id, std::make_unique<ReturningPage>()});
+        pages.pages.push_back({id, std::make_unique<PlainPage>()});
+    pages.navigation = [](PageId from, PageMove move, PageOutcome outcome) -> std::optional<PageId> {
+        if (from == PageId::Connectivity && move == PageMove::Back) return PageId::Welcome;
+        if (from == PageId::Welcome && move == PageMove::Choice && outcome == PageOutcome::ReSetting)
+            return PageId::WLan;
+        if (from == PageId::Welcome && move == PageMove::Choice) return PageId::Connectivity;
+        return std::nullopt;
+    };
     CPshMain sheet(std::move(pages));
     sheet.show();
-    auto* target = sheet.PageAs<ReturningPage>(PageId::Connectivity);
-    sheet.SetActivePage(target);
-    sheet.PressBack();
-    EXPECT_EQ(sheet.GetActivePage(), target) << "no return page: stays";
+    const auto page = [&](PageId id) { return sheet.PageAs<PlainPage>(id); };
 
-    target->SetReturnPage(sheet.Page(PageId::Welcome));
+    sheet.SetActivePage(page(PageId::Connectivity));
     sheet.PressBack();
-    EXPECT_EQ(sheet.GetActivePage(), sheet.Page(PageId::Welcome)) << "not the page before it";
+    EXPECT_EQ(sheet.GetActivePage(), page(PageId::Welcome)) << "not the page before it";
+    sheet.PressNext();
+    EXPECT_EQ(sheet.GetActivePage(), page(PageId::SetupType)) << "no route: page order";
+    page(PageId::SetupType)->next = kStay;
+    sheet.PressNext();
+    EXPECT_EQ(sheet.GetActivePage(), page(PageId::SetupType));
+
+    sheet.SetActivePage(page(PageId::Welcome));
+    page(PageId::Welcome)->Pick(PageOutcome::ReSetting);
+    EXPECT_EQ(sheet.GetActivePage(), page(PageId::Welcome)) << "a page the sheet does not hold";
+    page(PageId::Welcome)->Pick(PageOutcome::Done);
+    EXPECT_EQ(sheet.GetActivePage(), page(PageId::Connectivity));
 }
 
 // The exit question's buttons carry texts 10012 to 10014; a caption the caller leaves empty
