@@ -8,8 +8,6 @@
 // Run it in the lab: scripts/lab run isp-pppoe -- build/bin/guided_setup_bench [RUNS]
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +18,7 @@
 
 #include "bench/bench_stats.h"
 #include "bench/first_paint.h"
+#include "tests/support/child_process.h"
 #include "tests/support/lab.h"
 #include "tests/support/sim_process.h"
 
@@ -33,34 +32,21 @@ struct Run {
 
 // One tour of the wizard; false when it did not reach the finish page.
 bool TourOnce(const std::string& folder, Run& run) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return false;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 1);
-        close(pipeFds[0]);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-        setenv("QARVEL_TOUR_DIR", (folder + "/tour").c_str(), 1);
-        // The tour walks without its pictures: grabbing and encoding them is no user's work.
-        setenv("QARVEL_TOUR_PICTURES", "no", 1);
-        setenv("QARVEL_TOUR_WAN", "pppoe", 1);
-        setenv("QARVEL_TOUR_USER", "alice@isp", 1);
-        setenv("QARVEL_TOUR_PASSWORD", "pppoe-secret", 1);
-        const std::string wizard = qarvel::test::BinaryDirectory() + "/qarvel-wizard";
-        execl(wizard.c_str(), wizard.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string out;
-    char buffer[512];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
-        out.append(buffer, static_cast<std::size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
+    // The tour walks without its pictures: grabbing and encoding them is no user's work.
+    qarvel::test::ChildProcess wizard(
+        {.argv = {qarvel::test::BinaryDirectory() + "/qarvel-wizard"},
+         .env = {{"QT_QPA_PLATFORM", "offscreen"},
+                 {"XDG_RUNTIME_DIR", folder},
+                 {"XDG_CONFIG_HOME", folder + "/config"},
+                 {"QARVEL_TOUR_DIR", folder + "/tour"},
+                 {"QARVEL_TOUR_PICTURES", "no"},
+                 {"QARVEL_TOUR_WAN", "pppoe"},
+                 {"QARVEL_TOUR_USER", "alice@isp"},
+                 {"QARVEL_TOUR_PASSWORD", "pppoe-secret"}},
+         .out = qarvel::test::ChildSpec::Sink::Pipe});
+    const std::string out = wizard.Read();
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    wizard.Wait(&usage);
     run.peakKiB = usage.ru_maxrss;
     const auto at = out.find("tour: guided path ");
     return at != std::string::npos &&

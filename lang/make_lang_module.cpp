@@ -1,5 +1,7 @@
 // Turns one text table (lines "number<TAB>text", "\n" for a line break, '#' for comments)
-// into the C++ source of a language module: a sorted table and one exported lookup.
+// into the C++ source of a language module: a sorted table and one exported lookup. Given a
+// third file, it also writes the table's text numbers there as a header (kAllTextIds), which
+// the English table gives the other tables to be held to.
 // A malformed line, a duplicate number or a text that is not UTF-8 stops the build.
 
 #include <cstdio>
@@ -64,8 +66,8 @@ std::string CLiteral(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: make_lang_module TABLE.txt OUT.cpp\n";
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: make_lang_module TABLE.txt OUT.cpp [TEXT_IDS.h]\n";
         return 2;
     }
     const std::string file = argv[1];
@@ -111,5 +113,16 @@ int main(int argc, char** argv) {
 
     std::ofstream o(argv[2]);
     o << out.str();
-    return o ? 0 : 1;
+    if (!o) return 1;
+    if (argc == 4) {
+        std::ofstream ids(argv[3]);
+        ids << "#pragma once\n// Generated from " << file << " by make_lang_module; do not edit.\n"
+            << "// Every text number of the wizard: each language module holds all of them.\n\n"
+            << "#include <cstdint>\n\nnamespace qarvel {\n\n"
+            << "inline constexpr uint32_t kAllTextIds[] = {\n";
+        for (const auto& entry : texts) ids << "    " << entry.first << ",\n";
+        ids << "};\n\n}  // namespace qarvel\n";
+        if (!ids) return 1;
+    }
+    return 0;
 }

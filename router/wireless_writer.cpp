@@ -58,12 +58,4 @@ bool WriteWirelessSettings(const RouterAccess& router, WirelessSettings& wireles
     return RouterGetDiscard(router, request.path, request.timeoutSeconds);
 }
 
-bool SendStatusCommand(const RouterAccess& router) {
-    return RouterGetDiscard(router, "/cgi-bin/want?rc=&rf=&UB=0001&rd=status");
-}
-
-bool RebootRouter(const RouterAccess& router) {
-    return RouterGetDiscard(router, "/cgi-bin/rebo?");
-}
-
 }  // namespace qarvel

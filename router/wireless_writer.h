@@ -1,6 +1,5 @@
 #pragma once
-// Writing the wireless settings to the router's wireless CGI, the status command, and the
-// reboot that makes the written WAN and wireless settings take effect.
+// Writing the wireless settings to the router's wireless CGI.
 
 #include <string>
 #include <string_view>
@@ -23,7 +22,5 @@ WirelessRequest BuildWirelessRequest(WirelessSettings& wireless, std::string_vie
 
 bool WriteWirelessSettings(const RouterAccess& router, WirelessSettings& wireless,
                            std::string_view ssid, std::string_view key);
-bool SendStatusCommand(const RouterAccess& router);
-bool RebootRouter(const RouterAccess& router);
 
 }  // namespace qarvel

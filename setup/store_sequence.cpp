@@ -1,5 +1,6 @@
 #include "setup/store_sequence.h"
 
+#include "router/router_commands.h"
 #include "router/router_request.h"
 #include "router/settings.h"
 #include "router/wait.h"

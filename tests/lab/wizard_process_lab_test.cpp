@@ -2,11 +2,7 @@
 // lock, and a missing language module. It runs on the offscreen platform with a profile and
 // runtime folder of its own; dialogs are answered through QARVEL_MODAL_ANSWERS.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +13,7 @@
 #include <vector>
 
 #include "platform/named_lock.h"
+#include "tests/support/child_process.h"
 #include "tests/support/lab.h"
 #include "tests/support/sim_process.h"
 
@@ -29,44 +26,20 @@ class Wizard {
   public:
     Wizard(const std::string& program, const std::string& folder, const std::string& answers,
            const std::string& name)
-        : m_stderr(folder + "/" + name + ".err") {
-        m_pid = fork();
-        if (m_pid == 0) {
-            const int err = open(m_stderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(err, 2);
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-            setenv("QARVEL_MODAL_ANSWERS", answers.c_str(), 1);
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~Wizard() { Kill(); }
+        : m_stderr(folder + "/" + name + ".err"),
+          m_process({.argv = {program},
+                     .env = {{"QT_QPA_PLATFORM", "offscreen"},
+                             {"XDG_RUNTIME_DIR", folder},
+                             {"XDG_CONFIG_HOME", folder + "/config"},
+                             {"QARVEL_MODAL_ANSWERS", answers}},
+                     .out = test::ChildSpec::Sink::Null,
+                     .err = test::ChildSpec::Sink::File,
+                     .errFile = m_stderr,
+                     .nullInput = true}) {}
 
     // The exit code once it ended within limit, -1 while it still runs.
-    int WaitExit(std::chrono::milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (m_pid > 0) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (std::chrono::steady_clock::now() > end) return -1;
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
-    }
-    void Kill() {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
+    int WaitExit(std::chrono::milliseconds limit) { return m_process.WaitFor(limit); }
+    void Kill() { m_process.Terminate(); }
     std::string Stderr() const {
         std::ifstream in(m_stderr);
         std::stringstream text;
@@ -75,8 +48,8 @@ class Wizard {
     }
 
   private:
-    int m_pid = -1;
     std::string m_stderr;
+    test::ChildProcess m_process;
 };
 
 class WizardProcess : public ::testing::Test {

@@ -1,7 +1,5 @@
 #include "tests/support/lab.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <sstream>
 
 #include "pcnet/adapter_inventory.h"
+#include "tests/support/child_process.h"
 #include "tests/support/sim_process.h"
 
 namespace qarvel::test {
@@ -85,31 +84,12 @@ void RequireLab() {
 }
 
 int RunProgram(const std::vector<std::string>& argv, std::string* output) {
-    int pipeFds[2] = {-1, -1};
-    if (output && pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Keep the test's own output readable: the program's chatter goes nowhere, or to the
-        // caller.
-        const int sink = output ? pipeFds[1] : open("/dev/null", O_WRONLY);
-        dup2(sink, STDOUT_FILENO);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    if (output) {
-        close(pipeFds[1]);
-        output->clear();
-        char buffer[4096];
-        for (ssize_t n; pid > 0 && (n = read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
-            output->append(buffer, static_cast<std::size_t>(n));
-        close(pipeFds[0]);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Keep the test's own output readable: the program's chatter goes nowhere, or to the
+    // caller.
+    using Sink = ChildSpec::Sink;
+    ChildProcess child({.argv = argv, .out = output ? Sink::Pipe : Sink::Null});
+    if (output) *output = child.Read();
+    return child.Wait();
 }
 
 bool UseScenario(const std::string& name) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/program_path.h"
+#include "router/settings.h"
 
 namespace qarvel::test {
 
@@ -29,28 +30,14 @@ SimProcess::SimProcess(std::vector<std::string> args, bool loopback) {
     }
     argv.insert(argv.end(), args.begin(), args.end());
 
-    int out[2];
-    if (pipe(out) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> cargv;
-        for (auto& a : argv) cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        execv(cargv[0], cargv.data());
-        _exit(127);
+    // It tells its ports, then "ready".
+    m_process = std::make_unique<ChildProcess>(
+        ChildSpec{.argv = argv, .out = ChildSpec::Sink::Pipe});
+    std::istringstream told(m_process->Read("ready"));
+    for (std::string line; std::getline(told, line);) {
+        std::sscanf(line.c_str(), "http-port %d", &m_httpPort);
+        std::sscanf(line.c_str(), "web-port %d", &m_webPort);
     }
-    close(out[1]);
-    FILE* in = fdopen(out[0], "r");
-    char line[256];
-    while (in && std::fgets(line, sizeof(line), in)) {
-        std::sscanf(line, "http-port %d", &m_httpPort);
-        std::sscanf(line, "web-port %d", &m_webPort);
-        if (std::string(line).rfind("ready", 0) == 0) break;
-    }
-    if (in) std::fclose(in);
 }
 
 SimProcess::~SimProcess() {
@@ -60,10 +47,7 @@ SimProcess::~SimProcess() {
 }
 
 void SimProcess::Stop() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
+    if (m_process) m_process->Terminate();
 }
 
 std::string SimProcess::url(const std::string& path) const {
@@ -92,6 +76,14 @@ std::vector<std::string> RequestTargetsOf(const std::vector<std::string>& logLin
         if (kind == "HTTP") targets.push_back(portAndTarget.substr(portAndTarget.find(' ') + 1));
     }
     return targets;
+}
+
+WizardSettings SettingsPointedAt(const SimProcess& sim) {
+    WizardSettings settings;
+    ResetSettings(settings);
+    settings.routerAddress = "127.0.0.1";
+    settings.routerPort = static_cast<uint16_t>(sim.httpPort());
+    return settings;
 }
 
 }  // namespace qarvel::test

@@ -2,8 +2,15 @@
 // Starts the simulated router for a test and stops it again; the ports it bound and its
 // request log are there to read.
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
+
+namespace qarvel {
+struct WizardSettings;
+}
 
 namespace qarvel::test {
 
@@ -15,7 +22,7 @@ class SimProcess {
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
-    bool ok() const { return m_pid > 0 && m_httpPort > 0; }
+    bool ok() const { return m_process && m_process->Started() && m_httpPort > 0; }
     int httpPort() const { return m_httpPort; }
     int webPort() const { return m_webPort; }
     std::string url(const std::string& path = "") const;  // "127.0.0.1" + path
@@ -26,7 +33,7 @@ class SimProcess {
     void Stop();
 
   private:
-    int m_pid = -1;
+    std::unique_ptr<ChildProcess> m_process;
     int m_httpPort = 0;
     int m_webPort = 0;
     std::string m_dir;
@@ -38,5 +45,8 @@ std::vector<std::string> RequestTargetsOf(const std::vector<std::string>& logLin
 
 // Folder of the running test binary (the programs are built beside it).
 std::string BinaryDirectory();
+
+// A fresh settings record whose router is sim, on loopback.
+WizardSettings SettingsPointedAt(const SimProcess& sim);
 
 }  // namespace qarvel::test

@@ -35,7 +35,7 @@ struct FakePc {
     bool probeRuns = true;
     uint8_t dhcpServer = 1;
     bool switchWorks = true;
-    std::vector<uint32_t> steps;
+    std::vector<uint32_t> steps = {};
     int switches = 0;
 
     ConnectivityHooks Hooks(uint16_t webPort) {

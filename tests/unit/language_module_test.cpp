@@ -33,7 +33,7 @@ TEST(LanguageModule, EveryModuleHoldsEveryTextAndNothingElse) {
             EXPECT_TRUE(LoadText(id, text)) << LanguageModuleFile(lang) << " lacks " << id;
             EXPECT_FALSE(text.empty()) << LanguageModuleFile(lang) << " " << id;
         }
-        // No stray numbers: a text in a table that no code asks for is a typo.
+        // No stray numbers: a number the English table does not have is a typo.
         auto count = reinterpret_cast<unsigned (*)()>(dlsym(g_hLangModule, "QarvelTextCount"));
         ASSERT_NE(count, nullptr);
         EXPECT_EQ(count(), std::size(kAllTextIds)) << LanguageModuleFile(lang);

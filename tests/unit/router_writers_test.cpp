@@ -9,6 +9,7 @@
 #include "router/settings.h"
 #include "router/status_readers.h"
 #include "router/wan_writer.h"
+#include "router/router_commands.h"
 #include "router/wireless_writer.h"
 #include "tests/support/sim_process.h"
 

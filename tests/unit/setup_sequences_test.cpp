@@ -40,13 +40,6 @@ struct Trace {
     }
 };
 
-WizardSettings PointedAt(const SimProcess& sim) {
-    WizardSettings settings;
-    ResetSettings(settings);
-    settings.routerAddress = "127.0.0.1";
-    settings.routerPort = static_cast<uint16_t>(sim.httpPort());
-    return settings;
-}
 
 // The request targets without their queries ("/cgi-bin/prim").
 Strings Paths(const SimProcess& sim) {
@@ -96,7 +89,7 @@ TEST(StoreSequence, WritesWhatIsChosenRebootsAndWaits) {
         SCOPED_TRACE(c.name);
         SimProcess sim({"--set", "router.reboot_seconds=1"});
         ASSERT_TRUE(sim.ok());
-        WizardSettings settings = PointedAt(sim);
+        WizardSettings settings = test::SettingsPointedAt(sim);
         settings.wirelessPagesEnabled = c.wirelessPages;
         settings.storeWireless = c.storeWireless;
         settings.storeWan = c.storeWan;
@@ -147,7 +140,7 @@ TEST(StoreSequence, EachFailureStopsWithItsText) {
         SCOPED_TRACE(c.name);
         SimProcess sim(c.sim);
         ASSERT_TRUE(sim.ok());
-        WizardSettings settings = PointedAt(sim);
+        WizardSettings settings = test::SettingsPointedAt(sim);
         settings.wirelessPagesEnabled = settings.storeWireless = settings.storeWan = 1;
         Trace trace;
         int left = c.answeringPings;
@@ -219,7 +212,7 @@ TEST(WanTest, FollowsTheChainUntilSomethingIsSilent) {
         SCOPED_TRACE(c.name);
         SimProcess sim(c.sim);
         ASSERT_TRUE(sim.ok());
-        const WizardSettings settings = PointedAt(sim);
+        const WizardSettings settings = test::SettingsPointedAt(sim);
         Trace trace;
         for (const auto& address :
              {"127.0.0.1", "60.8.1.7", gateway.c_str(), dns1.c_str(), dns2.c_str()})
@@ -240,7 +233,7 @@ TEST(WanTest, FollowsTheChainUntilSomethingIsSilent) {
 TEST(WanTest, AddressesThatNeverComeFailAfterTwentyReads) {
     SimProcess sim({"--set", "wan.gateway=0.0.0.0"});
     ASSERT_TRUE(sim.ok());
-    const WizardSettings settings = PointedAt(sim);
+    const WizardSettings settings = test::SettingsPointedAt(sim);
     Trace trace;
     trace.answers["127.0.0.1"] = true;
     EXPECT_EQ(RunWanTest(settings, trace.Hooks()), kTestNoAddresses);

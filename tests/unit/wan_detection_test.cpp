@@ -73,10 +73,7 @@ TEST(WanDetection, RouterFirstThenThePhoneBook) {
         SimProcess sim(c.sim);
         ASSERT_TRUE(sim.ok());
         PhoneBookFolder book(c.book);
-        WizardSettings settings;
-        ResetSettings(settings);
-        settings.routerAddress = "127.0.0.1";
-        settings.routerPort = static_cast<uint16_t>(sim.httpPort());
+        WizardSettings settings = test::SettingsPointedAt(sim);
         settings.wanType = kWanStatic;  // whatever was chosen before is not kept
 
         std::vector<uint32_t> steps;
