@@ -8,11 +8,7 @@
 #include "app/controls/static_text.h"
 #include "app/psh_main.h"
 #include "app/text.h"
-#include "router/http_client.h"
-#include "router/router_request.h"
 #include "router/settings.h"
-#include "router/status_readers.h"
-#include "router/validators.h"
 #include "setup/wireless_check.h"
 
 namespace qarvel {
@@ -52,23 +48,6 @@ constexpr ControlSpec kTemplate[] = {
 
 constexpr PageActivation kActivation = InteriorActivation(21);
 
-// The security list: entry text, the code it stands for, and the router's name for it. The
-// names are matched in this order, so that the mixed name wins over the names it begins with.
-struct SecurityEntry {
-    uint32_t text;
-    int32_t code;
-    std::string_view routerName;
-};
-constexpr SecurityEntry kSecurityList[] = {
-    {50015, kSecurityNone, "NONE"},
-    {50016, kSecurityWep, "WEP"},
-    {50021, kSecurityWpaPsk, "WPA-PSK"},
-    {50022, kSecurityWpa2Psk, "WPA2-PSK"},
-    {50023, kSecurityWpaMixed, "WPA-PSK / WPA2-PSK"},
-};
-constexpr int kSecurityMatchOrder[] = {4, 3, 2, 1, 0};
-
-constexpr int kChannelCount = 14;
 
 // The list entry whose text begins with head (without regard to case); -1 when none does.
 int FindPrefix(const QComboBox* list, const QString& head) {
@@ -93,7 +72,7 @@ void CPspWLan::OnInitDialog() {
     for (const auto& [control, text] : labels)
         Control<CStaticText>(control)->setText(Text(text) + ":");
     auto* security = Control<QComboBox>(kSecurity);
-    for (const auto& entry : kSecurityList) security->addItem(Text(entry.text));
+    for (const SecurityEntry& mode : SecurityModes()) security->addItem(Text(mode.text));
     security->setCurrentIndex(
         g_settings.wireless.security < security->count() ? g_settings.wireless.security : -1);
     connect(security, &QComboBox::activated, this, &CPspWLan::OnSecurityChanged);
@@ -153,7 +132,7 @@ void CPspWLan::OnSecurityChanged() {
         wireless.security = -1;
         return;
     }
-    wireless.security = kSecurityList[index].code;
+    wireless.security = SecurityModes()[static_cast<std::size_t>(index)].code;
     auto* label = Control<CStaticText>(kKeyLabel);
     auto* key = Control<QLineEdit>(kKey);
     if (wireless.security == kSecurityNone) {
@@ -181,52 +160,24 @@ bool CPspWLan::LoadWirelessSettings() {
     repaint();
     OnSecurityChanged();
 
-    const RouterAccess router = AccessOf(g_settings);
+    const WirelessReading reading = ReadWirelessSettings(g_settings);
     channels->clear();
-    channels->addItem("Auto");
-    ChannelTable table;
-    if (ReadSystemInfo(router, table)) {
-        for (int i = 0; i < kChannelCount; ++i)
-            if (table[static_cast<std::size_t>(i)]) channels->addItem(QString::number(i + 1));
-    } else {
-        channels->addItem("11");
-    }
-
-    WirelessSettings& wireless = g_settings.wireless;
-    WirelessStatus status;
-    const bool read = ReadWirelessStatus(router, status, wireless.security);
-    if (read) {
-        wireless.ssid = status.ssid.view();
-        if (status.channel == "0") {
-            channels->setCurrentIndex(0);
-        } else {
-            wireless.channel = status.channel.view();
-            channels->setCurrentIndex(
-                FindPrefix(channels, QString::fromLocal8Bit(wireless.channel.c_str())));
-        }
-        for (int index : kSecurityMatchOrder) {
-            if (FindNoCase(status.securityName.view(), kSecurityList[index].routerName) == 0) {
-                security->setCurrentIndex(index);
-                break;
-            }
-        }
-        const int named = FindPrefix(security, QString::fromLocal8Bit(status.securityName.c_str()));
-        if (named >= 0 && !status.securityName.empty()) security->setCurrentIndex(named);
-        wireless.key = status.key.view();
+    for (const std::string& channel : reading.channels)
+        channels->addItem(QString::fromStdString(channel));
+    channels->setCurrentIndex(reading.channel);
+    if (reading.security >= 0) security->setCurrentIndex(reading.security);
+    if (reading.read) {
+        // A list entry that begins with the router's own name for its mode wins.
+        const int named = FindPrefix(security, QString::fromLocal8Bit(reading.securityName.c_str()));
+        if (named >= 0 && !reading.securityName.empty()) security->setCurrentIndex(named);
         OnSecurityChanged();
-    } else {
-        wireless.ssid = kUnreadSsid;
-        // The router told nothing: the record's channel (the factory "11") when the list has
-        // it, else automatic, so that a later check never stores an empty channel.
-        const int kept = channels->findText(QString::fromLocal8Bit(wireless.channel.c_str()));
-        channels->setCurrentIndex(kept >= 0 ? kept : 0);
-        security->setCurrentIndex(0);
     }
+    const WirelessSettings& wireless = g_settings.wireless;
     auto* ssid = Control<QLineEdit>(kSsid);
     ssid->setText(QString::fromLocal8Bit(wireless.ssid.c_str()));
     ssid->show();
     EndBusy(kActivation.enable);
-    return read;
+    return reading.read;
 }
 
 bool CPspWLan::CheckWirelessSettings() {

@@ -1,6 +1,11 @@
 #include "setup/wireless_check.h"
 
+#include <cctype>
+
+#include "router/http_client.h"
+#include "router/router_request.h"
 #include "router/settings.h"
+#include "router/status_readers.h"
 #include "router/validators.h"
 
 namespace qarvel {
@@ -19,12 +24,84 @@ constexpr KeyRule kKeyRules[] = {
     {false, true, 64, 64, 0},         {false, false, 8, 63, 0},
 };
 
+constexpr SecurityEntry kSecurityModes[] = {
+    {50015, kSecurityNone, "NONE"},
+    {50016, kSecurityWep, "WEP"},
+    {50021, kSecurityWpaPsk, "WPA-PSK"},
+    {50022, kSecurityWpa2Psk, "WPA2-PSK"},
+    {50023, kSecurityWpaMixed, "WPA-PSK / WPA2-PSK"},
+};
+// The router's names are matched in this order, so that the mixed name wins over the names
+// it begins with.
+constexpr int kSecurityMatchOrder[] = {4, 3, 2, 1, 0};
+constexpr int kChannelCount = 14;
+
+// The first entry that begins with head, without regard to case; -1 when none does.
+int FindPrefix(const std::vector<std::string>& entries, std::string_view head) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string_view entry = entries[i];
+        if (entry.size() >= head.size() &&
+            std::equal(head.begin(), head.end(), entry.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 bool IsWpa(int32_t security) {
     return security == kSecurityWpaPsk || security == kSecurityWpa2Psk ||
            security == kSecurityWpaMixed;
 }
 
 }  // namespace
+
+std::span<const SecurityEntry> SecurityModes() {
+    return kSecurityModes;
+}
+
+WirelessReading ReadWirelessSettings(WizardSettings& settings) {
+    WirelessReading reading;
+    const RouterAccess router = AccessOf(settings);
+    reading.channels = {"Auto"};
+    ChannelTable table;
+    if (ReadSystemInfo(router, table)) {
+        for (int i = 0; i < kChannelCount; ++i)
+            if (table[static_cast<std::size_t>(i)]) reading.channels.push_back(std::to_string(i + 1));
+    } else {
+        reading.channels.push_back("11");
+    }
+
+    WirelessSettings& wireless = settings.wireless;
+    WirelessStatus status;
+    reading.read = ReadWirelessStatus(router, status, wireless.security);
+    if (!reading.read) {
+        wireless.ssid = kUnreadSsid;
+        // The router told nothing: the record's channel (the factory "11") when the list has
+        // it, else automatic, so that a later check never stores an empty channel.
+        reading.channel = 0;
+        reading.security = 0;
+        for (std::size_t i = 0; i < reading.channels.size(); ++i)
+            if (reading.channels[i] == wireless.channel.view()) reading.channel = static_cast<int>(i);
+        return reading;
+    }
+    wireless.ssid = status.ssid.view();
+    if (status.channel != "0") {
+        wireless.channel = status.channel.view();
+        reading.channel = FindPrefix(reading.channels, wireless.channel.view());
+    }
+    reading.security = -1;
+    for (int index : kSecurityMatchOrder) {
+        if (FindNoCase(status.securityName.view(), kSecurityModes[index].routerName) == 0) {
+            reading.security = index;
+            break;
+        }
+    }
+    reading.securityName = status.securityName.view();
+    wireless.key = status.key.view();
+    return reading;
+}
 
 WirelessCheck CheckWirelessSettings(WirelessSettings& wireless, std::string_view ssid,
                                     std::string_view key, std::string_view channel) {

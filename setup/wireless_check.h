@@ -1,15 +1,44 @@
 #pragma once
-// The wireless settings the user chose, checked as the router takes them: the network name,
-// and the key its security mode asks for, which also decides the WEP key size and whether the
-// key is sent as text or as hexadecimal digits.
+// The router's wireless settings, read as the wireless page offers them, and the ones the user
+// chose, checked as the router takes them: the network name, and the key its security mode
+// asks for, which also decides the WEP key size and whether the key is sent as text or as
+// hexadecimal digits.
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qarvel {
 
 struct WirelessSettings;
+struct WizardSettings;
+
+// The security modes in the wireless page's list order: the list's text, the mode's code, and
+// the router's name for it.
+struct SecurityEntry {
+    uint32_t text;
+    int32_t code;
+    std::string_view routerName;
+};
+std::span<const SecurityEntry> SecurityModes();
+
+// What the router holds, as the page's lists offer it.
+struct WirelessReading {
+    bool read = false;  // the router told its wireless settings
+    // "Auto", then the channels the router offers ("11" alone when it did not say).
+    std::vector<std::string> channels;
+    int channel = 0;   // the router's channel in channels; -1 when none is
+    int security = 0;  // the router's mode in SecurityModes(); -1 when no name matched
+    std::string securityName;  // the router's own name for its mode
+};
+
+// Reads the router's channels and wireless settings into settings.wireless (name, channel,
+// key and security); the name is kUnreadSsid when the router told nothing, and the channel
+// the record's when the list has it.
+WirelessReading ReadWirelessSettings(WizardSettings& settings);
 
 // Texts of the rules, said beside a field that breaks one.
 enum WirelessRuleText : uint32_t {

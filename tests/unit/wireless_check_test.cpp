@@ -1,14 +1,18 @@
-// The wireless checks: the network name's length, and the key rules of each security mode
-// with the key size and kind they decide.
+// The wireless settings: what the router holds (against the simulator on loopback), the
+// network name's length, and the key rules of each security mode with the key size and kind
+// they decide.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "router/settings.h"
 #include "setup/wireless_check.h"
+#include "tests/support/sim_process.h"
 
 using namespace qarvel;
+using qarvel::test::SimProcess;
 
 TEST(WirelessCheck, NameAndKeyRules) {
     struct Case {
@@ -51,4 +55,53 @@ TEST(WirelessCheck, NameAndKeyRules) {
         // Without security the key the router has is left alone.
         EXPECT_EQ(wireless.key.view(), c.security == kSecurityNone ? "before" : c.key);
     }
+}
+
+// What the router holds, as the page's lists offer it: its channels, its channel, its mode.
+TEST(WirelessCheck, ReadsTheRoutersSettings) {
+    struct Case {
+        const char *code, *channel, *mask;
+        int security;
+        std::vector<std::string> channels;
+        int channelIndex;
+        const char* recordChannel;
+    } cases[] = {
+        {"0", "6", "1FFF", 0, {}, 6, "6"},
+        {"1", "11", "07FF", 1, {}, 11, "11"},
+        {"3", "1", "0005", 2, {"Auto", "1", "3"}, 1, "1"},
+        // The router picks the channel: automatic, and the record keeps its own.
+        {"4", "0", "1FFF", 3, {}, 0, "11"},
+        {"5", "3", "2005", 4, {"Auto", "1", "3", "14"}, 2, "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        SimProcess sim({"--set", std::string("wireless.security=") + c.code, "--set",
+                        std::string("wireless.channel=") + c.channel, "--set",
+                        std::string("router.channels=") + c.mask, "--set", "wireless.ssid=Home Net",
+                        "--set", "wireless.key=0123456789"});
+        ASSERT_TRUE(sim.ok());
+        WizardSettings settings = test::SettingsPointedAt(sim);
+        const WirelessReading reading = ReadWirelessSettings(settings);
+        EXPECT_TRUE(reading.read);
+        EXPECT_EQ(reading.security, c.security);
+        if (!c.channels.empty()) {
+            EXPECT_EQ(reading.channels, c.channels);
+        }
+        EXPECT_EQ(reading.channel, c.channelIndex);
+        EXPECT_EQ(settings.wireless.channel.view(), c.recordChannel);
+        EXPECT_EQ(settings.wireless.ssid.view(), "Home Net");
+        // An open network has no key to tell.
+        EXPECT_EQ(settings.wireless.key.view(), c.security == 0 ? "" : "0123456789");
+    }
+
+    // A router that tells nothing: the fallbacks, and the record's channel where it is offered.
+    SimProcess sim({"--set", "router.fault=500"});
+    ASSERT_TRUE(sim.ok());
+    WizardSettings settings = test::SettingsPointedAt(sim);
+    const WirelessReading reading = ReadWirelessSettings(settings);
+    EXPECT_FALSE(reading.read);
+    EXPECT_EQ(reading.channels, (std::vector<std::string>{"Auto", "11"}));
+    EXPECT_EQ(reading.channel, 1);
+    EXPECT_EQ(reading.security, 0);
+    EXPECT_EQ(settings.wireless.ssid.view(), kUnreadSsid);
 }
