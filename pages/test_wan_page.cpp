@@ -67,6 +67,9 @@ bool CPspTestWan::TestWan() {
                     kActivation.enable);
     if (result == kSequencePassed) return true;
     AppendStatus(kWhatNext);
+    // The picture shows a working connection: it goes with a failed test, until the page is
+    // shown again.
+    Control<CImageButton>(kPicture)->hide();
     return false;
 }
 

@@ -73,6 +73,7 @@ std::string FirstAddress(std::string_view value) {
 
 RasKind KindOf(std::string_view type, std::string_view vpnServiceType) {
     if (type == "pppoe") return RasKind::Pppoe;
+    if (type == "gsm" || type == "cdma") return RasKind::MobileBroadband;
     if (type != "vpn") return RasKind::None;
     if (EndsWith(vpnServiceType, ".pptp")) return RasKind::Pptp;
     if (EndsWith(vpnServiceType, ".l2tp")) return RasKind::L2tp;
@@ -219,7 +220,8 @@ void CRasEntryList::LoadFolder() {
         std::string text(static_cast<std::size_t>(size), '\0');
         if (!in.read(text.data(), static_cast<std::streamsize>(size))) continue;
         RasEntry entry;
-        if (ParseKeyfile(text, entry)) m_entries.push_back(std::move(entry));
+        if (ParseKeyfile(text, entry) && entry.kind != RasKind::None)
+            m_entries.push_back(std::move(entry));
     }
 }
 
@@ -232,6 +234,10 @@ void CRasEntryList::LoadFromNetworkManager() {
         output.size() > kMaxNmcliOutput)
         return;
     std::vector<NmProfile> profiles = ParseNmcliList(output);
+    // Only dial-up kinds: wired and wireless networks are no accounts.
+    std::erase_if(profiles, [](const NmProfile& p) {
+        return p.type != "pppoe" && p.type != "vpn" && p.type != "gsm" && p.type != "cdma";
+    });
     KeepFirstByName(profiles);  // before asking for details: at most ten more nmcli runs
     // Only the profiles that may be accounts are read, with the fields of their type.
     for (const NmProfile& profile : profiles) {
@@ -246,7 +252,9 @@ void CRasEntryList::LoadFromNetworkManager() {
                        kNmcliTimeoutMs, &details) == 0 &&
             details.size() <= kMaxNmcliOutput)
             ParseNmcliProfile(details, profile.type, entry);
-        m_entries.push_back(std::move(entry));
+        else if (!fields)
+            entry.kind = KindOf(profile.type, {});  // mobile broadband: no fields to read
+        if (entry.kind != RasKind::None) m_entries.push_back(std::move(entry));
     }
 }
 
@@ -304,10 +312,10 @@ bool ImportPppoeAccount(const PhoneBookSource& source, PppoeWanSettings& pppoe) 
     CRasEntryList list(source);
     if (!list.Load()) return false;
     std::string user, service;
-    const bool found = list.FindPppoeAccount(user, service);
+    if (!list.FindPppoeAccount(user, service)) return false;
     pppoe.userName = user;
     pppoe.serviceName = service;
-    return found;
+    return true;
 }
 
 namespace {

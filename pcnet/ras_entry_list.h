@@ -12,7 +12,9 @@
 
 namespace qarvel {
 
-enum class RasKind { None, Pppoe, Pptp, L2tp };
+// The dial-up kinds a phone book holds; None: any other profile (a wired or wireless network,
+// another kind of VPN), which the book leaves out.
+enum class RasKind { None, Pppoe, Pptp, L2tp, MobileBroadband };
 
 struct RasEntry {
     std::string name;
@@ -53,8 +55,8 @@ class CRasEntryList {
 
     explicit CRasEntryList(PhoneBookSource source) : m_source(std::move(source)) {}
 
-    // Fills the list with the first kMaxEntries profiles by name (byte order); true when
-    // there is at least one.
+    // Fills the list with the first kMaxEntries dial-up profiles by name (byte order); true
+    // when there is at least one.
     bool Load();
     int Count() const { return m_nCount; }
     const std::vector<RasEntry>& Entries() const { return m_entries; }
@@ -77,9 +79,8 @@ class CRasEntryList {
     int m_nCount = 0;
 };
 
-// Each on a fresh list, into the settings group of its kind. PPPoE: false with the fields
-// untouched when the book is empty; with entries but no PPPoE one, both fields are emptied.
-// PPTP / L2TP: the fields change only when an entry of the kind is found.
+// Each on a fresh list, into the settings group of its kind; the fields change only when an
+// entry of the kind is found, so that nothing the user typed is emptied.
 bool ImportPppoeAccount(const PhoneBookSource& source, PppoeWanSettings& pppoe);
 bool ImportPptpAccount(const PhoneBookSource& source, TunnelWanSettings& pptp);
 bool ImportL2tpAccount(const PhoneBookSource& source, TunnelWanSettings& l2tp);

@@ -69,7 +69,8 @@ void Picture(Tour& tour, const QString& name, QWidget* window = nullptr) {
 // A picture of the modal dialog that the next action opens, once ready says it is done; then
 // the dialog is closed, as its user would.
 void PictureOfDialog(Tour& tour, const QString& name, std::function<bool(QWidget*)> ready) {
-    auto* timer = new QTimer;
+    // The application owns it: a tour that ends before the dialog is ready leaks nothing.
+    auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [&tour, name, ready, timer] {
         QWidget* dialog = QApplication::activeModalWidget();
         if (!dialog || !ready(dialog)) return;

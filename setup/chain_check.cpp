@@ -54,8 +54,8 @@ bool CheckRouter(WizardSettings& settings, ChainLoginMemory& memory, const Chain
 
 }  // namespace
 
-ChainVerdict CheckChain(WizardSettings& settings, ChainLoginMemory& memory,
-                        const ChainHooks& hooks) {
+static ChainVerdict CheckLinks(WizardSettings& settings, ChainLoginMemory& memory,
+                               const ChainHooks& hooks) {
     ChainVerdict verdict;
     WaitWithMessages(kFirstPauseMs);
 
@@ -85,6 +85,15 @@ ChainVerdict CheckChain(WizardSettings& settings, ChainLoginMemory& memory,
         verdict.routerTip = kChainAllGood;
     else
         verdict.message = kChainInternetSilent;
+    return verdict;
+}
+
+ChainVerdict CheckChain(WizardSettings& settings, ChainLoginMemory& memory,
+                        const ChainHooks& hooks) {
+    ChainVerdict verdict = CheckLinks(settings, memory, hooks);
+    // A link the check never reached is not being checked any more.
+    for (uint32_t* tip : {&verdict.routerTip, &verdict.wanTip})
+        if (*tip == kChainRouterChecking || *tip == kChainWanChecking) *tip = kChainNotChecked;
     return verdict;
 }
 

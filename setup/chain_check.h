@@ -30,6 +30,7 @@ enum ChainText : uint32_t {
     kChainInternetSilent = 160015,
     kChainWanChecking = 160016,
     kChainNetworkNotPermitted = 910020,  // the system refuses the port or ICMP (ours)
+    kChainNotChecked = 910022,           // a link after the one where the check stopped (ours)
 };
 
 // The public address whose answer proves the Internet (kOutsideAddress is pinged when it
@@ -60,7 +61,8 @@ struct ChainVerdict {
     bool internetOk = false;
     // The last message; the status line shows it.
     uint32_t message = 0;
-    // The three buttons' tooltips (0: empty).
+    // The three buttons' tooltips (0: empty). While the check runs the router and the
+    // Internet say that they are being checked; a link the check did not reach says so.
     uint32_t pcTip = 0;
     uint32_t routerTip = kChainRouterChecking;
     uint32_t wanTip = kChainWanChecking;

@@ -89,16 +89,17 @@ TEST_F(Advanced, ChainPerScenario) {
         uint32_t routerTip, wanTip;
     } cases[] = {
         {"dhcp-open", {}, true, true, true, Text(160014), 160009, 160014},
-        {"no-address", {}, false, false, false, Text(160017) + Text(160006), 160008, 160016},
+        // Links the check did not reach say so, not that they are being checked.
+        {"no-address", {}, false, false, false, Text(160017) + Text(160006), 910022, 910022},
         {"fixed-other-subnet",
          {},
          false,
          false,
          false,
          Text(160017) + Text(160007),
-         160008,
-         160016},
-        {"login-cgi-custom", {{kIdOk, "wrong"}}, true, false, false, Text(160011), 160011, 160016},
+         910022,
+         910022},
+        {"login-cgi-custom", {{kIdOk, "wrong"}}, true, false, false, Text(160011), 160011, 910022},
         {"login-cgi-custom",
          {{kIdOk, "MyRouter1"}},
          true,
@@ -108,7 +109,7 @@ TEST_F(Advanced, ChainPerScenario) {
          160009,
          160014},
         // A cancelled box: no password to try, the login stays refused.
-        {"login-cgi-custom", {{kIdCancel, ""}}, true, false, false, Text(160011), 160011, 160016},
+        {"login-cgi-custom", {{kIdCancel, ""}}, true, false, false, Text(160011), 160011, 910022},
         {"internet-silent", {}, true, true, false, Text(160015), 160013, 160015},
     };
     for (const auto& c : cases) {

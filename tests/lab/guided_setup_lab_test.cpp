@@ -438,6 +438,10 @@ TEST_F(Failures, WrongPppoePasswordFailsTheTestAndTheSkipBoxFinishes) {
     ExpectButtonsBack();
     auto* skip = PageOf<CPspTestWan>(PageId::TestWan)->Control<QCheckBox>(CPspTestWan::kSkip);
     EXPECT_TRUE(skip->isVisible());
+    // No picture of a working connection beside a failed test.
+    EXPECT_FALSE(PageOf<CPspTestWan>(PageId::TestWan)
+                     ->Control<QWidget>(CPspTestWan::kPicture)
+                     ->isVisible());
 
     // The box skips the test: nothing sent, and the finish page says so.
     skip->setChecked(true);

@@ -83,13 +83,21 @@ TEST(PhoneBook, KeyfileFolders) {
         EXPECT_EQ(r.pptpWan.serverName.view(), "old server");
     }
     {
-        Book modemOnly;
-        modemOnly.Add("wired.nmconnection", Ethernet("Wired connection 1"));
-        const Imported r = ImportAll(modemOnly.Source());
-        EXPECT_FALSE(r.pppoe || r.pptp || r.l2tp);
-        EXPECT_TRUE(r.pppoeWan.userName.empty());  // emptied, as the import does
-        EXPECT_TRUE(r.pppoeWan.serviceName.empty());
-        EXPECT_EQ(r.pptpWan.userName.view(), "old");  // a tunnel import found nothing to touch
+        // A wired network is no dial-up account, and an import that finds no account of its
+        // kind leaves what the user typed alone.
+        Book modemAndTunnel;
+        modemAndTunnel.Add("wired.nmconnection", Ethernet("Wired connection 1"))
+            .Add("o.nmconnection", Vpn("Other VPN", "openvpn", "ovpn.example", "x"))
+            .Add("m.nmconnection", "[connection]\nid=Mobile\ntype=gsm\n")
+            .Add("p.nmconnection", Vpn("Office PPTP", "pptp", "pptp.example", "bob"));
+        const Imported r = ImportAll(modemAndTunnel.Source());
+        EXPECT_FALSE(r.pppoe || r.l2tp);
+        EXPECT_EQ(r.pppoeWan.userName.view(), "old user");
+        EXPECT_EQ(r.pppoeWan.serviceName.view(), "old service");
+        EXPECT_EQ(r.l2tpWan.userName.view(), "old");
+        CRasEntryList list(modemAndTunnel.Source());
+        EXPECT_TRUE(list.Load());
+        EXPECT_EQ(list.Count(), 2);  // the tunnel and the mobile broadband account
     }
     {
         // The first by profile name wins, whatever the file names.
@@ -120,14 +128,21 @@ TEST(PhoneBook, KeyfileFolders) {
 }
 
 TEST(PhoneBook, OnlyTenEntriesLongNamesCutAndNoSecrets) {
+    // Ten saved networks that sort first hide no account; ten accounts that sort first hide
+    // the eleventh.
     Book book;
     for (int i = 0; i < 10; ++i)
         book.Add("e" + std::to_string(i) + ".nmconnection", Ethernet("a" + std::to_string(i)));
     book.Add("z.nmconnection", Pppoe("zz eleventh", "late", ""));
+    PppoeWanSettings pppoe;
+    EXPECT_TRUE(ImportPppoeAccount(book.Source(), pppoe));
+    EXPECT_EQ(pppoe.userName.view(), "late");
+    for (int i = 0; i < 10; ++i)
+        book.Add("v" + std::to_string(i) + ".nmconnection",
+                 Vpn("b" + std::to_string(i), "pptp", "s", "u"));
     CRasEntryList list(book.Source());
     EXPECT_TRUE(list.Load());
     EXPECT_EQ(list.Count(), 10);
-    PppoeWanSettings pppoe;
     EXPECT_FALSE(ImportPppoeAccount(book.Source(), pppoe));
 
     Book longName;
