@@ -82,8 +82,12 @@ void CPspEx::UseStatusControl(int id) {
 }
 
 void CPspEx::MarkLabel(CStaticText* label, bool valid, uint32_t why) {
+    MarkLabel(label, valid, why ? Text(why) : QString());
+}
+
+void CPspEx::MarkLabel(CStaticText* label, bool valid, const QString& why) {
     label->SetTextColor(valid ? QColor(0, 0, 0) : QColor(255, 0, 0));
-    const QString reason = valid || !why ? QString() : Text(why);
+    const QString reason = valid ? QString() : why;
     label->setToolTip(reason);
     label->setAccessibleDescription(reason);
     if (QWidget* field = label->buddy()) field->setAccessibleDescription(reason);

@@ -107,6 +107,7 @@ class CPspEx : public QWidget {
     // Black, or red with why (a text number) as the label's tooltip and its description to a
     // screen reader, so that the colour is never the only sign.
     static void MarkLabel(CStaticText* label, bool valid, uint32_t why = 0);
+    static void MarkLabel(CStaticText* label, bool valid, const QString& why);
 
     // The right-click menu and its one command.
     std::unique_ptr<QMenu> CreateVersionMenu();

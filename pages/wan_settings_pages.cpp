@@ -110,7 +110,10 @@ void CPspWanSettings::OnInitDialog() {
     UseStatusControl(m_spec.message);
     for (const WanField& field : m_type.fields) {
         Control<CStaticText>(field.label)->SetRightAligned();
-        if (field.secret) Control<QLineEdit>(field.edit)->setEchoMode(QLineEdit::Password);
+        auto* edit = Control<QLineEdit>(field.edit);
+        if (field.secret) edit->setEchoMode(QLineEdit::Password);
+        // Room for one more, so that a value too long is refused in words, not cut unseen.
+        edit->setMaxLength(static_cast<int>(field.maxBytes) + 1);
     }
     if (m_spec.ipMode.list) {
         Control<CStaticText>(m_spec.ipMode.label)->SetRightAligned();
@@ -162,10 +165,13 @@ bool CPspWanSettings::ValidateAndStore() {
     for (const WanField& field : m_type.fields) {
         auto* edit = Control<QLineEdit>(field.edit);
         if (field.trim) edit->setText(edit->text().trimmed());
-        field.set(g_settings, LocalText(edit->text()));
-        const bool passes = PassesRule(field.rule, field.get(g_settings));
-        MarkLabel(Control<CStaticText>(field.label), passes, RuleText(field.rule));
-        valid = valid && passes;
+        const std::string value = LocalText(edit->text());
+        field.set(g_settings, value);
+        const FieldCheck check = CheckWanField(field, value);
+        QString why = check.why ? Text(check.why) : QString();
+        if (check.why == kTooLongText) why.replace("%1", QString::number(field.maxBytes));
+        MarkLabel(Control<CStaticText>(field.label), check.passes, why);
+        valid = valid && check.passes;
     }
     if (!valid) {
         ShowResult(m_type.texts.errorText);

@@ -1,8 +1,9 @@
 #pragma once
 // The five WAN settings pages: static IP, PPPoE, BigPond, PPTP and L2TP. They are one page,
 // CPspWanSettings, fed by the page's row of the WAN-type table (texts, code, fields: label,
-// edit, settings field, trimmed or not, rule) and its layout here. Every Next stores every field (cut to its width,
-// valid or not), colours each label, and shows the page's error text when any failed.
+// edit, settings field, trimmed or not, rule, size) and its layout here. Every Next stores
+// every field (cut to its width, valid or not), colours each label and says why beside it
+// (too long for the router, or the rule), and shows the page's error text when any failed.
 
 #include <span>
 #include <string>

@@ -35,6 +35,7 @@ const RuleCheck& CheckOf(FieldRule rule) {
 template <auto Group, auto Member>
 constexpr WanField Field(std::string_view key, int label, int edit, uint32_t caption, bool trim,
                          FieldRule rule, bool secret = false) {
+    using Text = std::remove_reference_t<decltype(std::declval<WizardSettings>().*Group.*Member)>;
     return {key,
             label,
             edit,
@@ -43,7 +44,8 @@ constexpr WanField Field(std::string_view key, int label, int edit, uint32_t cap
             [](WizardSettings& s, std::string_view v) { s.*Group.*Member = v; },
             trim,
             rule,
-            secret};
+            secret,
+            Text::kMaxLength};
 }
 
 constexpr auto kStaticGroup = &WizardSettings::staticWan;
@@ -193,6 +195,14 @@ bool PassesRule(FieldRule rule, std::string_view value) {
 
 uint32_t RuleText(FieldRule rule) {
     return CheckOf(rule).explained;
+}
+
+FieldCheck CheckWanField(const WanField& field, std::string_view value) {
+    // What does not fit is refused, not cut: a cut value would be checked and stored as if
+    // the user had typed it.
+    if (value.size() > field.maxBytes) return {false, kTooLongText};
+    if (!PassesRule(field.rule, value)) return {false, RuleText(field.rule)};
+    return {true, 0};
 }
 
 std::span<const WanTypeRow> WanTypes() {

@@ -5,6 +5,7 @@
 // Detection, the type page, the settings pages, the store page's summary, the demo's tour and
 // the command line all read this table; adding a type starts with a row here.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -28,6 +29,8 @@ enum class FieldRule {
 bool PassesRule(FieldRule rule, std::string_view value);
 // What a value of the rule must be, in words: the text said beside a field that breaks it.
 uint32_t RuleText(FieldRule rule);
+// Said beside a value longer than its router field holds; %1 is that many bytes.
+inline constexpr uint32_t kTooLongText = 910023;
 
 struct WanField {
     // The field's name: the command line's option, the demo's setting.
@@ -41,8 +44,18 @@ struct WanField {
     void (*set)(WizardSettings&, std::string_view);
     bool trim;  // leading and trailing white space removed and written back
     FieldRule rule;
-    bool secret = false;  // characters hidden, never shown in a summary
+    bool secret;  // characters hidden, never shown in a summary
+    // The most the router's field holds, in bytes as sent.
+    std::size_t maxBytes;
 };
+
+// Whether value (as sent) fits the field and keeps its rule; why is the text that says what
+// is wrong (kTooLongText, or the rule's), 0 when it passes.
+struct FieldCheck {
+    bool passes = false;
+    uint32_t why = 0;
+};
+FieldCheck CheckWanField(const WanField& field, std::string_view value);
 
 // The controls of the settings pages and of the type page, by the ids their templates use.
 enum StaticWanControl : int {

@@ -10,6 +10,7 @@
 #include "app/controls/auto_width_combo_box.h"
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
+#include "app/text.h"
 #include "pages/select_ethernet_wan_page.h"
 #include "pages/wan_settings_pages.h"
 #include "router/settings.h"
@@ -43,6 +44,39 @@ class WanPages : public test::GuiTest {
     std::unique_ptr<CPshMain> m_sheet;
     CPspWanSettings* m_page = nullptr;
 };
+
+// A value longer than the router's field is refused in words, not cut and stored as if typed:
+// the PPPoE password holds 64 characters, the BigPond server name 21.
+TEST_F(WanPages, TooLongIsRefusedNotCut) {
+    struct Case {
+        PageId page;
+        int label, edit;
+        QString value;
+        int holds;
+    } cases[] = {
+        {PageId::PPPoEWan, kAccountPasswordLabel, kAccountPassword, QString(70, 'p'), 64},
+        {PageId::BigPondWan, kAccountThirdLabel, kAccountThird, "login-server.bigpond.example",
+         21},
+    };
+    for (const Case& c : cases) {
+        Show(c.page);
+        Type({{kAccountUser, "me@isp"}, {kAccountPassword, "pw"}});
+        // The field takes one more than fits (a longer paste is cut there), so that the refusal
+        // shows.
+        Edit(c.edit)->setText(c.value);
+        EXPECT_EQ(Edit(c.edit)->text().size(), std::min<qsizetype>(c.value.size(), c.holds + 1));
+        Next();
+        EXPECT_EQ(m_sheet->GetActivePage(), m_page) << "refused: the page stays";
+        EXPECT_EQ(Colour(c.label), kRed);
+        const QString why = Text(910023).replace("%1", QString::number(c.holds));
+        EXPECT_EQ(m_page->Control<CStaticText>(c.label)->toolTip(), why);
+        EXPECT_EQ(Edit(c.edit)->accessibleDescription(), why);
+        // What fits passes.
+        Edit(c.edit)->setText(c.value.left(c.holds));
+        Next();
+        EXPECT_EQ(m_sheet->GetActivePage(), m_sheet->Page(PageId::Store));
+    }
+}
 
 TEST_F(WanPages, StaticIp) {
     using S = CPspStaticWan;

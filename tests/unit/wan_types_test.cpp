@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "router/settings.h"
@@ -45,4 +46,35 @@ TEST(WanTypes, EveryRowIsItsOwn) {
     }
     EXPECT_EQ(WanTypeOf(kWanNone), nullptr);
     EXPECT_EQ(WanTypeNamed("carrier-pigeon"), nullptr);
+}
+
+// A value is checked as it will be sent: too long for the router's field, or against its rule.
+TEST(WanTypes, FieldsRefuseWhatTheRouterCannotHold) {
+    const auto field = [](std::string_view type, std::string_view key) -> const WanField& {
+        for (const WanField& f : WanTypeNamed(type)->fields)
+            if (f.key == key) return f;
+        throw std::runtime_error("no field");
+    };
+    struct Case {
+        std::string_view type, key;
+        std::string value;
+        bool passes;
+        uint32_t why;
+    } cases[] = {
+        {"pppoe", "password", std::string(64, 'p'), true, 0},
+        {"pppoe", "password", std::string(65, 'p'), false, kTooLongText},
+        {"bigpond", "service", "login-server.bigpond.example", false, kTooLongText},
+        {"bigpond", "service", "login-server", true, 0},
+        {"static", "address", "203.0.113.7", true, 0},
+        {"static", "address", "203.0.113.256", false, RuleText(FieldRule::Ipv4)},
+        {"pptp", "server", std::string(63, 'a') + "." + std::string(62, 'b') + ".c", true, 0},
+        {"pptp", "server", std::string(63, 'a') + "." + std::string(62, 'b') + ".cc", false,
+         kTooLongText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::string(c.key) + " " + c.value);
+        const FieldCheck check = CheckWanField(field(c.type, c.key), c.value);
+        EXPECT_EQ(check.passes, c.passes);
+        EXPECT_EQ(check.why, c.why);
+    }
 }
