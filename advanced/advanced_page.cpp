@@ -113,8 +113,9 @@ bool CPspAdvanced::OnSetActive() {
     BeginActivation(kActivation);
     Control<CStaticText>(kMessage)->setText(Text(kTopMessage));
     Control<CStaticText>(kStatusLine)->setText({});
-    m_bBusy = false;
-    m_login = {};
+    // A check that still runs (the user went back and came here again meanwhile) keeps the
+    // page busy and its login; this visit's check waits for it (RefreshChain).
+    if (!m_bBusy) m_login = {};
     m_timer.start(kFirstCheckMs);
     EnableControls(false);
     return CPspEx::OnSetActive();

@@ -189,6 +189,32 @@ TEST_F(Advanced, RefreshKeepsTheLoginOfTheVisitAndCancelWaitsForTheCheck) {
     EXPECT_GT(test::LabRequestTargets().size() - beforeVisit, remembered);
 }
 
+// Leaving and coming back while a check runs: the page stays busy (Cancel is refused, and no
+// second check starts inside the first), and the visit's own check follows once it has ended.
+TEST_F(Advanced, ReturningDuringACheckWaitsForIt) {
+    modal_seam::Clear();
+    Enter("dhcp-open");
+    ASSERT_TRUE(m_page->IsRouterOk());
+    modal_seam::QueueAnswer(kIdYes);  // would end the wizard, were the exit question asked
+    bool busyAfterReturn = false, visibleAfterCancel = false;
+    QTimer::singleShot(150, [&] {
+        m_sheet->SetActivePage(m_sheet->Page(PageId::SetupType));
+        m_sheet->SetActivePage(m_page);
+        busyAfterReturn = m_page->IsBusy();
+        m_sheet->PressCancel();
+        visibleAfterCancel = m_sheet->isVisible();
+    });
+    QTest::mouseClick(m_page->Control<CImageButton>(C::kRefresh), Qt::LeftButton);
+    EXPECT_TRUE(busyAfterReturn);
+    EXPECT_TRUE(visibleAfterCancel);
+    EXPECT_TRUE(modal_seam::HasAnswers()) << "no exit question while checking";
+    modal_seam::Clear();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return !m_page->IsBusy() && m_page->Control<QWidget>(C::kRefresh)->isEnabled(); },
+        60000));
+    EXPECT_TRUE(m_page->IsRouterOk());
+}
+
 TEST_F(Advanced, PcInformation) {
     struct Case {
         const char* scenario;
