@@ -134,14 +134,21 @@ bool CPspWanSettings::OnSetActive() {
         label->setText(Text(kIpModeCaption) + ":");
         MarkLabel(label, true);
     }
+    // A page opens with the record's values where its type says so, and every page once the
+    // user has been through it in this run (Back, or Re-Setting on the store page).
+    const bool stored = m_type.showStored || m_entered;
     for (const WanField& field : m_type.fields) {
         auto* label = Control<CStaticText>(field.label);
         label->setText(Text(field.caption) + ":");
         MarkLabel(label, true);
         auto* edit = Control<QLineEdit>(field.edit);
-        edit->setText(m_type.showStored ? QString::fromLocal8Bit(field.get(g_settings).c_str())
-                                        : QString());
+        edit->setText(stored ? QString::fromLocal8Bit(field.get(g_settings).c_str()) : QString());
         edit->setEnabled(true);
+    }
+    // The tunnel pages' address by the provider, as it was chosen.
+    if (m_spec.ipMode.list && m_entered && m_type.fields.front().get(g_settings) == kNoAddress) {
+        Control<CAutoWidthComboBox>(m_spec.ipMode.list)->setCurrentIndex(0);
+        OnIpModeChanged(0);
     }
     if (m_spec.note) Control<CStaticText>(m_spec.note)->setText(Text(m_type.texts.noteText) + ":");
     SetWanType(g_settings, m_type.code);
@@ -161,6 +168,7 @@ void CPspWanSettings::OnIpModeChanged(int index) {
 }
 
 bool CPspWanSettings::ValidateAndStore() {
+    m_entered = true;
     bool valid = true;
     for (const WanField& field : m_type.fields) {
         auto* edit = Control<QLineEdit>(field.edit);

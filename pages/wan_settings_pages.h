@@ -56,6 +56,7 @@ class CPspWanSettings : public CPspEx {
   private:
     const WanPageSpec& m_spec;
     const WanTypeRow& m_type;
+    bool m_entered = false;  // the user has pressed Next here: the record holds their values
 };
 
 class CPspStaticWan : public CPspWanSettings {

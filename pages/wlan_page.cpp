@@ -56,6 +56,11 @@ int FindPrefix(const QComboBox* list, const QString& head) {
     return -1;
 }
 
+// The router the wizard talks to, as the page remembers where it read from.
+std::string RouterKey() {
+    return g_settings.routerAddress.str() + ":" + std::to_string(g_settings.routerPort);
+}
+
 }  // namespace
 
 CPspWLan::CPspWLan() : CPspEx(4015, kTemplate) {
@@ -93,15 +98,24 @@ void CPspWLan::ShowFields(bool show) {
 
 bool CPspWLan::OnSetActive() {
     BeginActivation(kActivation);
-    ShowResult(kReady);
     auto* picture = Control<CImageButton>(kPicture);
     picture->SetBitmaps(kPictureBitmap, QColor(255, 255, 255));
-    picture->show();
     auto* keep = Control<QCheckBox>(kKeepSettings);
     keep->setChecked(false);
     keep->show();
-    ShowFields(false);
-    m_bLoaded = false;
+    // The router's settings are read once for the router found: a later visit (Back, or
+    // Re-Setting on the store page) shows what the user made of them.
+    m_bLoaded = m_bLoaded && m_loadedFrom == RouterKey();
+    if (m_bLoaded) {
+        ShowResult(kSubTitle);
+        picture->hide();
+        ShowFields(true);
+        OnSecurityChanged();
+    } else {
+        ShowResult(kReady);
+        picture->show();
+        ShowFields(false);
+    }
     m_bBusy = false;
     return CPspEx::OnSetActive();
 }
@@ -116,6 +130,7 @@ PageStep CPspWLan::OnWizardNext() {
     Control<CImageButton>(kPicture)->hide();
     if (!m_bLoaded) {
         m_bLoaded = LoadWirelessSettings();
+        m_loadedFrom = RouterKey();
         return kStay;
     }
     return CheckWirelessSettings() ? LeaveWith() : kStay;

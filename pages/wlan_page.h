@@ -3,6 +3,8 @@
 // the second checks what the user made of them and goes on to the WAN detection. A box keeps
 // the router's wireless settings as they are.
 
+#include <string>
+
 #include "app/psp_ex.h"
 
 namespace qarvel {
@@ -43,6 +45,8 @@ class CPspWLan : public CPspEx {
     void ShowFields(bool show);
 
     bool m_bLoaded = false;
+    // The router the settings were read from ("address:port").
+    std::string m_loadedFrom;
 };
 
 }  // namespace qarvel

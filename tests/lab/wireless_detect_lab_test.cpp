@@ -194,10 +194,33 @@ TEST_F(Wireless, KeyAndSsidRules) {
         EXPECT_EQ(g_settings.wireless.wepKeySize, c.wepKeySize);
         if (valid) {
             EXPECT_EQ(g_settings.wireless.ssid.view(), c.ssid);
-            m_sheet->SetActivePage(m_page);  // back to the loaded state
-            Next();
+            m_sheet->SetActivePage(m_page);  // back: the page keeps what was read and typed
+            ASSERT_TRUE(m_page->IsLoaded());
         }
     }
+}
+
+// The router's settings are read once: coming back (Back from the next page, or Re-Setting)
+// shows what the user made of them, and Next checks them without reading the router again.
+TEST_F(Wireless, ComingBackKeepsTheUsersEntries) {
+    Load({"--set", "wireless.security=4", "--set", "wireless.key=0123456789"});
+    ASSERT_TRUE(m_page->IsLoaded());
+    Field(CPspWLan::kSsid)->setText("Mine");
+    Field(CPspWLan::kKey)->setText("my own passphrase");
+    Next();
+    ASSERT_TRUE(On(PageId::DetectWan));
+
+    const int reads = static_cast<int>(m_sim->RequestTargets().size());
+    QTest::mouseClick(m_sheet->Button(kCmdBack), Qt::LeftButton);
+    ASSERT_TRUE(On(PageId::WLan));
+    EXPECT_TRUE(m_page->IsLoaded());
+    EXPECT_TRUE(Field(CPspWLan::kSsid)->isVisible());
+    EXPECT_EQ(Field(CPspWLan::kSsid)->text(), "Mine");
+    EXPECT_EQ(Field(CPspWLan::kKey)->text(), "my own passphrase");
+    Next();
+    EXPECT_TRUE(On(PageId::DetectWan));
+    EXPECT_EQ(static_cast<int>(m_sim->RequestTargets().size()), reads) << "read again";
+    EXPECT_EQ(g_settings.wireless.ssid.view(), "Mine");
 }
 
 TEST_F(Wireless, KeepingTheSettingsReadsNothing) {

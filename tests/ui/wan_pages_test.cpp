@@ -241,6 +241,29 @@ TEST_F(WanPages, PptpAndL2tp) {
     }
 }
 
+// Coming back to a tunnel page in the same run (Back, or Re-Setting) finds what was typed
+// there, the address by the provider included, not an empty page.
+TEST_F(WanPages, TunnelPagesKeepWhatWasTypedForTheRun) {
+    using P = CPspPPTPWan;
+    Show(PageId::PPTPWan);
+    auto* list = m_page->Control<CAutoWidthComboBox>(P::kMode);
+    list->setCurrentIndex(0);
+    emit list->activated(0);
+    Type({{P::kServer, "vpn.example.net"}, {P::kUser, "bob"}, {P::kPassword, "secret"}});
+    Next();
+    ASSERT_EQ(m_sheet->GetActivePage(), m_sheet->Page(PageId::Store));
+
+    Show(PageId::PPTPWan);
+    EXPECT_EQ(Edit(P::kServer)->text(), "vpn.example.net");
+    EXPECT_EQ(Edit(P::kUser)->text(), "bob");
+    EXPECT_EQ(Edit(P::kPassword)->text(), "secret");
+    EXPECT_EQ(list->currentIndex(), 0);
+    EXPECT_EQ(Edit(P::kAddress)->text(), "0.0.0.0");
+    EXPECT_FALSE(Edit(P::kAddress)->isEnabled());
+    Next();
+    EXPECT_EQ(m_sheet->GetActivePage(), m_sheet->Page(PageId::Store));
+}
+
 TEST_F(WanPages, TypeSelection) {
     m_sheet = OpenSheet();
     auto* select = m_sheet->PageAs<CPspSelectEthernetWan>(PageId::SelectEthernetWan);
