@@ -87,10 +87,12 @@ TEST_F(Advanced, ChainPerScenario) {
         bool pc, router, internet;
         QString status;
         uint32_t routerTip, wanTip;
+        uint32_t pcTip = 160005;  // a usable address
     } cases[] = {
         {"dhcp-open", {}, true, true, true, Text(160014), 160009, 160014},
         // Links the check did not reach say so, not that they are being checked.
-        {"no-address", {}, false, false, false, Text(160017) + Text(160006), 910022, 910022},
+        {"no-address", {}, false, false, false, Text(160017) + Text(160006), 910022, 910022,
+         160006},
         {"fixed-other-subnet",
          {},
          false,
@@ -98,7 +100,8 @@ TEST_F(Advanced, ChainPerScenario) {
          false,
          Text(160017) + Text(160007),
          910022,
-         910022},
+         910022,
+         160007},
         {"login-cgi-custom", {{kIdOk, "wrong"}}, true, false, false, Text(160011), 160011, 910022},
         {"login-cgi-custom",
          {{kIdOk, "MyRouter1"}},
@@ -124,6 +127,7 @@ TEST_F(Advanced, ChainPerScenario) {
         EXPECT_EQ(m_page->IsInternetOk(), c.internet);
         EXPECT_EQ(StatusLine()->text(), c.status);
         EXPECT_EQ(StatusLine()->TextColor(), c.internet ? kGreenText : kRedText);
+        EXPECT_EQ(Tip(C::kPc), Text(c.pcTip));
         EXPECT_EQ(Tip(C::kRouter), Text(c.routerTip));
         EXPECT_EQ(Tip(C::kWan), Text(c.wanTip));
         EXPECT_EQ(m_page->LineColor(0), c.router ? kGreenLine : kRedLine);

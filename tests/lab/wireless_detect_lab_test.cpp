@@ -14,6 +14,7 @@
 #include "app/controls/static_text.h"
 #include "app/msg_dlg.h"
 #include "pages/detect_wan_page.h"
+#include "pages/store_page.h"
 #include "pages/wlan_page.h"
 #include "router/settings.h"
 #include "setup/wan_types.h"
@@ -221,6 +222,15 @@ TEST_F(Wireless, ComingBackKeepsTheUsersEntries) {
     EXPECT_TRUE(On(PageId::DetectWan));
     EXPECT_EQ(static_cast<int>(m_sim->RequestTargets().size()), reads) << "read again";
     EXPECT_EQ(g_settings.wireless.ssid.view(), "Mine");
+
+    // Re-Setting on the store page leads here too, to the same entries.
+    m_sheet->SetActivePage(m_sheet->Page(PageId::Store));
+    QTest::mouseClick(m_sheet->Page(PageId::Store)->Control<QPushButton>(CPspStore::kResetting),
+                      Qt::LeftButton);
+    ASSERT_TRUE(On(PageId::WLan));
+    EXPECT_EQ(Field(CPspWLan::kSsid)->text(), "Mine");
+    EXPECT_EQ(Field(CPspWLan::kKey)->text(), "my own passphrase");
+    EXPECT_EQ(static_cast<int>(m_sim->RequestTargets().size()), reads);
 }
 
 TEST_F(Wireless, KeepingTheSettingsReadsNothing) {
@@ -323,6 +333,17 @@ TEST_F(Detection, RouterThenPhoneBook) {
         m_sheet.reset();
         m_book.reset();
     }
+}
+
+// After a detection that settled a type, the box still leads to the choice by hand.
+TEST_F(Detection, ChoosingMyselfAfterADetection) {
+    Enter({"--set", "wan.detected=1"}, Book({}));
+    Next();
+    ASSERT_TRUE(m_page->IsDetected());
+    EXPECT_EQ(g_settings.wanType, kWanDynamic);
+    m_page->Control<QCheckBox>(CPspDetectWan::kChooseMyself)->setChecked(true);
+    Next();
+    EXPECT_TRUE(On(PageId::SelectEthernetWan));
 }
 
 TEST_F(Detection, ManualChoiceAndCancelWhileBusy) {

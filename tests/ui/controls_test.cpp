@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLineEdit>
@@ -257,13 +259,18 @@ TEST_F(Controls, StaticTextAndAutoWidthList) {
     label.SetRightAligned();
     EXPECT_TRUE(label.alignment() & Qt::AlignRight);
 
+    // A narrow list opens as wide as its widest entry and a scroll bar: measured on the
+    // opened list.
     CAutoWidthComboBox list;
-    const QFontMetrics metrics(list.font());
-    EXPECT_EQ(list.DroppedWidth(), metrics.horizontalAdvance("0"));
+    list.setFixedWidth(40);
     list.addItems({"short", "a much longer entry of the list"});
+    list.show();
+    list.showPopup();
+    const QFontMetrics metrics(list.font());
     const int scrollBar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    EXPECT_EQ(list.DroppedWidth(), metrics.horizontalAdvance("a much longer entry of the list") +
-                                       scrollBar + metrics.horizontalAdvance("0"));
+    EXPECT_GE(list.view()->width(),
+              metrics.horizontalAdvance("a much longer entry of the list") + scrollBar);
+    list.hidePopup();
 }
 
 namespace {

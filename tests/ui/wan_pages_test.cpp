@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -107,7 +108,9 @@ TEST_F(WanPages, StaticIp) {
               {S::kDns1, c.dns1},
               {S::kDns2, c.dns2}});
         Next();
-        EXPECT_EQ(m_page->ValidateAndStore(), c.red.empty());
+        // Valid: on to the store page; not: the page stays.
+        EXPECT_EQ(m_sheet->GetActivePage(),
+                  c.red.empty() ? m_sheet->Page(PageId::Store) : m_sheet->Page(PageId::StaticWan));
         for (int label :
              {S::kAddressLabel, S::kMaskLabel, S::kGatewayLabel, S::kDns1Label, S::kDns2Label}) {
             const bool red = std::find(c.red.begin(), c.red.end(), label) != c.red.end();
@@ -231,13 +234,15 @@ TEST_F(WanPages, PptpAndL2tp) {
             EXPECT_EQ(m_page->ValidateAndStore(), ok) << server;
             EXPECT_EQ(Colour(p.serverLabel), ok ? kBlack : kRed) << server;
         }
-        // The dropped list is at least as wide as its widest text plus a scroll bar.
+        // The opened list is at least as wide as its widest text plus a scroll bar.
         const QFontMetrics metrics(list->font());
         int widest = 0;
         for (int i = 0; i < list->count(); ++i)
             widest = std::max(widest, metrics.horizontalAdvance(list->itemText(i)));
-        EXPECT_GE(list->DroppedWidth(),
+        list->showPopup();
+        EXPECT_GE(list->view()->width(),
                   widest + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+        list->hidePopup();
     }
 }
 

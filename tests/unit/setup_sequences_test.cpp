@@ -156,57 +156,59 @@ TEST(StoreSequence, EachFailureStopsWithItsText) {
 
 TEST(WanTest, FollowsTheChainUntilSomethingIsSilent) {
     const std::string gateway = "198.51.100.254", dns1 = "192.0.2.1", dns2 = "192.0.2.2";
+    // The link state, then the addresses: whole targets, so that the two reads are told apart.
+    const std::string link = "/zero.htm?rc=&rf=0004", addresses = "/zero.htm?rc=&rf=0020";
     struct Case {
         const char* name;
         Strings sim;
         Strings silent;  // addresses that do not answer
         uint32_t result;
         Strings pings;
-        Strings paths;
+        Strings targets;
     } cases[] = {
         {"all answer",
          {},
          {},
          kSequencePassed,
          {"127.0.0.1/4", "60.8.1.7/2", gateway + "/4", dns1 + "/4"},
-         {"/zero.htm", "/zero.htm"}},
+         {link, addresses}},
         {"outside address silent: no matter",
          {},
          {"60.8.1.7"},
          kSequencePassed,
          {"127.0.0.1/4", "60.8.1.7/2", gateway + "/4", dns1 + "/4"},
-         {"/zero.htm", "/zero.htm"}},
+         {link, addresses}},
         {"router silent", {}, {"127.0.0.1"}, kTestNoRouter, {"127.0.0.1/4"}, {}},
         {"link down: nothing more",
          {"--set", "wan.link=down"},
          {},
          kTestLinkDown,
          {"127.0.0.1/4"},
-         {"/zero.htm"}},
+         {link}},
         {"status unreadable",
          {"--set", "router.fault=500"},
          {},
          kTestLinkDown,
          {"127.0.0.1/4"},
-         {"/zero.htm"}},
+         {link}},
         {"gateway silent",
          {},
          {gateway},
          kTestGatewaySilent,
          {"127.0.0.1/4", "60.8.1.7/2", gateway + "/4"},
-         {"/zero.htm", "/zero.htm"}},
+         {link, addresses}},
         {"first DNS silent, second answers",
          {},
          {dns1},
          kSequencePassed,
          {"127.0.0.1/4", "60.8.1.7/2", gateway + "/4", dns1 + "/4", dns2 + "/4"},
-         {"/zero.htm", "/zero.htm"}},
+         {link, addresses}},
         {"both DNS silent",
          {},
          {dns1, dns2},
          kTestDnsSilent,
          {"127.0.0.1/4", "60.8.1.7/2", gateway + "/4", dns1 + "/4", dns2 + "/4"},
-         {"/zero.htm", "/zero.htm"}},
+         {link, addresses}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +223,7 @@ TEST(WanTest, FollowsTheChainUntilSomethingIsSilent) {
 
         EXPECT_EQ(RunWanTest(settings, trace.Hooks()), c.result);
         EXPECT_EQ(trace.pings, c.pings);
-        EXPECT_EQ(Paths(sim), c.paths);
+        EXPECT_EQ(sim.RequestTargets(), c.targets);
         EXPECT_EQ(trace.steps.front(), kTestPingingRouter);
         if (c.result == kSequencePassed) {
             EXPECT_EQ(trace.steps.back(), kTestPingingDns);
