@@ -1,7 +1,5 @@
 #include "setup/wireless_check.h"
 
-#include <cctype>
-
 #include "router/http_client.h"
 #include "router/router_request.h"
 #include "router/settings.h"
@@ -38,15 +36,8 @@ constexpr int kChannelCount = 14;
 
 // The first entry that begins with head, without regard to case; -1 when none does.
 int FindPrefix(const std::vector<std::string>& entries, std::string_view head) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string_view entry = entries[i];
-        if (entry.size() >= head.size() &&
-            std::equal(head.begin(), head.end(), entry.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            }))
-            return static_cast<int>(i);
-    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (FindNoCase(entries[i], head) == 0) return static_cast<int>(i);
     return -1;
 }
 

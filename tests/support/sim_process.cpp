@@ -1,7 +1,5 @@
 #include "tests/support/sim_process.h"
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "router/settings.h"
+#include "router/validators.h"
 #include "setup/connectivity.h"
 #include "tests/support/sim_process.h"
 
@@ -18,10 +18,13 @@ using qarvel::test::SimProcess;
 
 namespace {
 
+// In network byte order, as the PC's adapters report it.
 uint32_t Address(const char* text) {
-    in_addr a{};
-    inet_pton(AF_INET, text, &a);
-    return a.s_addr;
+    uint8_t bytes[4] = {};
+    ParseIpv4(text, bytes);
+    uint32_t address = 0;
+    std::memcpy(&address, bytes, 4);
+    return address;
 }
 
 // The PC's side as a test wants it, and what the check asked of it.
