@@ -12,8 +12,6 @@
 namespace qarvel {
 namespace {
 
-constexpr std::string_view kNoAddress = "0.0.0.0";
-
 // --- Static IP (template 4010) ---
 using S = CPspStaticWan;
 constexpr ControlSpec kStaticTemplate[] = {
@@ -146,7 +144,7 @@ bool CPspWanSettings::OnSetActive() {
         edit->setEnabled(true);
     }
     // The tunnel pages' address by the provider, as it was chosen.
-    if (m_spec.ipMode.list && m_entered && m_type.fields.front().get(g_settings) == kNoAddress) {
+    if (m_spec.ipMode.list && m_entered && AddressFromProvider(m_type, g_settings)) {
         Control<CAutoWidthComboBox>(m_spec.ipMode.list)->setCurrentIndex(0);
         OnIpModeChanged(0);
     }
@@ -156,11 +154,11 @@ bool CPspWanSettings::OnSetActive() {
 }
 
 void CPspWanSettings::OnIpModeChanged(int index) {
-    // The first three fields of a tunnel page are its address, mask and gateway.
-    for (std::size_t i = 0; i < 3 && i < m_type.fields.size(); ++i) {
+    // The first fields of a tunnel page are its address, mask and gateway.
+    for (std::size_t i = 0; i < kIpModeFields && i < m_type.fields.size(); ++i) {
         auto* edit = Control<QLineEdit>(m_type.fields[i].edit);
         if (index == 0)
-            edit->setText(QString::fromLatin1(kNoAddress.data(), kNoAddress.size()));
+            edit->setText(QString::fromLatin1(kAddressByProvider.data(), kAddressByProvider.size()));
         else if (m_spec.ipMode.emptyOnFixed)
             edit->clear();
         edit->setEnabled(index != 0);

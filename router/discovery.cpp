@@ -118,6 +118,14 @@ bool VerifyLogin(const std::string& url, uint16_t port, const std::string& user,
     return !Contains(reply, kRefusedMarker) && !Contains(reply, kNotLoggedInMarker);
 }
 
+LoginStyle AskLoginStyle(const std::string& url, uint16_t port) {
+    std::string reply;
+    if (HttpGet(url, port, reply, kHttpTimeoutSeconds))
+        return Contains(reply, kOpenMarker) ? LoginStyle::Open : LoginStyle::LoginPage;
+    if (IsStatusOk(reply, 401) && HasHeader("WWW-Authenticate", reply)) return LoginStyle::HttpAuth;
+    return LoginStyle::Unknown;
+}
+
 void PresetCredentials(WizardSettings& settings, uint8_t needsAuth) {
     settings.routerNeedsAuth = needsAuth;
     if (needsAuth) {

@@ -35,6 +35,11 @@ bool LoginRouter(const std::string& url, uint16_t port, const std::string& user,
 bool VerifyLogin(const std::string& url, uint16_t port, const std::string& user,
                  const std::string& password, uint8_t& gotAuthPage);
 
+// How the router's root page asks for a login: it does not (its menu opens), by HTTP
+// authentication, or by its own login page; Unknown when it gave no answer or none of these.
+enum class LoginStyle { Unknown, Open, HttpAuth, LoginPage };
+LoginStyle AskLoginStyle(const std::string& url, uint16_t port);
+
 // Credential rule after CheckRouterPage failed: Basic-auth routers start from "admin" with
 // an empty password, login-CGI routers from the factory password. Into settings.
 void PresetCredentials(WizardSettings& settings, uint8_t needsAuth);

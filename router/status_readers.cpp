@@ -117,7 +117,9 @@ bool ParseWanLinkState(std::string_view reply, uint8_t& linkUp, int32_t& detecte
 
 bool ParseWanAddresses(std::string_view reply, WanAddresses& addresses) {
     addresses.valid = 0;
-    std::string gateway, list, dns1, dns2;
+    std::string address, mask, gateway, list, dns1, dns2;
+    ExtractBetween(reply, "IP Address=", "<BR>", address);
+    ExtractBetween(reply, "Subnet Mask=", "<BR>", mask);
     ExtractBetween(reply, "Gateway=", "<BR>", gateway);
     const bool listFound = ExtractBetween(reply, "Domain Name Server=", "<BR>", list);
     if (listFound) {
@@ -134,6 +136,8 @@ bool ParseWanAddresses(std::string_view reply, WanAddresses& addresses) {
         }
         if (comma != std::string::npos) dns2 = list.substr(comma + 2);
     }
+    addresses.address = address;
+    addresses.mask = mask;
     addresses.gateway = gateway;
     addresses.dns1 = dns1;
     addresses.dns2 = dns2;

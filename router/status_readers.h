@@ -25,6 +25,9 @@ struct WirelessStatus {
 
 struct WanAddresses {
     uint8_t valid = 0;
+    // The router's own WAN address and mask, where its page tells them (empty otherwise).
+    FixedText<17> address;
+    FixedText<17> mask;
     FixedText<17> gateway;
     FixedText<17> dns1;
     FixedText<17> dns2;

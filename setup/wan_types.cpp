@@ -10,19 +10,20 @@
 namespace qarvel {
 namespace {
 
-// Each rule: its check, and what a field of it must hold, in words.
+// Each rule: its check, what a field of it must hold in words, and its name.
 struct RuleCheck {
     FieldRule rule;
     bool (*passes)(std::string_view);
     uint32_t explained;
+    std::string_view name;
 };
 constexpr RuleCheck kRuleChecks[] = {
-    {FieldRule::Ipv4, IsIpv4, 910010},
-    {FieldRule::Ipv4OrEmpty, IsIpv4OrEmpty, 910011},
-    {FieldRule::SubnetMask, IsSubnetMask, 910012},
-    {FieldRule::Ipv4OrHostName, IsIpv4OrHostName, 910013},
-    {FieldRule::PrintableNonEmpty, IsPrintableNonEmpty, 910014},
-    {FieldRule::PrintableOrEmpty, IsPrintableOrEmpty, 910015},
+    {FieldRule::Ipv4, IsIpv4, 910010, "ipv4"},
+    {FieldRule::Ipv4OrEmpty, IsIpv4OrEmpty, 910011, "ipv4-or-empty"},
+    {FieldRule::SubnetMask, IsSubnetMask, 910012, "subnet-mask"},
+    {FieldRule::Ipv4OrHostName, IsIpv4OrHostName, 910013, "ipv4-or-host-name"},
+    {FieldRule::PrintableNonEmpty, IsPrintableNonEmpty, 910014, "printable-not-empty"},
+    {FieldRule::PrintableOrEmpty, IsPrintableOrEmpty, 910015, "printable"},
 };
 
 const RuleCheck& CheckOf(FieldRule rule) {
@@ -155,7 +156,8 @@ constexpr WanTypeRow kWanTypes[] = {
      .texts = {110002, 110003, 110004, 110005, 0},
      .pageType = 33,
      .showStored = false,
-     .fields = kPptpFields},
+     .fields = kPptpFields,
+     .ipMode = true},
     {.code = kWanL2tp,
      .name = "l2tp",
      .button = kTypeButtonL2tp,
@@ -166,7 +168,8 @@ constexpr WanTypeRow kWanTypes[] = {
      .texts = {120002, 120003, 120004, 120005, 0},
      .pageType = 34,
      .showStored = false,
-     .fields = kL2tpFields},
+     .fields = kL2tpFields,
+     .ipMode = true},
     {.code = kWanBigPond,
      .name = "bigpond",
      .button = kTypeButtonBigPond,
@@ -195,6 +198,19 @@ bool PassesRule(FieldRule rule, std::string_view value) {
 
 uint32_t RuleText(FieldRule rule) {
     return CheckOf(rule).explained;
+}
+
+std::string_view RuleName(FieldRule rule) {
+    return CheckOf(rule).name;
+}
+
+void TakeAddressFromProvider(const WanTypeRow& type, WizardSettings& settings) {
+    if (!type.ipMode) return;
+    for (std::size_t i = 0; i < kIpModeFields; ++i) type.fields[i].set(settings, kAddressByProvider);
+}
+
+bool AddressFromProvider(const WanTypeRow& type, const WizardSettings& settings) {
+    return type.ipMode && type.fields.front().get(settings) == kAddressByProvider;
 }
 
 FieldCheck CheckWanField(const WanField& field, std::string_view value) {

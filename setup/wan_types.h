@@ -29,6 +29,8 @@ enum class FieldRule {
 bool PassesRule(FieldRule rule, std::string_view value);
 // What a value of the rule must be, in words: the text said beside a field that breaks it.
 uint32_t RuleText(FieldRule rule);
+// Its name where a program reads it ("ipv4", "subnet-mask", ...).
+std::string_view RuleName(FieldRule rule);
 // Said beside a value longer than its router field holds; %1 is that many bytes.
 inline constexpr uint32_t kTooLongText = 910023;
 
@@ -126,6 +128,11 @@ enum WanTypeButton : int {
     kTypeButtonBigPond = 9015,
 };
 
+// PPTP and L2TP: their first kIpModeFields fields (address, mask, gateway) are fixed by the
+// user or left to the provider; the router is told the latter by this address in all three.
+inline constexpr std::size_t kIpModeFields = 3;
+inline constexpr std::string_view kAddressByProvider = "0.0.0.0";
+
 // The texts of a type's settings page.
 struct WanPageTexts {
     uint32_t title = 0, subTitle = 0, entryText = 0, errorText = 0, noteText = 0;
@@ -146,7 +153,12 @@ struct WanTypeRow {
     int32_t pageType;  // the page's help context
     bool showStored;   // the page's edits open with the record's values (else empty)
     std::span<const WanField> fields;
+    bool ipMode = false;  // its address is fixed or by the provider (kIpModeFields)
 };
+
+// Leaves the type's address, mask and gateway to the provider; whether they are left so.
+void TakeAddressFromProvider(const WanTypeRow& type, WizardSettings& settings);
+bool AddressFromProvider(const WanTypeRow& type, const WizardSettings& settings);
 
 // In the type page's order.
 std::span<const WanTypeRow> WanTypes();

@@ -23,11 +23,11 @@ constexpr KeyRule kKeyRules[] = {
 };
 
 constexpr SecurityEntry kSecurityModes[] = {
-    {50015, kSecurityNone, "NONE"},
-    {50016, kSecurityWep, "WEP"},
-    {50021, kSecurityWpaPsk, "WPA-PSK"},
-    {50022, kSecurityWpa2Psk, "WPA2-PSK"},
-    {50023, kSecurityWpaMixed, "WPA-PSK / WPA2-PSK"},
+    {50015, kSecurityNone, "NONE", "none"},
+    {50016, kSecurityWep, "WEP", "wep"},
+    {50021, kSecurityWpaPsk, "WPA-PSK", "wpa"},
+    {50022, kSecurityWpa2Psk, "WPA2-PSK", "wpa2"},
+    {50023, kSecurityWpaMixed, "WPA-PSK / WPA2-PSK", "wpa-wpa2"},
 };
 // The router's names are matched in this order, so that the mixed name wins over the names
 // it begins with.
@@ -50,6 +50,18 @@ bool IsWpa(int32_t security) {
 
 std::span<const SecurityEntry> SecurityModes() {
     return kSecurityModes;
+}
+
+const SecurityEntry* SecurityModeOf(int32_t code) {
+    for (const SecurityEntry& mode : kSecurityModes)
+        if (mode.code == code) return &mode;
+    return nullptr;
+}
+
+const SecurityEntry* SecurityModeNamed(std::string_view name) {
+    for (const SecurityEntry& mode : kSecurityModes)
+        if (mode.name == name) return &mode;
+    return nullptr;
 }
 
 WirelessReading ReadWirelessSettings(WizardSettings& settings) {

@@ -16,13 +16,17 @@ namespace qarvel {
 struct WirelessSettings;
 struct WizardSettings;
 
-// The security modes in the wireless page's list order: the list's text, the mode's code, and
-// the router's name for it.
+// The security modes in the wireless page's list order: the list's text, the mode's code, the
+// router's name for it, and the command line's.
 struct SecurityEntry {
     uint32_t text;
     int32_t code;
     std::string_view routerName;
+    std::string_view name;
 };
+// Null when no mode has the code or the name.
+const SecurityEntry* SecurityModeOf(int32_t code);
+const SecurityEntry* SecurityModeNamed(std::string_view name);
 std::span<const SecurityEntry> SecurityModes();
 
 // What the router holds, as the page's lists offer it.

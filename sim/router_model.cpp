@@ -271,8 +271,10 @@ std::string RouterModel::Page(std::string_view path, const Params& q, const std:
             return "<html><!--(" + code + ")-->WAN up<BR></html>";
         }
         if (rf == "0020") {
-            std::string gateway = "0.0.0.0", dns1, dns2;
+            std::string address = "0.0.0.0", mask = "0.0.0.0", gateway = "0.0.0.0", dns1, dns2;
             if (m_wanUp) {
+                address = m_config.Get("wan.address");
+                mask = m_config.Get("wan.mask");
                 gateway = m_config.Get("wan.gateway");
                 dns1 = m_config.Get("wan.dns1");
                 dns2 = m_config.Get("wan.dns2");
@@ -283,13 +285,16 @@ std::string RouterModel::Page(std::string_view path, const Params& q, const std:
                     const auto it = m_wan.fields.find(name);
                     return it == m_wan.fields.end() ? std::string() : it->second;
                 };
+                address = field("WI");
+                mask = field("WN");
                 gateway = field("WG");
                 dns1 = field("ID00");
                 dns2 = field("ID01");
             }
             std::string dns = dns1.empty() ? "0.0.0.0" : dns1;
             if (!dns2.empty()) dns += ", " + dns2;
-            return "Gateway=" + gateway + "<BR>\nDomain Name Server=" + dns + "<BR>\n";
+            return "IP Address=" + address + "<BR>\nSubnet Mask=" + mask + "<BR>\nGateway=" +
+                   gateway + "<BR>\nDomain Name Server=" + dns + "<BR>\n";
         }
         return {};
     }

@@ -37,6 +37,8 @@ const std::map<std::string, std::string> kDefaults = {
     {"wan.type", "dynamic"},
     {"wan.link", "up"},
     {"wan.detected", ""},
+    {"wan.address", "198.51.100.2"},
+    {"wan.mask", "255.255.255.0"},
     {"wan.gateway", "198.51.100.254"},
     {"wan.dns1", "192.0.2.1"},
     {"wan.dns2", "192.0.2.2"},

@@ -76,7 +76,8 @@ class Package : public ::testing::Test {
     // The installed command run as nobody with a clean environment and the extra variables,
     // ended after seconds; its exit code and what it printed.
     Outcome RunAsNobody(const std::vector<std::string>& arguments,
-                        const std::vector<std::string>& variables, int seconds) {
+                        const std::vector<std::string>& variables, int seconds,
+                        const std::string& program = "qarvel-wizard") {
         const std::string home = m_folder + "/home";
         std::vector<std::string> argv = {"timeout",
                                          std::to_string(seconds),
@@ -93,7 +94,7 @@ class Package : public ::testing::Test {
                                          "QT_QPA_PLATFORM=offscreen",
                                          "DBUS_SYSTEM_BUS_ADDRESS=" + LabBusAddress()};
         argv.insert(argv.end(), variables.begin(), variables.end());
-        argv.push_back(m_folder + "/root/usr/bin/qarvel-wizard");
+        argv.push_back(m_folder + "/root/usr/bin/" + program);
         argv.insert(argv.end(), arguments.begin(), arguments.end());
 
         Outcome outcome;
@@ -185,6 +186,25 @@ TEST_F(Package, AnOrdinaryUsersSwitchWithoutNetworkManagerChangesNothing) {
     ASSERT_FALSE(adapters.empty());
     EXPECT_EQ(adapters.front().ipAddress, "10.0.0.10");
     EXPECT_EQ(adapters.front().gateway, "10.0.0.1");
+}
+
+// qarvel-cli, beside the wizard in the package, under the same rule: no capability of its own,
+// the helper's through the postinst, and without them it says so by its exit status.
+TEST_F(Package, TheCommandLineFindsTheRouterThroughTheHelperAsAnOrdinaryUser) {
+    ASSERT_TRUE(UseScenario("dhcp-open"));
+    for (const char* file : {"/root/usr/share/man/man1/qarvel-cli.1.gz",
+                             "/root/usr/share/bash-completion/completions/qarvel-cli"})
+        EXPECT_TRUE(fs::is_regular_file(m_folder + file)) << file;
+    const Outcome refused = RunAsNobody({"find", "--json"}, {}, 60, "qarvel-cli");
+    EXPECT_EQ(refused.exitCode, 7) << refused.out;
+    EXPECT_NE(refused.out.find(R"("result":"not-permitted")"), std::string::npos) << refused.out;
+
+    RunPostinst();
+    const Outcome found = RunAsNobody({"find", "--json"}, {}, 60, "qarvel-cli");
+    EXPECT_EQ(found.exitCode, 0) << found.out;
+    EXPECT_NE(found.out.find(R"("router":{"address":"192.168.123.254","web_port":80)"),
+              std::string::npos)
+        << found.out;
 }
 
 int main(int argc, char** argv) {

@@ -41,9 +41,20 @@ ChildProcess::ChildProcess(const ChildSpec& spec) {
     const bool piped = spec.out == ChildSpec::Sink::Pipe || spec.err == ChildSpec::Sink::Pipe;
     int fds[2] = {-1, -1};
     if (spec.argv.empty() || (piped && pipe2(fds, O_CLOEXEC) != 0)) return;
+    // The input waits in a pipe of its own, already ended.
+    int input[2] = {-1, -1};
+    if (!spec.input.empty() && pipe2(input, O_CLOEXEC) == 0) {
+        const ssize_t written = write(input[1], spec.input.data(), spec.input.size());
+        close(input[1]);
+        if (written != static_cast<ssize_t>(spec.input.size())) {
+            close(input[0]);
+            input[0] = -1;
+        }
+    }
     m_pid = fork();
     if (m_pid == 0) {
         if (spec.nullInput) dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+        if (input[0] >= 0) dup2(input[0], STDIN_FILENO);
         Redirect(STDOUT_FILENO, spec.out, fds[1], spec.errFile);
         Redirect(STDERR_FILENO, spec.err, fds[1], spec.errFile);
         for (const auto& [name, value] : spec.env) setenv(name.c_str(), value.c_str(), 1);
@@ -53,6 +64,7 @@ ChildProcess::ChildProcess(const ChildSpec& spec) {
         execvp(args[0], args.data());
         _exit(127);
     }
+    if (input[0] >= 0) close(input[0]);
     if (piped) {
         close(fds[1]);
         m_pipe = m_pid > 0 ? fds[0] : (close(fds[0]), -1);

@@ -23,6 +23,8 @@ struct ChildSpec {
     Sink err = Sink::Inherit;
     std::string errFile = {};  // Sink::File
     bool nullInput = false;
+    // Standard input's whole text, when given (at most a pipe's buffer, 64 KiB).
+    std::string input = {};
 };
 
 class ChildProcess {

@@ -1,0 +1,133 @@
+#include "cli/cli_options.h"
+
+#include <CLI/CLI.hpp>
+#include <map>
+#include <string_view>
+
+#include "platform/version.h"
+#include "setup/wan_types.h"
+#include "setup/wireless_check.h"
+
+namespace qarvel::cli {
+namespace {
+
+// Options people reach for to pass a secret; each is refused with the ways that are safe.
+constexpr const char* kSecretOptions[] = {"--password", "--router-password", "--wan-password",
+                                          "--key", "--wifi-key", "--psk", "--passphrase"};
+
+std::string VersionLine() {
+    std::string version;
+    for (unsigned part : kProgramVersion)
+        version += (version.empty() ? "" : ".") + std::to_string(part);
+    return "qarvel-cli " + version;
+}
+
+std::vector<std::string> WanTypeNames() {
+    std::vector<std::string> names = {"detect"};
+    for (const WanTypeRow& type : WanTypes()) names.emplace_back(type.name);
+    return names;
+}
+
+std::vector<std::string> SecurityNames() {
+    std::vector<std::string> names;
+    for (const SecurityEntry& mode : SecurityModes()) names.emplace_back(mode.name);
+    return names;
+}
+
+// Every field key of the WAN-type table that is not a secret, once, in table order.
+std::vector<std::string_view> WanFieldKeys() {
+    std::vector<std::string_view> keys;
+    for (const WanTypeRow& type : WanTypes())
+        for (const WanField& field : type.fields)
+            if (!field.secret && std::find(keys.begin(), keys.end(), field.key) == keys.end())
+                keys.push_back(field.key);
+    return keys;
+}
+
+}  // namespace
+
+bool AsksForJson(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") return false;
+        if (argument == "--json") return true;
+    }
+    return false;
+}
+
+ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& options) {
+    CLI::App app{"Set up and check a wireless broadband router from a terminal.", "qarvel-cli"};
+    app.set_version_flag("--version", VersionLine());
+    app.require_subcommand(1);
+    app.fallthrough();
+    app.add_flag("--json", options.json, "Print one JSON document on standard output");
+    app.add_flag("-p,--pretty", options.pretty, "Indent the JSON document");
+    app.add_option("--secrets-file", options.secretsFile,
+                   "Read secrets from FILE (only its owner may read it)")
+        ->type_name("FILE");
+    app.add_flag("--secrets-stdin", options.secretsStdin, "Read secrets from standard input");
+    app.add_flag("--ask", options.ask, "Ask for missing secrets on the terminal, without echo");
+    std::map<std::string, std::string> refused;
+    for (const char* name : kSecretOptions)
+        app.add_option(name, refused[name])->group("")->expected(0, 1);
+
+    auto* find = app.add_subcommand("find", "Find the router: the PC's address, the router's "
+                                            "address, web port and login");
+    auto* status = app.add_subcommand("status", "Read the router's Internet and wireless state");
+    status->add_flag("--show-secrets", options.showSecrets, "Show the wireless key");
+    status->add_flag("--switch-addressing", options.switchAddressing,
+                     "Switch this PC to automatic addressing when that is what reaches the router");
+    auto* diagnose = app.add_subcommand("diagnose",
+                                        "Check every link from this PC to the Internet");
+
+    auto* setup = app.add_subcommand("setup", "Store wireless and Internet settings, restart the "
+                                              "router and test the connection");
+    setup->add_option("--wan", options.wan, "The Internet connection type")
+        ->check(CLI::IsMember(WanTypeNames()))
+        ->capture_default_str();
+    std::map<std::string_view, std::pair<std::string, CLI::Option*>> fieldOptions;
+    for (std::string_view key : WanFieldKeys()) {
+        auto& [value, option] = fieldOptions[key];
+        option = setup->add_option("--" + std::string(key), value,
+                                   "The connection type's " + std::string(key) + " field");
+    }
+    setup->add_option("--ip-mode", options.ipMode,
+                      "PPTP and L2TP: the address is fixed (static) or by the provider (dynamic)")
+        ->check(CLI::IsMember({"dynamic", "static"}));
+    auto* keep = setup->add_flag("--keep-wireless", options.keepWireless,
+                                 "Leave the wireless settings as they are");
+    setup->add_option("--ssid", options.ssid, "The wireless network's name")->excludes(keep);
+    setup->add_option("--channel", options.channel, "auto, or a channel from 1 to 14")
+        ->excludes(keep);
+    setup->add_option("--security", options.security, "The wireless security")
+        ->check(CLI::IsMember(SecurityNames()))
+        ->excludes(keep);
+    setup->add_flag("--no-test", options.noTest, "Do not test the Internet connection afterwards");
+    setup->add_flag("--switch-addressing", options.switchAddressing,
+                    "Switch this PC to automatic addressing when that is what reaches the router");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return {ParseOutcome::Exit, app.exit(e), {}};
+    } catch (const CLI::CallForAllHelp& e) {
+        return {ParseOutcome::Exit, app.exit(e), {}};
+    } catch (const CLI::CallForVersion& e) {
+        return {ParseOutcome::Exit, app.exit(e), {}};
+    } catch (const CLI::ParseError& e) {
+        return {ParseOutcome::BadInput, 0, e.what()};
+    }
+
+    for (CLI::App* command : {find, status, diagnose, setup})
+        if (command->parsed()) options.command = command->get_name();
+    for (const char* name : kSecretOptions)
+        if (app.count(name) > 0) options.secretOptions.emplace_back(name);
+    // In the table's order, which is the order the rules are told in.
+    for (std::string_view key : WanFieldKeys()) {
+        const auto& [value, option] = fieldOptions[key];
+        if (option->count() > 0) options.fields.emplace_back(key, value);
+    }
+    return {};
+}
+
+}  // namespace qarvel::cli

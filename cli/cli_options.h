@@ -1,0 +1,45 @@
+#pragma once
+// qarvel-cli's command line: its commands and options (CLI11), read into one plain record.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qarvel::cli {
+
+struct CliOptions {
+    std::string command;  // find, status, setup or diagnose
+    bool json = false;
+    bool pretty = false;
+    std::string secretsFile;
+    bool secretsStdin = false;
+    bool ask = false;
+    bool switchAddressing = false;  // may switch the PC to automatic addressing
+    bool showSecrets = false;       // status: the wireless key too
+
+    // setup
+    std::string wan = "detect";
+    // The WAN fields given, by their key ("address", "user", ...), in the order given.
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::optional<std::string> ipMode;
+    std::optional<std::string> ssid, channel, security;
+    bool keepWireless = false;
+    bool noTest = false;
+
+    // Options that would carry a secret, as given (refused: they show in the process list).
+    std::vector<std::string> secretOptions;
+};
+
+struct ParseOutcome {
+    enum Kind { Run, Exit, BadInput } kind = Run;
+    int exitCode = 0;     // Exit: help or version was printed
+    std::string message;  // BadInput: what the parser refused, in its words
+};
+
+ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& options);
+
+// Whether --json is among the arguments, for answering in JSON even when parsing fails.
+bool AsksForJson(int argc, const char* const* argv);
+
+}  // namespace qarvel::cli

@@ -1,0 +1,103 @@
+#pragma once
+// The command line's own texts, by number in the language tables (lang/*.txt). Where a step
+// or a verdict reads the same in a terminal as in the wizard, the wizard's text is used.
+
+#include <cstdint>
+
+namespace qarvel::cli {
+
+enum CliText : uint32_t {
+    // Secrets.
+    kSecretsUnreadable = 920010,
+    kSecretsNotAFile = 920011,
+    kSecretsReadableByOthers = 920012,
+    kSecretsNotOwned = 920013,
+    kSecretsTooLarge = 920014,
+    kSecretsBadLine = 920015,
+    kSecretsUnknownName = 920016,
+    kSecretsRepeated = 920017,
+    kSecretAsOption = 920018,
+    kWanPasswordMissing = 920019,
+    kAskWanPassword = 920020,
+    kAskWirelessKey = 920021,
+    kAskNeedsTerminal = 920022,
+    kAskRouterPassword = 40011,
+
+    // Input rules beyond the fields' own.
+    kNotForType = 920030,
+    kNotForProviderAddress = 920031,
+    kChannelRule = 920032,
+    kChannelNotOffered = 920033,
+    kTypeNotFound = 920034,
+    kUsage = 920035,
+
+    // What failed, said for a terminal.
+    kCliNoPcAddress = 920040,
+    kCliRouterNotFound = 920041,
+    kCliLoginRefused = 920042,
+    kCliNoDhcpServer = 920043,
+    kCliOfferSwitch = 920044,
+    kCliSwitchRefused = 920045,
+    kCliStoreNoRouter = 920046,
+    kCliStoreRefused = 920047,
+    kCliStoreNoRestart = 920048,
+    kCliDhcpProbeFailed = 920049,
+    kCliStatusUnreadable = 920050,
+    kCliInternalFault = 920051,
+
+    // Labels and values of the reports.
+    kAdapter = 920060,
+    kPcAddress = 920061,
+    kAddressing = 920062,
+    kAutomatic = 920063,
+    kFixed = 920064,
+    kRouterAddress = 920065,
+    kWebPort = 920066,
+    kLogin = 920067,
+    kLoginNone = 920068,
+    kLoginHttpAuth = 920069,
+    kLoginPage = 920070,
+    kUnknown = 920071,
+    kReachesRouter = 920072,
+    kYes = 920073,
+    kNo = 920074,
+    kInternetLink = 920075,
+    kLinkUp = 920076,
+    kLinkDown = 920077,
+    kConnectionType = 920078,
+    kWanAddress = 920079,
+    kDnsServers = 920080,
+    kKeyHidden = 920081,
+    kSsid = 50011,
+    kChannel = 50012,
+    kSecurity = 50013,
+    kKey = 50014,
+    kSubnetMask = 80007,
+    kGateway = 80008,
+
+    // Setup.
+    kSetUpAndWorking = 920090,
+    kSetUpNotTested = 920091,
+    kWirelessSettings = 920092,
+    kKeptAsTheyWere = 920093,
+    kWanTest = 920094,
+    kPassed = 920095,
+    kFailed = 920096,
+    kSkipped = 920097,
+    kReadingWireless = 50005,
+
+    // Diagnose.
+    kThisComputer = 920100,
+    kRouterLogin = 920101,
+    kWorks = 920102,
+    kBroken = 920103,
+    kNotChecked = 920104,
+    kBreaksAt = 920105,
+    kAllLinksWork = 920106,
+    kWebHostUnreachable = 920107,
+    kCheckingChain = 920108,
+    kRunningConnectionTest = 920109,
+    kReadingStatus = 920110,
+};
+
+}  // namespace qarvel::cli

@@ -1,0 +1,490 @@
+#include "cli/commands.h"
+
+#include <arpa/inet.h>
+
+#include <array>
+#include <optional>
+
+#include "cli/cli_texts.h"
+#include "cli/setup_input.h"
+#include "pcnet/ras_entry_list.h"
+#include "router/defaults.h"
+#include "router/discovery.h"
+#include "router/router_request.h"
+#include "router/settings.h"
+#include "router/status_readers.h"
+#include "setup/chain_check.h"
+#include "setup/connection_test.h"
+#include "setup/connectivity.h"
+#include "setup/pc_address.h"
+#include "setup/router_search.h"
+#include "setup/store_sequence.h"
+#include "setup/wan_detection.h"
+#include "setup/wan_test.h"
+#include "setup/wan_types.h"
+#include "setup/wireless_check.h"
+
+namespace qarvel::cli {
+namespace {
+
+// Every failure the flow reports, by the text the wizard shows for it: the exit status, the
+// name --json gives it, and the text a terminal gets.
+struct FailureRow {
+    uint32_t flowText;
+    Exit exit;
+    std::string_view name;
+    uint32_t said;
+};
+constexpr FailureRow kFailures[] = {
+    {qarvel::kNoPcAddress, Exit::RouterNotFound, "no-pc-address", kCliNoPcAddress},
+    {qarvel::kRouterNotFound, Exit::RouterNotFound, "router-not-found", kCliRouterNotFound},
+    {qarvel::kLoginRefused, Exit::LoginRefused, "login-refused", kCliLoginRefused},
+    {qarvel::kNoDhcpServer, Exit::RouterNotFound, "no-dhcp-server", kCliNoDhcpServer},
+    {qarvel::kOfferDhcp, Exit::RouterNotFound, "pc-cannot-reach-router", kCliOfferSwitch},
+    {qarvel::kSwitchRefused, Exit::RouterNotFound, "switch-refused", kCliSwitchRefused},
+    {qarvel::kNoNetworkPermission, Exit::NotPermitted, "network-not-permitted",
+     qarvel::kNoNetworkPermission},
+    {kCliDhcpProbeFailed, Exit::Internal, "dhcp-probe-failed", kCliDhcpProbeFailed},
+    {kCliStatusUnreadable, Exit::RouterNotFound, "status-unreadable", kCliStatusUnreadable},
+    {kStoreNoRouter, Exit::StoreFailed, "router-silent", kCliStoreNoRouter},
+    {kStoreWriteFailed, Exit::StoreFailed, "settings-refused", kCliStoreRefused},
+    {kStoreRebootRefused, Exit::StoreFailed, "restart-refused", kCliStoreNoRestart},
+    {kTestNoRouter, Exit::InternetFailed, "router-silent", kTestNoRouter},
+    {kTestLinkDown, Exit::InternetFailed, "wan-link-down", kTestLinkDown},
+    {kTestNoAddresses, Exit::InternetFailed, "no-wan-addresses", kTestNoAddresses},
+    {kTestGatewaySilent, Exit::InternetFailed, "gateway-silent", kTestGatewaySilent},
+    {kTestDnsSilent, Exit::InternetFailed, "dns-silent", kTestDnsSilent},
+};
+
+Outcome Failed(uint32_t flowText, Json data = Json::object()) {
+    Outcome outcome;
+    outcome.exit = Exit::Internal;
+    outcome.failure = "internal-fault";
+    outcome.message = kCliInternalFault;
+    for (const FailureRow& row : kFailures) {
+        if (row.flowText != flowText) continue;
+        outcome.exit = row.exit;
+        outcome.failure = row.name;
+        outcome.message = row.said;
+    }
+    outcome.data = std::move(data);
+    return outcome;
+}
+
+std::string_view LoginStyleName(LoginStyle style) {
+    switch (style) {
+        case LoginStyle::Open: return "none";
+        case LoginStyle::HttpAuth: return "http-auth";
+        case LoginStyle::LoginPage: return "login-page";
+        case LoginStyle::Unknown: break;
+    }
+    return "unknown";
+}
+
+std::string Dotted(const uint8_t bytes[4]) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, bytes, text, sizeof text);
+    return text;
+}
+
+// A text of the router's, null when it gave none.
+Json TextOrNull(std::string_view text) {
+    return text.empty() ? Json(nullptr) : Json(std::string(text));
+}
+
+Json PcJson(const WizardSettings& settings, uint8_t dhcpEnabled) {
+    return {{"adapter", settings.pcAdapterName.str()},
+            {"address", Dotted(settings.pcAddress)},
+            {"gateway", Dotted(settings.pcGateway)},
+            {"dhcp", dhcpEnabled != 0}};
+}
+
+Json RouterJson(const WizardSettings& settings) {
+    return {{"address", settings.routerAddress.str()}, {"web_port", settings.routerPort}};
+}
+
+void Step(const CommandContext& context, uint32_t text) {
+    if (context.hooks.step) context.hooks.step(text);
+}
+
+constexpr int kPasswordTries = 3;
+
+// The router found and logged in to, as the connectivity page does it: the stored login, then
+// the router password of the secrets, then (--ask) what the user types. Fills data's "pc" and
+// "router"; nullopt when logged in.
+std::optional<Outcome> Connect(CommandContext& context, WizardSettings& settings, Json& data) {
+    ConnectivityHooks hooks = PcConnectivity(context.hooks.step);
+    // The reading of the PC's address, kept for the report.
+    uint8_t dhcpEnabled = 0;
+    hooks.readPcAddress = [&dhcpEnabled](PcAddressReading& pc) {
+        const bool read = ReadPcAddress(pc, kPcAddressTries);
+        dhcpEnabled = pc.dhcpEnabled;
+        return read;
+    };
+    std::string typed = context.secrets.routerPassword.value_or("");
+    bool switched = false;
+    for (int asked = 0;;) {
+        ConnectivityResult result = CheckConnectivity(settings, typed, hooks);
+        if (settings.pcAdapterName.size()) data["pc"] = PcJson(settings, dhcpEnabled);
+        if (settings.routerAddress.size()) data["router"] = RouterJson(settings);
+        switch (result.outcome) {
+            case ConnectivityOutcome::Passed:
+                return std::nullopt;
+            case ConnectivityOutcome::OfferDhcp:
+                if (!context.options.switchAddressing || switched) return Failed(kOfferDhcp, data);
+                switched = true;
+                result = SwitchToAutomaticAddressing(settings, hooks);
+                if (result.outcome != ConnectivityOutcome::Passed) return Failed(result.text, data);
+                continue;
+            case ConnectivityOutcome::AskPassword:
+                if (context.options.ask && asked < kPasswordTries &&
+                    context.ask(kAskRouterPassword, typed)) {
+                    ++asked;
+                    continue;
+                }
+                return Failed(qarvel::kLoginRefused, data);
+            case ConnectivityOutcome::Stopped:
+                return Failed(result.text ? result.text : kCliDhcpProbeFailed, data);
+        }
+    }
+}
+
+// Asks for a secret the command needs and was not given, when --ask allows it.
+void AskIfMissing(CommandContext& context, std::optional<std::string>& secret, uint32_t prompt) {
+    std::string answer;
+    if (!secret && context.options.ask && context.ask(prompt, answer)) secret = answer;
+}
+
+bool HasSecretField(const WanTypeRow& type) {
+    for (const WanField& field : type.fields)
+        if (field.secret) return true;
+    return false;
+}
+
+Json WanJson(const WanTypeRow& type, const WizardSettings& settings) {
+    Json fields = Json::object();
+    for (const WanField& field : type.fields)
+        if (!field.secret) fields[std::string(field.key)] = field.get(settings);
+    Json wan = {{"type", std::string(type.name)}};
+    if (type.ipMode) wan["ip_mode"] = AddressFromProvider(type, settings) ? "dynamic" : "static";
+    wan["fields"] = std::move(fields);
+    return wan;
+}
+
+std::string ChannelOf(std::string_view channel) {
+    return channel == "0" || channel == "Auto" ? "auto" : std::string(channel);
+}
+
+Json SecurityJson(int32_t code) {
+    const SecurityEntry* mode = SecurityModeOf(code);
+    return mode ? Json(std::string(mode->name)) : Json(nullptr);
+}
+
+Json WirelessJson(const WirelessSettings& wireless) {
+    return {{"stored", true},
+            {"ssid", wireless.ssid.str()},
+            {"channel", ChannelOf(wireless.channel.view())},
+            {"security", SecurityJson(wireless.security)}};
+}
+
+}  // namespace
+
+Outcome Refused(std::vector<Refusal> refusals) {
+    Outcome outcome;
+    outcome.exit = Exit::BadInput;
+    outcome.failure = "bad-input";
+    outcome.refusals = std::move(refusals);
+    return outcome;
+}
+
+Outcome RunFind(CommandContext& context) {
+    WizardSettings settings;
+    ResetSettings(settings);
+    Json data = Json::object();
+    Step(context, qarvel::kReadingPcAddress);
+    PcAddressReading pc;
+    if (!ReadPcAddress(pc, kPcAddressTries)) return Failed(qarvel::kNoPcAddress);
+    StorePcAddress(settings, pc);
+    data["pc"] = PcJson(settings, pc.dhcpEnabled);
+
+    switch (SearchRouter(settings, PcRouterSearch(), [&] { Step(context, kLookingForRouter); })) {
+        case RouterSearchResult::NotPermitted: return Failed(kNoNetworkPermission, data);
+        case RouterSearchResult::NotFound: return Failed(qarvel::kRouterNotFound, data);
+        case RouterSearchResult::Found: break;
+    }
+    const bool direct = ReachesRouterDirectly(settings, pc.dhcpEnabled);
+    data["pc"]["reaches_router_directly"] = direct;
+    Json router = RouterJson(settings);
+    // A router the PC cannot reach directly is not asked: its answer would not come.
+    const LoginStyle style = direct ? AskLoginStyle(settings.routerAddress.str(), settings.routerPort)
+                                    : LoginStyle::Unknown;
+    router["login"] = std::string(LoginStyleName(style));
+    data["router"] = std::move(router);
+    Outcome outcome;
+    outcome.data = std::move(data);
+    return outcome;
+}
+
+Outcome RunStatus(CommandContext& context) {
+    WizardSettings settings;
+    ResetSettings(settings);
+    Json data = Json::object();
+    if (auto failed = Connect(context, settings, data)) return *failed;
+
+    Step(context, kReadingStatus);
+    const RouterAccess access = AccessOf(settings);
+    uint8_t linkUp = 0;
+    int32_t detected = kWanNone;
+    if (!ReadWanLinkState(access, linkUp, detected)) return Failed(kCliStatusUnreadable, data);
+    const WanTypeRow* type = linkUp ? WanTypeOf(detected) : nullptr;
+    Json wan = {{"link", linkUp ? "up" : "down"},
+                {"type", type ? Json(std::string(type->name)) : Json(nullptr)}};
+    WanAddresses addresses;
+    if (ReadWanAddresses(access, addresses) && linkUp) {
+        Json dns = Json::array();
+        for (const auto* server : {&addresses.dns1, &addresses.dns2})
+            if (!server->empty()) dns.push_back(server->str());
+        wan["address"] = TextOrNull(addresses.address.view());
+        wan["mask"] = TextOrNull(addresses.mask.view());
+        wan["gateway"] = TextOrNull(addresses.gateway.view());
+        wan["dns"] = std::move(dns);
+    } else {
+        for (const char* name : {"address", "mask", "gateway"}) wan[name] = nullptr;
+        wan["dns"] = Json::array();
+    }
+    data["wan"] = std::move(wan);
+
+    WirelessStatus status;
+    int32_t security = -1;
+    if (ReadWirelessStatus(access, status, security)) {
+        Json wireless = {{"ssid", status.ssid.str()},
+                         {"channel", ChannelOf(status.channel.view())},
+                         {"security", SecurityJson(security)}};
+        if (context.options.showSecrets) wireless["key"] = status.key.str();
+        data["wireless"] = std::move(wireless);
+    } else {
+        data["wireless"] = nullptr;
+    }
+    Outcome outcome;
+    outcome.data = std::move(data);
+    return outcome;
+}
+
+Outcome RunSetup(CommandContext& context) {
+    const CliOptions& options = context.options;
+    Secrets& secrets = context.secrets;
+    const WanTypeRow* type = WanTypeNamed(options.wan);  // null: detect it
+    if (type && HasSecretField(*type)) AskIfMissing(context, secrets.wanPassword, kAskWanPassword);
+    const SecurityEntry* security = options.security ? SecurityModeNamed(*options.security) : nullptr;
+    if (security && security->code != kSecurityNone)
+        AskIfMissing(context, secrets.wifiKey, kAskWirelessKey);
+    if (auto refusals = CheckInputAhead(options, secrets); !refusals.empty())
+        return Refused(std::move(refusals));
+
+    WizardSettings settings;
+    ResetSettings(settings);
+    Json data = Json::object();
+    if (auto failed = Connect(context, settings, data)) return *failed;
+
+    settings.storeWireless = ChangesWireless(options, secrets) ? 1 : 0;
+    if (settings.storeWireless) {
+        Step(context, kReadingWireless);
+        const WirelessReading reading = ReadWirelessSettings(settings);
+        if (auto refusals = ApplyWirelessOptions(options, secrets, reading, settings);
+            !refusals.empty()) {
+            Outcome refused = Refused(std::move(refusals));
+            refused.data = std::move(data);
+            return refused;
+        }
+        data["wireless"] = WirelessJson(settings.wireless);
+    } else {
+        data["wireless"] = {{"stored", false}};
+    }
+
+    if (!type) {
+        const WanDetection detection = DetectWanType(settings, DefaultPhoneBookSource(), context.hooks);
+        type = detection.settled ? WanTypeOf(settings.wanType) : nullptr;
+        if (!type) {
+            Outcome refused = Refused({{"--wan", "type-not-found", kTypeNotFound, {}}});
+            refused.data = std::move(data);
+            return refused;
+        }
+        if (HasSecretField(*type)) AskIfMissing(context, secrets.wanPassword, kAskWanPassword);
+    }
+    if (auto refusals = ApplyWanOptions(options, secrets.wanPassword, *type, settings);
+        !refusals.empty()) {
+        Outcome refused = Refused(std::move(refusals));
+        refused.data = std::move(data);
+        return refused;
+    }
+    settings.storeWan = 1;
+    data["wan"] = WanJson(*type, settings);
+
+    if (const uint32_t stored = RunStoreSequence(settings, context.hooks); stored != kSequencePassed)
+        return Failed(stored, data);
+    if (options.noTest) {
+        settings.wanTestSkipped = 1;
+        data["test"] = {{"ran", false}, {"passed", nullptr}, {"failure", nullptr}};
+        Outcome outcome;
+        outcome.data = std::move(data);
+        return outcome;
+    }
+    const uint32_t tested = RunWanTest(settings, context.hooks);
+    Outcome outcome = tested == kSequencePassed ? Outcome{} : Failed(tested);
+    data["test"] = {{"ran", true},
+                    {"passed", tested == kSequencePassed},
+                    {"failure", tested == kSequencePassed ? Json(nullptr) : Json(outcome.failure)}};
+    outcome.data = std::move(data);
+    return outcome;
+}
+
+namespace {
+
+// The links of the chain, in the order a break is looked for.
+enum Link : std::size_t {
+    kLinkPc,
+    kLinkRouter,
+    kLinkLogin,
+    kLinkWan,
+    kLinkGateway,
+    kLinkDns,
+    kLinkInternet,
+    kLinkWebHost,
+    kLinkCount
+};
+struct LinkRow {
+    std::string_view name;
+    Exit broken;  // the exit status when the chain breaks here
+    uint32_t why;  // what the break means, unless the check said more
+};
+constexpr std::array<LinkRow, kLinkCount> kLinks = {{
+    {"pc", Exit::RouterNotFound, kChainNoPcAddress},
+    {"router", Exit::RouterNotFound, kCliRouterNotFound},
+    {"login", Exit::LoginRefused, kChainLoginRefused},
+    {"wan", Exit::InternetFailed, kTestLinkDown},
+    {"gateway", Exit::InternetFailed, kTestGatewaySilent},
+    {"dns", Exit::InternetFailed, kTestDnsSilent},
+    {"internet", Exit::InternetFailed, kChainInternetSilent},
+    {"web-host", Exit::InternetFailed, kWebHostUnreachable},
+}};
+
+struct LinkState {
+    std::optional<bool> works;  // none: not checked
+    Json detail;
+    uint32_t why = 0;
+};
+
+}  // namespace
+
+Outcome RunDiagnose(CommandContext& context) {
+    const CliOptions& options = context.options;
+    WizardSettings settings;
+    ResetSettings(settings);
+    std::array<LinkState, kLinkCount> links;
+
+    // Refused the stored login, the chain asks once a round: the router password of the
+    // secrets, else the stored one (the factory password a login page wants), then (--ask)
+    // what the user types.
+    std::optional<std::string> nextPassword =
+        context.secrets.routerPassword.value_or(settings.loginPassword.str());
+    uint8_t dhcpEnabled = 0;
+    const ChainHooks hooks = {
+        .readPcAddress =
+            [&dhcpEnabled](PcAddressReading& pc) {
+                const bool read = ReadPcAddress(pc, 1);
+                dhcpEnabled = pc.dhcpEnabled;
+                return read;
+            },
+        .ping = context.hooks.ping,
+        .askPassword =
+            [&](std::string& typed) {
+                if (nextPassword) {
+                    typed = *nextPassword;
+                    nextPassword.reset();
+                    return true;
+                }
+                return options.ask && context.ask(kAskRouterPassword, typed);
+            },
+        .search = PcRouterSearch(),
+    };
+    Step(context, kCheckingChain);
+    ChainLoginMemory memory;
+    ChainVerdict verdict = CheckChain(settings, memory, hooks);
+    for (int asked = 0; verdict.message == kChainLoginRefused && options.ask && asked < kPasswordTries;
+         ++asked)
+        verdict = CheckChain(settings, memory, hooks);
+    if (verdict.message == kChainNetworkNotPermitted) return Failed(kNoNetworkPermission);
+
+    const bool pcRead = verdict.pcTip != 0;
+    const bool routerFound = pcRead && verdict.message != kChainNoRouter;
+    links[kLinkPc] = {verdict.pcOk, pcRead ? Json(Dotted(settings.pcAddress)) : Json(nullptr),
+                  verdict.pcOk ? 0 : verdict.pcTip};
+    if (pcRead) links[kLinkRouter].works = routerFound;
+    if (routerFound) links[kLinkRouter].detail = settings.routerAddress.str();
+    if (routerFound && verdict.pcOk) links[kLinkLogin].works = verdict.routerOk;
+
+    WanAddresses addresses;
+    if (verdict.routerOk) {
+        const bool read = ReadWanAddresses(AccessOf(settings), addresses);
+        links[kLinkWan] = {read && addresses.valid, TextOrNull(addresses.address.view()),
+                       read ? uint32_t{kTestLinkDown} : uint32_t{kChainWanUnreadable}};
+    }
+    if (links[kLinkWan].works.value_or(false)) {
+        links[kLinkInternet].works = verdict.internetOk;
+        links[kLinkInternet].detail = kChainInternetAddress;
+        links[kLinkGateway].detail = addresses.gateway.str();
+        Json dns = Json::array();
+        for (const auto* server : {&addresses.dns1, &addresses.dns2})
+            if (!server->empty()) dns.push_back(server->str());
+        links[kLinkDns].detail = std::move(dns);
+        const std::string webHost = GetRouterDefaults().webHost;
+        links[kLinkWebHost].detail = webHost;
+
+        Step(context, kRunningConnectionTest);
+        Link current = kLinkWan;
+        const ReportHooks report = {
+            .append =
+                [&](uint32_t text, ReportTone tone) {
+                    if (text == kReportGateway) current = kLinkGateway;
+                    if (text == kReportDns) current = kLinkDns;
+                    if (text == kReportWebHost) current = kLinkWebHost;
+                    if (tone == ReportTone::Label) return;
+                    // A verdict without a label is about the link to the provider.
+                    links[current].works = tone == ReportTone::Good;
+                    if (tone == ReportTone::Bad && current == kLinkWan) links[kLinkWan].why = text;
+                },
+            .ping = context.hooks.ping,
+        };
+        RunConnectionTest(settings, webHost, report);
+    }
+
+    Json chain = Json::array();
+    Outcome outcome;
+    outcome.failure.clear();
+    for (std::size_t i = 0; i < kLinkCount; ++i) {
+        const LinkState& link = links[i];
+        chain.push_back({{"name", std::string(kLinks[i].name)},
+                         {"works", link.works ? Json(*link.works) : Json(nullptr)},
+                         {"detail", link.detail}});
+        if (outcome.failure.empty() && link.works == false) {
+            outcome.exit = kLinks[i].broken;
+            outcome.failure = kLinks[i].name;
+            outcome.message = link.why ? link.why : kLinks[i].why;
+        }
+    }
+    if (pcRead) outcome.data["pc"] = PcJson(settings, dhcpEnabled);
+    if (routerFound) outcome.data["router"] = RouterJson(settings);
+    outcome.data["break"] = outcome.failure.empty() ? Json(nullptr) : Json(outcome.failure);
+    outcome.data["links"] = std::move(chain);
+    return outcome;
+}
+
+Outcome RunCommand(CommandContext& context) {
+    const std::string& command = context.options.command;
+    if (command == "find") return RunFind(context);
+    if (command == "status") return RunStatus(context);
+    if (command == "setup") return RunSetup(context);
+    return RunDiagnose(context);
+}
+
+}  // namespace qarvel::cli

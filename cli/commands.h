@@ -1,0 +1,57 @@
+#pragma once
+// The four commands over the setup flow. Each runs its part of the flow with the hooks of a
+// terminal and returns what came of it as data: the exit status, the document --json prints
+// (fixed English names and values) and, when it failed, the text that says why. Printing is
+// the caller's (human_report.h).
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/exit_status.h"
+#include "cli/secrets.h"
+#include "setup/sequence_hooks.h"
+
+namespace qarvel::cli {
+
+using Json = nlohmann::ordered_json;
+
+// An option or a secret refused, with the text that says the rule (%1: argument).
+struct Refusal {
+    std::string option;   // "--address", "secrets", ...
+    std::string problem;  // fixed English: the rule's name, "too-long", "missing", ...
+    uint32_t text = 0;
+    std::string argument;
+};
+
+struct Outcome {
+    Exit exit = Exit::Done;
+    Json data = Json::object();
+    std::vector<Refusal> refusals;
+    uint32_t message = 0;  // what failed, in words
+    std::string failure;   // its fixed English name
+};
+
+// What the commands are handed from outside.
+struct CommandContext {
+    const CliOptions& options;
+    Secrets secrets;
+    // A step, a countdown and pings, shown as the wizard's pages show them.
+    SequenceHooks hooks;
+    // Asks for a secret without echo (--ask); false when it cannot.
+    std::function<bool(uint32_t prompt, std::string& answer)> ask;
+};
+
+Outcome RunFind(CommandContext& context);
+Outcome RunStatus(CommandContext& context);
+Outcome RunSetup(CommandContext& context);
+Outcome RunDiagnose(CommandContext& context);
+Outcome RunCommand(CommandContext& context);
+
+// A refusal's outcome: bad input, nothing sent.
+Outcome Refused(std::vector<Refusal> refusals);
+
+}  // namespace qarvel::cli

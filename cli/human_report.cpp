@@ -1,0 +1,240 @@
+#include "cli/human_report.h"
+
+#include <algorithm>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli_texts.h"
+#include "platform/language_module.h"
+#include "setup/wan_types.h"
+#include "setup/wireless_check.h"
+
+namespace qarvel::cli {
+namespace {
+
+// A line of a report: the value at pointer in the command's data, under its label.
+struct ReportLine {
+    std::string_view pointer;
+    uint32_t label;
+};
+constexpr ReportLine kFindLines[] = {
+    {"/pc/adapter", kAdapter},
+    {"/pc/address", kPcAddress},
+    {"/pc/dhcp", kAddressing},
+    {"/router/address", kRouterAddress},
+    {"/router/web_port", kWebPort},
+    {"/router/login", kLogin},
+    {"/pc/reaches_router_directly", kReachesRouter},
+};
+constexpr ReportLine kStatusLines[] = {
+    {"/router/address", kRouterAddress},
+    {"/wan/link", kInternetLink},
+    {"/wan/type", kConnectionType},
+    {"/wan/address", kWanAddress},
+    {"/wan/mask", kSubnetMask},
+    {"/wan/gateway", kGateway},
+    {"/wan/dns", kDnsServers},
+    {"/wireless/ssid", kSsid},
+    {"/wireless/channel", kChannel},
+    {"/wireless/security", kSecurity},
+    {"/wireless/key", kKey},
+};
+constexpr ReportLine kSetupLines[] = {
+    {"/router/address", kRouterAddress},
+    {"/wireless/stored", kWirelessSettings},
+    {"/wireless/ssid", kSsid},
+    {"/wireless/channel", kChannel},
+    {"/wireless/security", kSecurity},
+    {"/wan/type", kConnectionType},
+    {"/test/passed", kWanTest},
+};
+
+// Values said in words: at pointer, the value as JSON writes it, and its text (0: no line).
+struct ValueText {
+    std::string_view pointer;
+    std::string_view value;
+    uint32_t text;
+};
+constexpr ValueText kValueTexts[] = {
+    {"/pc/dhcp", "true", kAutomatic},
+    {"/pc/dhcp", "false", kFixed},
+    {"/pc/reaches_router_directly", "true", kYes},
+    {"/pc/reaches_router_directly", "false", kNo},
+    {"/router/login", "\"none\"", kLoginNone},
+    {"/router/login", "\"http-auth\"", kLoginHttpAuth},
+    {"/router/login", "\"login-page\"", kLoginPage},
+    {"/router/login", "\"unknown\"", kUnknown},
+    {"/wan/link", "\"up\"", kLinkUp},
+    {"/wan/link", "\"down\"", kLinkDown},
+    {"/wan/type", "null", kUnknown},
+    {"/wireless/stored", "true", 0},
+    {"/wireless/stored", "false", kKeptAsTheyWere},
+    {"/wireless/security", "null", kUnknown},
+    {"/test/passed", "true", kPassed},
+    {"/test/passed", "false", kFailed},
+    {"/test/passed", "null", kSkipped},
+};
+
+// The chain's links as diagnose names them, and their labels.
+struct LinkLabel {
+    std::string_view name;
+    uint32_t label;
+};
+constexpr LinkLabel kLinkLabels[] = {
+    {"pc", kThisComputer},   {"router", 160019},  {"login", kRouterLogin},
+    {"wan", kInternetLink},  {"gateway", 180004}, {"dns", 180005},
+    {"internet", 160020},    {"web-host", 180006},
+};
+
+constexpr const char kGreen[] = "\033[32m";
+constexpr const char kRed[] = "\033[31m";
+constexpr const char kDim[] = "\033[2m";
+constexpr const char kPlain[] = "\033[0m";
+
+std::string Joined(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (!value.is_array()) return value.dump();
+    std::string joined;
+    for (const Json& item : value) joined += (joined.empty() ? "" : ", ") + Joined(item);
+    return joined;
+}
+
+// The value in words; nullopt when the line is left out.
+std::optional<std::string> Worded(std::string_view pointer, const Json& value) {
+    const std::string dumped = value.dump();
+    for (const ValueText& entry : kValueTexts)
+        if (entry.pointer == pointer && entry.value == dumped)
+            return entry.text ? std::optional(Say(entry.text)) : std::nullopt;
+    if (value.is_null()) return std::nullopt;
+    if (pointer.ends_with("/type") && value.is_string()) {
+        const WanTypeRow* type = WanTypeNamed(value.get<std::string>());
+        if (type) return type->buttonCaption ? Say(type->buttonCaption) : std::string(type->shownName);
+    }
+    if (pointer.ends_with("/security") && value.is_string()) {
+        const SecurityEntry* mode = SecurityModeNamed(value.get<std::string>());
+        if (mode) return Say(mode->text);
+    }
+    if (pointer.ends_with("/channel") && value == "auto") return "Auto";
+    return Joined(value);
+}
+
+void PrintAligned(std::FILE* out, const std::vector<std::pair<std::string, std::string>>& rows) {
+    std::size_t width = 0;
+    for (const auto& [label, value] : rows) width = std::max(width, DisplayWidth(label));
+    for (const auto& [label, value] : rows) {
+        const std::string padding(width - DisplayWidth(label) + 2, ' ');
+        std::fprintf(out, "%s:%s%s\n", label.c_str(), padding.c_str(), value.c_str());
+    }
+}
+
+void PrintLines(std::FILE* out, std::span<const ReportLine> lines, const Json& data) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const ReportLine& line : lines) {
+        const Json::json_pointer pointer{std::string(line.pointer)};
+        std::optional<std::string> value;
+        if (data.contains(pointer)) {
+            value = Worded(line.pointer, data.at(pointer));
+        } else if (line.pointer == "/wireless/key" && data.contains("wireless") &&
+                   data["wireless"].is_object()) {
+            value = Say(kKeyHidden);
+        }
+        if (value) rows.emplace_back(Say(line.label), *value);
+    }
+    PrintAligned(out, rows);
+}
+
+void PrintChain(std::FILE* out, const Outcome& outcome, bool colour) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::string brokenLabel;
+    for (const Json& link : outcome.data["links"]) {
+        const std::string name = link["name"].get<std::string>();
+        uint32_t label = 0;
+        for (const LinkLabel& entry : kLinkLabels)
+            if (entry.name == name) label = entry.label;
+        const Json& works = link["works"];
+        const char* tint = works.is_null() ? kDim : works.get<bool>() ? kGreen : kRed;
+        std::string verdict = Say(works.is_null() ? kNotChecked : works.get<bool>() ? kWorks : kBroken);
+        if (colour) verdict = tint + verdict + kPlain;
+        if (!link["detail"].is_null() && !works.is_null()) verdict += "  (" + Joined(link["detail"]) + ")";
+        rows.emplace_back(Say(label), verdict);
+        if (name == outcome.failure) brokenLabel = Say(label);
+    }
+    PrintAligned(out, rows);
+    std::fprintf(out, "\n");
+    if (outcome.exit == Exit::Done) {
+        std::fprintf(out, "%s\n", Say(kAllLinksWork).c_str());
+    } else {
+        std::fprintf(out, "%s\n%s\n", Say(kBreaksAt, brokenLabel).c_str(),
+                     Say(outcome.message).c_str());
+    }
+}
+
+}  // namespace
+
+std::string Say(uint32_t text, const std::string& argument) {
+    std::string said = LoadText(text);
+    if (const auto at = said.find("%1"); at != std::string::npos) said.replace(at, 2, argument);
+    return said;
+}
+
+std::size_t DisplayWidth(std::string_view text) {
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        char32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+            point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        const bool wide = (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0xA4CF) ||
+                          (point >= 0xAC00 && point <= 0xD7A3) || (point >= 0xF900 && point <= 0xFAFF) ||
+                          (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF00 && point <= 0xFF60) ||
+                          (point >= 0xFFE0 && point <= 0xFFE6);
+        width += wide ? 2 : 1;
+        i += length;
+    }
+    return width;
+}
+
+void PrintHuman(std::FILE* out, std::FILE* err, const std::string& command,
+                const Outcome& outcome, bool colour) {
+    for (const Refusal& refusal : outcome.refusals) {
+        std::string argument = refusal.argument;
+        std::fprintf(err, "qarvel-cli: %s: %s\n", refusal.option.c_str(),
+                     Say(refusal.text, argument).c_str());
+    }
+    if (!outcome.refusals.empty()) return;
+    const Json& data = outcome.data;
+    if (command == "diagnose" && data.contains("links")) {
+        PrintChain(out, outcome, colour);
+        return;
+    }
+    if (command == "find") PrintLines(out, kFindLines, data);
+    if (command == "status") PrintLines(out, kStatusLines, data);
+    if (command == "setup") {
+        PrintLines(out, kSetupLines, data);
+        if (outcome.exit == Exit::Done)
+            std::fprintf(out, "\n%s\n",
+                         Say(data["test"]["ran"] == true ? kSetUpAndWorking : kSetUpNotTested).c_str());
+    }
+    if (outcome.exit != Exit::Done && outcome.message)
+        std::fprintf(err, "qarvel-cli: %s\n", Say(outcome.message).c_str());
+}
+
+Json JsonDocument(const std::string& command, const Outcome& outcome) {
+    Json document = {{"command", command},
+                     {"result", std::string(ResultName(outcome.exit))},
+                     {"exit_code", static_cast<int>(outcome.exit)}};
+    for (const auto& [key, value] : outcome.data.items()) document[key] = value;
+    if (outcome.exit != Exit::Done && command != "diagnose")
+        document["failure"] = outcome.failure.empty() ? Json(nullptr) : Json(outcome.failure);
+    if (!outcome.refusals.empty()) {
+        Json refusals = Json::array();
+        for (const Refusal& refusal : outcome.refusals)
+            refusals.push_back({{"option", refusal.option}, {"problem", refusal.problem}});
+        document["refusals"] = std::move(refusals);
+    }
+    return document;
+}
+
+}  // namespace qarvel::cli

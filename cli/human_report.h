@@ -1,0 +1,26 @@
+#pragma once
+// What a command's outcome looks like: for a person, in the user's language with labels lined
+// up (and verdicts coloured where allowed, always also in words); for a program, one JSON
+// document with fixed English names.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "cli/commands.h"
+
+namespace qarvel::cli {
+
+// The text from the loaded language module, %1 replaced by argument.
+std::string Say(uint32_t text, const std::string& argument = {});
+
+// Columns a text takes on a terminal (East Asian wide characters take two).
+std::size_t DisplayWidth(std::string_view text);
+
+// The report on out, what failed or was refused on err.
+void PrintHuman(std::FILE* out, std::FILE* err, const std::string& command,
+                const Outcome& outcome, bool colour);
+// The one document: command, result, exit_code, the command's data, and what failed.
+Json JsonDocument(const std::string& command, const Outcome& outcome);
+
+}  // namespace qarvel::cli

@@ -1,0 +1,115 @@
+// qarvel-cli: the wizard's setup flow from a terminal or a script.
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "cli/cli_texts.h"
+#include "cli/commands.h"
+#include "cli/human_report.h"
+#include "cli/terminal.h"
+#include "pcnet/ping.h"
+#include "platform/language_module.h"
+#include "router/defaults.h"
+#include "router/wait.h"
+
+using namespace qarvel;
+using namespace qarvel::cli;
+
+namespace {
+
+int Finish(const CliOptions& options, const Outcome& outcome) {
+    if (options.json) {
+        const Json document = JsonDocument(options.command, outcome);
+        std::printf("%s\n", document.dump(options.pretty ? 2 : -1).c_str());
+    } else {
+        PrintHuman(stdout, stderr, options.command, outcome, UseColour(stdout));
+    }
+    std::fflush(stdout);
+    return static_cast<int>(outcome.exit);
+}
+
+// The secrets from where the options say; a refusal when they cannot be taken.
+std::optional<Refusal> TakeSecrets(const CliOptions& options, Secrets& secrets) {
+    SecretsError error;
+    const bool taken = (options.secretsFile.empty() ||
+                        ReadSecretsFile(options.secretsFile, secrets, error)) &&
+                       (!options.secretsStdin || ReadSecretsStream(0, secrets, error));
+    if (taken) return std::nullopt;
+    return Refusal{options.secretsStdin && !options.secretsFile.empty() ? "secrets"
+                   : options.secretsStdin                              ? "--secrets-stdin"
+                                                                       : "--secrets-file",
+                   std::string(SecretsProblemName(error.problem)), SecretsProblemText(error.problem),
+                   std::to_string(error.line)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    std::signal(SIGPIPE, SIG_IGN);
+    CliOptions options;
+    options.json = AsksForJson(argc, argv);
+
+    // The user's language, or English when its module is missing.
+    g_nLanguage = DetectLanguage();
+    if (!LoadLanguageModule()) {
+        g_nLanguage = 0;
+        if (!LoadLanguageModule()) {
+            std::fprintf(stderr, "qarvel-cli: its language modules are missing; reinstall it.\n");
+            return static_cast<int>(Exit::Internal);
+        }
+    }
+
+    const ParseOutcome parsed = ParseCommandLine(argc, argv, options);
+    if (parsed.kind == ParseOutcome::Exit) return parsed.exitCode;
+    if (parsed.kind == ParseOutcome::BadInput)
+        return Finish(options, Refused({{"usage", "usage", kUsage, parsed.message}}));
+    if (!options.secretOptions.empty())
+        return Finish(options, Refused({{options.secretOptions.front(), "secret-as-option",
+                                         kSecretAsOption, {}}}));
+    Secrets secrets;
+    if (auto refusal = TakeSecrets(options, secrets)) return Finish(options, Refused({*refusal}));
+    if (options.ask && !HasTerminal())
+        return Finish(options, Refused({{"--ask", "no-terminal", kAskNeedsTerminal, {}}}));
+    if (!GetRouterDefaults().loaded) {
+        Outcome broken;
+        broken.exit = Exit::Internal;
+        broken.failure = "defaults-missing";
+        broken.message = kCliInternalFault;
+        return Finish(options, broken);
+    }
+
+    Progress progress(stderr);
+    CommandContext context{
+        .options = options,
+        .secrets = std::move(secrets),
+        .hooks = {.step = [&](uint32_t text) { progress.Step(Say(text)); },
+                  .countdown = [&](uint32_t text,
+                                   int secondsLeft) { progress.Countdown(Say(text), secondsLeft); },
+                  .ping = Ping},
+        .ask =
+            [&](uint32_t prompt, std::string& answer) {
+                progress.Clear();
+                return AskHidden(Say(prompt) + ": ", answer);
+            },
+    };
+    const uint32_t started = TickCount();
+    Outcome outcome;
+    try {
+        outcome = RunCommand(context);
+    } catch (const std::exception&) {
+        outcome = Outcome{};
+        outcome.exit = Exit::Internal;
+        outcome.failure = "internal-fault";
+        outcome.message = kCliInternalFault;
+    }
+    progress.Clear();
+    // For the benchmark: the time the command took against the waits it asked for.
+    if (secure_getenv("QARVEL_REPORT_WAITS"))
+        std::fprintf(stderr, "qarvel-cli: %u ms, requested waits %llu ms\n", TickCount() - started,
+                     static_cast<unsigned long long>(RequestedWaitMs()));
+    return Finish(options, outcome);
+}

@@ -1,0 +1,187 @@
+#include "cli/setup_input.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "cli/cli_texts.h"
+#include "router/settings.h"
+#include "setup/wan_types.h"
+#include "setup/wireless_check.h"
+
+namespace qarvel::cli {
+namespace {
+
+constexpr int kHighestChannel = 14;
+
+std::string Option(std::string_view key) {
+    return "--" + std::string(key);
+}
+
+std::string Trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// The field's value checked; a refusal when it breaks the field's length or rule.
+std::optional<Refusal> CheckField(const WanField& field, std::string_view value) {
+    const FieldCheck check = CheckWanField(field, value);
+    if (check.passes) return std::nullopt;
+    const std::string option = field.secret ? "wan.password" : Option(field.key);
+    if (check.why == kTooLongText)
+        return Refusal{option, "too-long", kTooLongText, std::to_string(field.maxBytes)};
+    return Refusal{option, std::string(RuleName(field.rule)), check.why, {}};
+}
+
+// "auto" or a channel from 1 to 14, as the router's list names it ("Auto", "6").
+std::optional<std::string> ChannelName(std::string_view given) {
+    std::string lower(given);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "auto") return "Auto";
+    if (lower.empty() || lower.size() > 2 ||
+        !std::all_of(lower.begin(), lower.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return std::nullopt;
+    const int channel = std::stoi(lower);
+    if (channel < 1 || channel > kHighestChannel) return std::nullopt;
+    return std::to_string(channel);
+}
+
+// The name and, with a security that takes one, the key: the page's rules.
+void CheckWireless(const std::optional<std::string>& ssid, int32_t security,
+                   const std::optional<std::string>& key, std::vector<Refusal>& refusals) {
+    WirelessSettings scratch;
+    scratch.security = security;
+    const WirelessCheck check =
+        CheckWirelessSettings(scratch, ssid.value_or("-"), key.value_or(""), "Auto");
+    if (ssid && !check.ssidValid) refusals.push_back({"--ssid", "ssid", kSsidRule, {}});
+    if (key && !check.keyValid) refusals.push_back({"wifi.key", "key", kKeyRule, {}});
+}
+
+}  // namespace
+
+bool ChangesWireless(const CliOptions& options, const Secrets& secrets) {
+    return options.ssid || options.channel || options.security || secrets.wifiKey;
+}
+
+std::vector<Refusal> CheckInputAhead(const CliOptions& options, const Secrets& secrets) {
+    std::vector<Refusal> refusals;
+    if (const WanTypeRow* type = WanTypeNamed(options.wan)) {
+        WizardSettings scratch;
+        refusals = ApplyWanOptions(options, secrets.wanPassword, *type, scratch);
+    } else {
+        // Detection decides the type: each value against the rule its field has everywhere.
+        for (const auto& [key, value] : options.fields) {
+            for (const WanTypeRow& type : WanTypes()) {
+                const auto field = std::find_if(type.fields.begin(), type.fields.end(),
+                                                [&](const WanField& f) { return f.key == key; });
+                if (field == type.fields.end()) continue;
+                const std::string checked = field->trim ? Trimmed(value) : value;
+                if (!PassesRule(field->rule, checked))
+                    refusals.push_back({Option(key), std::string(RuleName(field->rule)),
+                                        RuleText(field->rule), {}});
+                break;
+            }
+        }
+    }
+    if (options.channel && !ChannelName(*options.channel))
+        refusals.push_back({"--channel", "channel", kChannelRule, {}});
+    const SecurityEntry* security = options.security ? SecurityModeNamed(*options.security) : nullptr;
+    if (options.ssid || security) {
+        std::vector<Refusal> wireless;
+        CheckWireless(options.ssid, security ? security->code : kSecurityNone,
+                      security ? secrets.wifiKey : std::nullopt, wireless);
+        refusals.insert(refusals.end(), wireless.begin(), wireless.end());
+    }
+    return refusals;
+}
+
+std::vector<Refusal> ApplyWanOptions(const CliOptions& options,
+                                     const std::optional<std::string>& password,
+                                     const WanTypeRow& type, WizardSettings& settings) {
+    std::vector<Refusal> refusals;
+    SetWanType(settings, type.code);
+    const auto given = [&](std::string_view key) -> const std::string* {
+        for (const auto& [name, value] : options.fields)
+            if (name == key) return &value;
+        return nullptr;
+    };
+    for (const auto& [key, value] : options.fields) {
+        const bool known = std::any_of(type.fields.begin(), type.fields.end(),
+                                       [&](const WanField& f) { return f.key == key; });
+        if (!known) refusals.push_back({Option(key), "not-for-type", kNotForType, Option(key)});
+    }
+    if (options.ipMode && !type.ipMode)
+        refusals.push_back({"--ip-mode", "not-for-type", kNotForType, "--ip-mode"});
+
+    // The tunnels' address is the provider's when asked, or when none of it is given.
+    bool byProvider = false;
+    if (type.ipMode) {
+        const bool addressGiven = std::any_of(type.fields.begin(),
+                                              type.fields.begin() + kIpModeFields,
+                                              [&](const WanField& f) { return given(f.key); });
+        byProvider = options.ipMode ? *options.ipMode == "dynamic" : !addressGiven;
+        if (byProvider) {
+            for (std::size_t i = 0; i < kIpModeFields; ++i)
+                if (given(type.fields[i].key))
+                    refusals.push_back({Option(type.fields[i].key), "not-for-ip-mode",
+                                        kNotForProviderAddress, Option(type.fields[i].key)});
+            TakeAddressFromProvider(type, settings);
+        }
+    }
+
+    for (std::size_t i = 0; i < type.fields.size(); ++i) {
+        const WanField& field = type.fields[i];
+        if (byProvider && i < kIpModeFields) continue;
+        std::string value;
+        if (field.secret) {
+            if (!password) {
+                refusals.push_back({"wan.password", "missing", kWanPasswordMissing, {}});
+                continue;
+            }
+            value = *password;
+        } else if (const std::string* option = given(field.key)) {
+            value = *option;
+        } else {
+            value = field.get(settings);
+        }
+        if (field.trim) value = Trimmed(value);
+        if (auto refusal = CheckField(field, value)) refusals.push_back(*refusal);
+        field.set(settings, value);
+    }
+    return refusals;
+}
+
+std::vector<Refusal> ApplyWirelessOptions(const CliOptions& options, const Secrets& secrets,
+                                          const WirelessReading& reading,
+                                          WizardSettings& settings) {
+    std::vector<Refusal> refusals;
+    WirelessSettings& wireless = settings.wireless;
+    if (options.security) wireless.security = SecurityModeNamed(*options.security)->code;
+
+    std::string channel = reading.channel >= 0 && !reading.channels.empty()
+                              ? reading.channels[static_cast<std::size_t>(reading.channel)]
+                              : std::string("Auto");
+    if (options.channel) {
+        const std::optional<std::string> named = ChannelName(*options.channel);
+        channel = named.value_or("");
+        if (std::find(reading.channels.begin(), reading.channels.end(), channel) ==
+            reading.channels.end()) {
+            std::string offered;
+            for (const std::string& c : reading.channels)
+                offered += (offered.empty() ? "" : ", ") + c;
+            refusals.push_back({"--channel", "channel-not-offered", kChannelNotOffered, offered});
+            return refusals;
+        }
+    }
+    const std::string ssid = options.ssid.value_or(wireless.ssid.str());
+    const std::string key = secrets.wifiKey.value_or(wireless.key.str());
+    if (wireless.security < 0) wireless.security = kSecurityNone;
+    const WirelessCheck check = CheckWirelessSettings(wireless, ssid, key, channel);
+    if (!check.ssidValid) refusals.push_back({"--ssid", "ssid", kSsidRule, {}});
+    if (!check.keyValid) refusals.push_back({"wifi.key", "key", kKeyRule, {}});
+    return refusals;
+}
+
+}  // namespace qarvel::cli

@@ -1,0 +1,118 @@
+#include "cli/terminal.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace qarvel::cli {
+namespace {
+
+// The terminal's settings while a question has echo off, put back should a signal end us.
+termios g_savedTerminal{};
+volatile sig_atomic_t g_quietTerminal = -1;
+
+void RestoreTerminalAndDie(int signal) {
+    if (g_quietTerminal >= 0) tcsetattr(g_quietTerminal, TCSAFLUSH, &g_savedTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace
+
+Progress::Progress(std::FILE* out) : m_out(out), m_terminal(isatty(fileno(out)) == 1) {}
+
+void Progress::Show(const std::string& line) {
+    if (m_terminal) {
+        // Back to the line's start and clear it: the line redraws in place.
+        std::fprintf(m_out, "\r\033[K%s", line.c_str());
+        m_lineShown = true;
+    } else {
+        std::fprintf(m_out, "%s\n", line.c_str());
+    }
+    std::fflush(m_out);
+}
+
+void Progress::Step(const std::string& text) {
+    // A sequence that tells the same step twice shows it once.
+    if (text == m_stepText) return;
+    m_stepText = text;
+    m_countdownText.clear();
+    Show(text);
+}
+
+void Progress::Countdown(const std::string& text, int secondsLeft) {
+    const bool newCountdown = text != m_countdownText;
+    if (!newCountdown && secondsLeft == m_lastSecond) return;
+    if (!m_terminal && !newCountdown && secondsLeft % kPlainCountdownEvery != 0) return;
+    m_countdownText = text;
+    m_stepText.clear();
+    m_lastSecond = secondsLeft;
+    Show(text + "....." + std::to_string(secondsLeft));
+}
+
+void Progress::Clear() {
+    if (!m_lineShown) return;
+    std::fprintf(m_out, "\r\033[K");
+    std::fflush(m_out);
+    m_lineShown = false;
+}
+
+bool HasTerminal() {
+    const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+bool AskHidden(const std::string& prompt, std::string& answer) {
+    const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    termios saved{};
+    const bool isTerminal = tcgetattr(fd, &saved) == 0;
+    if (isTerminal) {
+        g_savedTerminal = saved;
+        g_quietTerminal = fd;
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, RestoreTerminalAndDie);
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        tcsetattr(fd, TCSAFLUSH, &quiet);
+    }
+    [[maybe_unused]] const ssize_t written = write(fd, prompt.data(), prompt.size());
+    answer.clear();
+    bool closed = false;
+    for (char c;;) {
+        const ssize_t n = read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            closed = true;
+            break;
+        }
+        if (c == '\n') break;
+        answer.push_back(c);
+    }
+    if (isTerminal) {
+        tcsetattr(fd, TCSAFLUSH, &saved);
+        g_quietTerminal = -1;
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
+    }
+    close(fd);
+    if (closed && answer.empty()) return false;
+    if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+    return true;
+}
+
+bool UseColour(std::FILE* out) {
+    const char* noColour = std::getenv("NO_COLOR");
+    if (noColour && *noColour) return false;
+    const char* term = std::getenv("TERM");
+    if (term && std::strcmp(term, "dumb") == 0) return false;
+    return isatty(fileno(out)) == 1;
+}
+
+}  // namespace qarvel::cli

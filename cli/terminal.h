@@ -1,0 +1,46 @@
+#pragma once
+// How qarvel-cli talks to the person at the terminal: the running step on standard error (one
+// line that redraws on a terminal, plain lines into a file or a pipe), questions asked without
+// echo, and whether verdicts may be coloured.
+
+#include <cstdio>
+#include <string>
+
+namespace qarvel::cli {
+
+class Progress {
+  public:
+    // out: where progress goes (standard error); its being a terminal decides the form.
+    explicit Progress(std::FILE* out);
+    ~Progress() { Clear(); }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void Step(const std::string& text);
+    // A wait counted down in whole seconds: on a terminal every second, else every
+    // kPlainCountdownEvery seconds and the first.
+    void Countdown(const std::string& text, int secondsLeft);
+    // Removes the running line, before anything else is written to the terminal.
+    void Clear();
+
+    static constexpr int kPlainCountdownEvery = 5;
+
+  private:
+    void Show(const std::string& line);
+
+    std::FILE* m_out;
+    bool m_terminal;
+    bool m_lineShown = false;
+    std::string m_stepText;
+    std::string m_countdownText;
+    int m_lastSecond = -1;
+};
+
+// Asks on the controlling terminal with echo off; false when there is none or input ended.
+bool AskHidden(const std::string& prompt, std::string& answer);
+bool HasTerminal();
+
+// Whether to colour what goes to out: a terminal, NO_COLOR unset or empty, TERM not "dumb".
+bool UseColour(std::FILE* out);
+
+}  // namespace qarvel::cli

@@ -1,0 +1,469 @@
+// qarvel-cli end to end in the lab: the real program against the simulated router. Setup for
+// every WAN type with the router's state read back, each command's JSON field by field, the
+// secrets kept out of every process's command line and environment, the input rules refused
+// before a request, and the break points of diagnose.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "router/discovery.h"
+#include "router/router_request.h"
+#include "tests/support/child_process.h"
+#include "tests/support/lab.h"
+#include "tests/support/sim_process.h"
+
+using namespace qarvel;
+using Json = nlohmann::json;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+constexpr const char kRouter[] = "192.168.123.254";
+
+struct CliRun {
+    int exit = -1;
+    std::string out;
+    std::string err;
+    Json json;  // null when out is not one JSON document
+};
+
+// How secrets reach the program.
+enum class SecretsVia { None, File, Stdin };
+
+class Cli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qarvel-cli-XXXXXX";
+        m_folder = mkdtemp(pattern);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    // A secrets file only its owner may read (mode), and its path.
+    std::string SecretsFile(const std::string& text, mode_t mode = 0600) {
+        const std::string path = m_folder + "/secrets";
+        std::ofstream(path) << text;
+        chmod(path.c_str(), mode);
+        return path;
+    }
+
+    CliRun Run(Strings args, const std::string& secrets = {}, SecretsVia via = SecretsVia::None,
+               const std::string& locale = "C.UTF-8",
+               const std::function<void()>& whileRunning = {}) {
+        if (via == SecretsVia::File) args.insert(args.end(), {"--secrets-file", SecretsFile(secrets)});
+        if (via == SecretsVia::Stdin) args.push_back("--secrets-stdin");
+        args.insert(args.begin(), test::BinaryDirectory() + "/qarvel-cli");
+        const std::string errFile = m_folder + "/stderr";
+        test::ChildProcess cli({.argv = args,
+                                .env = {{"LC_ALL", locale}, {"LANGUAGE", ""}},
+                                .out = test::ChildSpec::Sink::Pipe,
+                                .err = test::ChildSpec::Sink::File,
+                                .errFile = errFile,
+                                .nullInput = via != SecretsVia::Stdin,
+                                .input = via == SecretsVia::Stdin ? secrets : std::string()});
+        std::atomic<bool> done = false;
+        std::thread watcher;
+        if (whileRunning)
+            watcher = std::thread([&] {
+                while (!done) whileRunning();
+            });
+        CliRun run;
+        run.out = cli.Read();
+        run.exit = cli.Wait();
+        done = true;
+        if (watcher.joinable()) watcher.join();
+        std::ifstream err(errFile);
+        std::stringstream text;
+        text << err.rdbuf();
+        run.err = text.str();
+        run.json = Json::parse(run.out, nullptr, false);
+        if (run.json.is_discarded()) run.json = nullptr;
+        return run;
+    }
+
+    std::string m_folder;
+};
+
+// The router's effective settings, from its state report.
+std::map<std::string, std::string> RouterState() {
+    RouterAccess access{kRouter, 80, "admin", "qtrvw"};
+    LoginRouter(kRouter, 80, access.user, access.password);
+    std::string reply;
+    std::map<std::string, std::string> state;
+    if (!RouterGet(access, "/simstate.txt", reply)) return state;
+    std::istringstream lines(reply.substr(reply.find("\r\n\r\n") + 4));
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) state[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return state;
+}
+
+// Every process's command line and environment, NULs as they are.
+std::string EveryProcessArgumentsAndEnvironment() {
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        for (const char* file : {"/cmdline", "/environ"}) {
+            std::ifstream in(entry.path().string() + file, std::ios::binary);
+            all.append(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return all;
+}
+
+struct SetupRow {
+    const char* name;
+    const char* scenario;
+    Strings args;
+    std::string secrets;
+    SecretsVia via;
+    const char* type;                                // what --json says was set up
+    std::map<std::string, std::string> fields;      // --json's wan.fields
+    std::map<std::string, std::string> routerHolds;  // the router's state afterwards
+};
+
+void PrintTo(const SetupRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const SetupRow kSetupRows[] = {
+    {"DetectedDynamic", "isp-dynamic", {}, "", SecretsVia::None, "dynamic", {},
+     {{"wan.type", "dynamic"}, {"wan.link", "up"}, {"wireless.ssid", "default"}}},
+    {"Static",
+     "isp-static",
+     {"--wan", "static", "--address", " 198.51.100.2", "--mask", "255.255.255.0", "--gateway",
+      "198.51.100.254", "--dns1", "192.0.2.1", "--dns2", "192.0.2.2"},
+     "",
+     SecretsVia::None,
+     "static",
+     {{"address", "198.51.100.2"}, {"dns2", "192.0.2.2"}},
+     {{"wan.type", "static"},
+      {"wan.link", "up"},
+      {"wan.WI", "198.51.100.2"},
+      {"wan.WN", "255.255.255.0"},
+      {"wan.WG", "198.51.100.254"},
+      {"wan.ID00", "192.0.2.1"},
+      {"wan.ID01", "192.0.2.2"}}},
+    {"PppoeWithWpa2",
+     "isp-pppoe",
+     {"--wan", "pppoe", "--user", "alice@isp", "--ssid", "Qarvel Home", "--security", "wpa2"},
+     "wan.password:pppoe-secret\nwifi.key:a pass phrase\n",
+     SecretsVia::File,
+     "pppoe",
+     {{"user", "alice@isp"}, {"service", ""}},
+     {{"wan.type", "pppoe"},
+      {"wan.link", "up"},
+      {"wan.IU0", "alice@isp"},
+      {"wan.IW0", "pppoe-secret"},
+      {"wireless.ssid", "Qarvel Home"},
+      {"wireless.security", "4"},
+      {"wireless.key", "a pass phrase"}}},
+    {"BigPond",
+     "isp-bigpond",
+     {"--wan", "bigpond", "--user", "bob", "--service", "sm-server"},
+     "wan.password:bigpond-secret\n",
+     SecretsVia::Stdin,
+     "bigpond",
+     {{"user", "bob"}, {"service", "sm-server"}},
+     {{"wan.type", "bigpond"},
+      {"wan.link", "up"},
+      {"wan.IU0", "bob"},
+      {"wan.IW0", "bigpond-secret"},
+      {"wan.IT0", "sm-server"}}},
+    {"PptpAddressByProvider",
+     "isp-pptp",
+     {"--wan", "pptp", "--server", "vpn.isp.example", "--user", "carol"},
+     "wan.password:pptp-secret\n",
+     SecretsVia::File,
+     "pptp",
+     {{"address", "0.0.0.0"}, {"server", "vpn.isp.example"}},
+     {{"wan.type", "pptp"},
+      {"wan.link", "up"},
+      {"wan.WI", "0.0.0.0"},
+      {"wan.DI0", "vpn.isp.example"},
+      {"wan.IU0", "carol"}}},
+    {"L2tpFixedAddress",
+     "isp-l2tp",
+     {"--wan", "l2tp", "--ip-mode", "static", "--address", "198.51.100.2", "--mask",
+      "255.255.255.0", "--gateway", "198.51.100.254", "--server", "l2tp.isp.example", "--user",
+      "dave"},
+     "wan.password:l2tp-secret\n",
+     SecretsVia::Stdin,
+     "l2tp",
+     {{"gateway", "198.51.100.254"}, {"server", "l2tp.isp.example"}},
+     {{"wan.type", "l2tp"},
+      {"wan.WI", "198.51.100.2"},
+      {"wan.WN", "255.255.255.0"},
+      {"wan.DI0", "l2tp.isp.example"},
+      {"wan.IU0", "dave"},
+      {"wan.IW0", "l2tp-secret"}}},
+};
+
+class EveryWanType : public Cli, public ::testing::WithParamInterface<SetupRow> {};
+
+}  // namespace
+
+TEST_P(EveryWanType, SetsTheRouterUpAndKeepsTheSecretsOutOfSight) {
+    const SetupRow& row = GetParam();
+    ASSERT_TRUE(test::UseScenario(row.scenario));
+    // The values of the secrets, as they would show in a process list.
+    Strings secrets;
+    std::istringstream lines(row.secrets);
+    for (std::string line; std::getline(lines, line);) secrets.push_back(line.substr(line.find(':') + 1));
+    std::atomic<int> sightings = 0;
+    Strings args = {"setup", "--json"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const CliRun run = Run(args, row.secrets, row.via, "C.UTF-8", [&] {
+        const std::string seen = EveryProcessArgumentsAndEnvironment();
+        for (const std::string& secret : secrets)
+            if (seen.find(secret) != std::string::npos) ++sightings;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    EXPECT_EQ(sightings, 0) << "a secret showed in a process's command line or environment";
+    ASSERT_EQ(run.exit, 0) << run.out << run.err;
+    ASSERT_TRUE(run.json.is_object()) << run.out;
+
+    const Json& doc = run.json;
+    EXPECT_EQ(doc["command"], "setup");
+    EXPECT_EQ(doc["result"], "done");
+    EXPECT_EQ(doc["exit_code"], 0);
+    EXPECT_FALSE(doc.contains("failure"));
+    EXPECT_EQ(doc["router"]["address"], kRouter);
+    EXPECT_EQ(doc["router"]["web_port"], 80);
+    EXPECT_EQ(doc["wan"]["type"], row.type);
+    for (const auto& [key, value] : row.fields) EXPECT_EQ(doc["wan"]["fields"][key], value) << key;
+    EXPECT_FALSE(doc["wan"]["fields"].contains("password"));
+    const bool wireless = !row.secrets.empty() && row.secrets.find("wifi.key") != std::string::npos;
+    EXPECT_EQ(doc["wireless"]["stored"], wireless);
+    if (wireless) {
+        EXPECT_EQ(doc["wireless"]["ssid"], "Qarvel Home");
+        EXPECT_EQ(doc["wireless"]["security"], "wpa2");
+    }
+    EXPECT_EQ(doc["test"], (Json{{"ran", true}, {"passed", true}, {"failure", nullptr}}));
+    for (const std::string& secret : secrets) {
+        EXPECT_EQ(run.out.find(secret), std::string::npos) << "a secret in the report";
+        EXPECT_EQ(run.err.find(secret), std::string::npos) << "a secret in the progress";
+    }
+    // The steps went to standard error, as they ran.
+    EXPECT_NE(run.err.find("Restarting the router, please wait.....25"), std::string::npos) << run.err;
+
+    const auto state = RouterState();
+    for (const auto& [name, value] : row.routerHolds) {
+        const auto it = state.find(name);
+        EXPECT_TRUE(it != state.end() && it->second == value) << name << " should be " << value;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, EveryWanType, ::testing::ValuesIn(kSetupRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Cli, FindTellsTheAddressesThePortAndTheLoginStyle) {
+    const struct {
+        const char* scenario;
+        const char* login;
+        int port;
+    } rows[] = {{"login-cgi", "login-page", 80},
+                {"login-basic", "http-auth", 80},
+                {"dhcp-open", "none", 80},
+                {"port81", "none", 81}};
+    for (const auto& row : rows) {
+        ASSERT_TRUE(test::UseScenario(row.scenario));
+        const CliRun run = Run({"find", "--json"});
+        ASSERT_EQ(run.exit, 0) << row.scenario << run.err;
+        const Json& doc = run.json;
+        EXPECT_EQ(doc["command"], "find");
+        EXPECT_EQ(doc["result"], "done");
+        EXPECT_EQ(doc["pc"]["adapter"], "pc0");
+        EXPECT_EQ(doc["pc"]["address"].get<std::string>().rfind("192.168.123.", 0), 0u);
+        EXPECT_EQ(doc["pc"]["gateway"], kRouter);
+        EXPECT_TRUE(doc["pc"]["dhcp"].is_boolean());
+        EXPECT_EQ(doc["pc"]["reaches_router_directly"], true);
+        EXPECT_EQ(doc["router"], (Json{{"address", kRouter}, {"web_port", row.port}, {"login", row.login}}))
+            << row.scenario;
+    }
+}
+
+TEST_F(Cli, StatusReadsTheWanAndTheWirelessAndShowsTheKeyOnlyWhenAsked) {
+    ASSERT_TRUE(test::UseScenario("isp-pppoe"));
+    const CliRun run = Run({"status", "--json"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const Json& doc = run.json;
+    EXPECT_EQ(doc["result"], "done");
+    EXPECT_EQ(doc["wan"], (Json{{"link", "up"},
+                                {"type", "pppoe"},
+                                {"address", "198.51.100.2"},
+                                {"mask", "255.255.255.0"},
+                                {"gateway", "198.51.100.254"},
+                                {"dns", {"192.0.2.1", "192.0.2.2"}}}));
+    EXPECT_EQ(doc["wireless"]["ssid"], "default");
+    EXPECT_EQ(doc["wireless"]["channel"], "11");
+    EXPECT_EQ(doc["wireless"]["security"], "none");
+    EXPECT_FALSE(doc["wireless"].contains("key"));
+
+    const CliRun shown = Run({"status", "--json", "--show-secrets", "-p"});
+    ASSERT_EQ(shown.exit, 0);
+    EXPECT_TRUE(shown.json["wireless"].contains("key"));
+    EXPECT_NE(shown.out.find("\n  \"wan\": {"), std::string::npos) << "pretty: indented";
+}
+
+TEST_F(Cli, TellsAPersonInTheirLanguageAndAScriptInEnglish) {
+    ASSERT_TRUE(test::UseScenario("isp-pppoe"));
+    const CliRun chinese = Run({"find"}, {}, SecretsVia::None, "zh_TW.UTF-8");
+    ASSERT_EQ(chinese.exit, 0);
+    EXPECT_TRUE(chinese.json.is_null());
+    // Labels in Chinese, values lined up after the widest of them.
+    const auto line = chinese.out.find("路由器位址:");
+    ASSERT_NE(line, std::string::npos) << chinese.out;
+    EXPECT_EQ(chinese.out.substr(line, chinese.out.find('\n', line) - line),
+              "路由器位址:        192.168.123.254");
+    EXPECT_NE(chinese.err.find("正在"), std::string::npos) << chinese.err;
+    const CliRun script = Run({"find", "--json"}, {}, SecretsVia::None, "zh_TW.UTF-8");
+    EXPECT_EQ(script.json["router"]["login"], "login-page");
+}
+
+TEST_F(Cli, TheRouterPasswordComesFromTheSecretsAndARefusalHasItsOwnExit) {
+    ASSERT_TRUE(test::UseScenario("login-cgi-custom"));
+    const CliRun refused = Run({"status", "--json"});
+    EXPECT_EQ(refused.exit, 4);
+    EXPECT_EQ(refused.json["result"], "login-refused");
+    EXPECT_EQ(refused.json["failure"], "login-refused");
+    const CliRun given = Run({"status", "--json"}, "router.password:MyRouter1\n", SecretsVia::Stdin);
+    EXPECT_EQ(given.exit, 0) << given.err;
+    EXPECT_EQ(given.json["wan"]["link"], "up");
+}
+
+namespace {
+
+struct BadInput {
+    const char* name;
+    Strings args;
+    std::string secrets;
+    SecretsVia via;
+    const char* option;
+    const char* problem;
+};
+
+}  // namespace
+
+TEST_F(Cli, BadInputExitsBeforeTheRouterIsAskedAnything) {
+    ASSERT_TRUE(test::UseScenario("isp-static"));
+    const Strings staticWan = {"setup", "--wan", "static", "--mask", "255.255.255.0",
+                               "--gateway", "198.51.100.254", "--dns1", "192.0.2.1"};
+    const auto with = [](Strings args, const Strings& more) {
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const BadInput cases[] = {
+        {"a secret as an option", {"setup", "--wan", "dynamic", "--password", "x"}, "",
+         SecretsVia::None, "--password", "secret-as-option"},
+        {"an address that is none", with(staticWan, {"--address", "198.51.100"}), "",
+         SecretsVia::None, "--address", "ipv4"},
+        {"a field of another type", with(staticWan, {"--address", "198.51.100.2", "--user", "x"}),
+         "", SecretsVia::None, "--user", "not-for-type"},
+        {"a channel out of range", {"setup", "--wan", "dynamic", "--channel", "15"}, "",
+         SecretsVia::None, "--channel", "channel"},
+        {"a network name too long", {"setup", "--wan", "dynamic", "--ssid", std::string(33, 'n')},
+         "", SecretsVia::None, "--ssid", "ssid"},
+        {"a WPA key too short", {"setup", "--wan", "dynamic", "--security", "wpa2"},
+         "wifi.key:short\n", SecretsVia::File, "wifi.key", "key"},
+        {"a password too long", {"setup", "--wan", "pppoe", "--user", "alice"},
+         "wan.password:" + std::string(65, 'p') + "\n", SecretsVia::Stdin, "wan.password", "too-long"},
+        {"no WAN password", {"setup", "--wan", "pppoe", "--user", "alice"}, "", SecretsVia::None,
+         "wan.password", "missing"},
+        {"a secrets line of nonsense", {"status"}, "nonsense\n", SecretsVia::Stdin,
+         "--secrets-stdin", "secrets-bad-line"},
+        {"no such type", {"setup", "--wan", "cable"}, "", SecretsVia::None, "usage", "usage"},
+        {"keep and change the wireless", {"setup", "--keep-wireless", "--ssid", "x"}, "",
+         SecretsVia::None, "usage", "usage"},
+    };
+    for (const BadInput& c : cases) {
+        const std::size_t before = test::LabRequestTargets().size();
+        Strings args = c.args;
+        args.push_back("--json");
+        const CliRun run = Run(args, c.secrets, c.via);
+        EXPECT_EQ(run.exit, 2) << c.name;
+        EXPECT_EQ(run.json["result"], "bad-input") << c.name;
+        EXPECT_EQ(run.json["refusals"][0]["option"], c.option) << c.name;
+        EXPECT_EQ(run.json["refusals"][0]["problem"], c.problem) << c.name;
+        EXPECT_EQ(test::LabRequestTargets().size(), before) << c.name << ": the router was asked";
+    }
+
+    // A secrets file others may read is refused, and says how to mend it.
+    const std::string open = SecretsFile("wan.password:x\n", 0644);
+    const CliRun run = Run({"setup", "--wan", "pppoe", "--user", "a", "--secrets-file", open});
+    EXPECT_EQ(run.exit, 2);
+    EXPECT_NE(run.err.find("chmod 600"), std::string::npos) << run.err;
+}
+
+namespace {
+
+// A scenario, the link where the chain breaks in it (none: every link works) and the exit.
+struct Fault {
+    const char* scenario;
+    const char* breaksAt;
+    int exit;
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << fault.scenario;
+}
+
+class Diagnose : public Cli, public ::testing::WithParamInterface<Fault> {};
+
+const Fault kFaults[] = {
+    {"isp-dynamic", nullptr, 0},     {"router-silent", "router", 3},
+    {"login-cgi-custom", "login", 4}, {"wan-down", "wan", 6},
+    {"gateway-silent", "gateway", 6}, {"dns-silent", "dns", 6},
+    {"internet-silent", "internet", 6},
+};
+
+}  // namespace
+
+TEST_P(Diagnose, SaysWhereTheChainBreaks) {
+    const Fault& fault = GetParam();
+    ASSERT_TRUE(test::UseScenario(fault.scenario));
+    const CliRun run = Run({"diagnose", "--json"});
+    EXPECT_EQ(run.exit, fault.exit) << run.err;
+    EXPECT_EQ(run.json["break"], fault.breaksAt ? Json(fault.breaksAt) : Json(nullptr));
+    // The links in order; those before the break work, the break does not, and the ones after
+    // it were not reached or not checked.
+    Strings names;
+    bool before = true;
+    for (const Json& link : run.json["links"]) {
+        names.push_back(link["name"]);
+        if (fault.breaksAt && link["name"] == fault.breaksAt) {
+            EXPECT_EQ(link["works"], false);
+            before = false;
+        } else if (before) {
+            EXPECT_EQ(link["works"], true) << link["name"];
+        }
+    }
+    EXPECT_EQ(names, (Strings{"pc", "router", "login", "wan", "gateway", "dns", "internet", "web-host"}));
+    // A person reads the same verdict in words.
+    const CliRun said = Run({"diagnose"});
+    EXPECT_EQ(said.exit, fault.exit);
+    EXPECT_NE(said.out.find(fault.breaksAt ? "The chain breaks at:" : "Every link"), std::string::npos)
+        << said.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Diagnose, ::testing::ValuesIn(kFaults), [](const auto& info) {
+    std::string name = info.param.scenario;
+    std::erase(name, '-');
+    return name;
+});
+
+int main(int argc, char** argv) {
+    test::RequireLab();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

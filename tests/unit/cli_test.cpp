@@ -1,0 +1,260 @@
+// qarvel-cli's parts that need no router: the secrets, the command line, the input rules, the
+// JSON document and the progress line.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+
+#include "cli/cli_options.h"
+#include "cli/human_report.h"
+#include "cli/secrets.h"
+#include "cli/setup_input.h"
+#include "cli/terminal.h"
+#include "router/settings.h"
+#include "setup/wan_types.h"
+
+using namespace qarvel;
+using namespace qarvel::cli;
+
+namespace {
+
+struct SecretsCase {
+    const char* name;
+    std::string text;
+    SecretsProblem problem;
+    int line;
+};
+
+TEST(Secrets, ParsesWhatIsWrittenAndRefusesTheRestByLine) {
+    const SecretsCase cases[] = {
+        {"all three", "router.password:r\nwan.password:w\nwifi.key:k\n", SecretsProblem::None, 0},
+        {"comments, blanks, CRLF", "# mine\n\n  \r\nwan.password:w\r\n", SecretsProblem::None, 0},
+        {"no colon", "wan.password:w\nwifi.key\n", SecretsProblem::BadLine, 2},
+        {"unknown name", "\nwan.pass:w\n", SecretsProblem::UnknownName, 2},
+        {"name with a blank", " wan.password:w\n", SecretsProblem::UnknownName, 1},
+        {"twice", "wifi.key:a\nwifi.key:a\n", SecretsProblem::Repeated, 2},
+        {"too large", std::string(kMaxSecretsBytes + 1, '#'), SecretsProblem::TooLarge, 0},
+    };
+    for (const SecretsCase& c : cases) {
+        Secrets secrets;
+        SecretsError error;
+        EXPECT_EQ(ParseSecrets(c.text, secrets, error), c.problem == SecretsProblem::None) << c.name;
+        EXPECT_EQ(error.problem, c.problem) << c.name;
+        EXPECT_EQ(error.line, c.line) << c.name;
+    }
+}
+
+TEST(Secrets, ValueIsEverythingAfterTheFirstColon) {
+    Secrets secrets;
+    SecretsError error;
+    ASSERT_TRUE(ParseSecrets("wan.password: a:b #c \r\nwifi.key:\n", secrets, error));
+    EXPECT_EQ(secrets.wanPassword, " a:b #c ");
+    EXPECT_EQ(secrets.wifiKey, "");
+    EXPECT_FALSE(secrets.routerPassword.has_value());
+}
+
+class SecretsFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qarvel-secrets-XXXXXX";
+        m_dir = mkdtemp(pattern);
+        m_file = m_dir + "/secrets";
+        std::ofstream(m_file) << "router.password:r\n";
+    }
+    void TearDown() override {
+        unlink(m_file.c_str());
+        rmdir(m_dir.c_str());
+    }
+    SecretsProblem Read(mode_t mode) {
+        chmod(m_file.c_str(), mode);
+        Secrets secrets;
+        SecretsError error;
+        ReadSecretsFile(m_file, secrets, error);
+        return error.problem;
+    }
+    std::string m_dir, m_file;
+};
+
+TEST_F(SecretsFile, OnlyItsOwnerMayHaveAnyRightOnIt) {
+    EXPECT_EQ(Read(0600), SecretsProblem::None);
+    EXPECT_EQ(Read(0400), SecretsProblem::None);
+    EXPECT_EQ(Read(0640), SecretsProblem::ReadableByOthers);
+    EXPECT_EQ(Read(0604), SecretsProblem::ReadableByOthers);
+    EXPECT_EQ(Read(0620), SecretsProblem::ReadableByOthers);
+    Secrets secrets;
+    SecretsError error;
+    EXPECT_FALSE(ReadSecretsFile(m_dir, secrets, error));
+    EXPECT_EQ(error.problem, SecretsProblem::NotAFile);
+    EXPECT_FALSE(ReadSecretsFile(m_dir + "/missing", secrets, error));
+    EXPECT_EQ(error.problem, SecretsProblem::Unreadable);
+}
+
+ParseOutcome Parse(std::vector<const char*> args, CliOptions& options) {
+    args.insert(args.begin(), "qarvel-cli");
+    return ParseCommandLine(static_cast<int>(args.size()), args.data(), options);
+}
+
+TEST(CommandLine, ReadsTheSetupOptionsAndNotesSecretOptions) {
+    CliOptions options;
+    ASSERT_EQ(Parse({"setup", "--wan", "pptp", "--user", "carol", "--server", "vpn.example",
+                     "--ip-mode", "dynamic", "--ssid", "Home", "--json", "--password", "x"},
+                    options)
+                  .kind,
+              ParseOutcome::Run);
+    EXPECT_EQ(options.command, "setup");
+    EXPECT_EQ(options.wan, "pptp");
+    EXPECT_TRUE(options.json);  // a global option after the command
+    EXPECT_EQ(options.ipMode, "dynamic");
+    EXPECT_EQ(options.ssid, "Home");
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(options.fields, (Fields{{"user", "carol"}, {"server", "vpn.example"}}));
+    EXPECT_EQ(options.secretOptions, std::vector<std::string>{"--password"});
+}
+
+TEST(CommandLine, RefusesWhatItCannotRead) {
+    const std::vector<std::vector<const char*>> refused = {
+        {},                                       // no command
+        {"setup", "--wan", "cable"},              // no such type
+        {"setup", "--security", "wpa3"},          // no such mode
+        {"setup", "--keep-wireless", "--ssid", "x"},
+        {"setup", "--ip-mode", "sometimes"},
+        {"find", "--bogus"},
+        {"status", "--wan", "static"},            // a setup option
+    };
+    for (const auto& args : refused) {
+        CliOptions options;
+        EXPECT_EQ(Parse(args, options).kind, ParseOutcome::BadInput) << (args.empty() ? "" : args[0]);
+    }
+    CliOptions options;
+    EXPECT_EQ(Parse({"--version"}, options).kind, ParseOutcome::Exit);
+}
+
+struct InputCase {
+    const char* name;
+    std::vector<const char*> args;
+    std::string secrets;
+    std::vector<std::pair<std::string, std::string>> refused;  // option, problem
+};
+
+TEST(SetupInput, TheRulesOfThePagesBeforeAnythingIsSent) {
+    const InputCase cases[] = {
+        {"static, complete",
+         {"--wan", "static", "--address", " 198.51.100.2 ", "--mask", "255.255.255.0",
+          "--gateway", "198.51.100.254", "--dns1", "192.0.2.1"},
+         "",
+         {}},
+        {"static, broken",
+         {"--wan", "static", "--address", "198.51.100", "--mask", "255.0.255.0", "--gateway",
+          "198.51.100.254", "--dns1", "192.0.2.1", "--server", "x"},
+         "",
+         {{"--server", "not-for-type"}, {"--address", "ipv4"}, {"--mask", "subnet-mask"}}},
+        {"pppoe without its password", {"--wan", "pppoe", "--user", "alice"}, "",
+         {{"wan.password", "missing"}}},
+        {"pppoe password too long", {"--wan", "pppoe", "--user", "alice"},
+         "wan.password:" + std::string(65, 'p'), {{"wan.password", "too-long"}}},
+        {"bigpond service too long",
+         {"--wan", "bigpond", "--user", "bob", "--service", "login-server.bigpond.example"},
+         "wan.password:x", {{"--service", "too-long"}}},
+        {"pptp, address by the provider unless given",
+         {"--wan", "pptp", "--server", "vpn.example", "--user", "carol"}, "wan.password:x", {}},
+        {"pptp, dynamic refuses an address",
+         {"--wan", "pptp", "--ip-mode", "dynamic", "--address", "198.51.100.2", "--server",
+          "vpn.example", "--user", "carol"},
+         "wan.password:x",
+         {{"--address", "not-for-ip-mode"}}},
+        {"pptp, fixed needs all three",
+         {"--wan", "l2tp", "--address", "198.51.100.2", "--server", "vpn.example", "--user", "c"},
+         "wan.password:x",
+         {{"--mask", "subnet-mask"}, {"--gateway", "ipv4"}}},
+        {"detect: each value by its rule", {"--address", "1.2.3", "--user", "bob"}, "",
+         {{"--address", "ipv4"}}},
+        {"wireless", {"--wan", "dynamic", "--ssid", "", "--channel", "15"}, "",
+         {{"--channel", "channel"}, {"--ssid", "ssid"}}},
+        {"wpa2 key too short", {"--wan", "dynamic", "--security", "wpa2"}, "wifi.key:short",
+         {{"wifi.key", "key"}}},
+        {"wep key of 10 digits", {"--wan", "dynamic", "--security", "wep"}, "wifi.key:0123456789",
+         {}},
+    };
+    for (const InputCase& c : cases) {
+        std::vector<const char*> args = {"setup"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        CliOptions options;
+        ASSERT_EQ(Parse(args, options).kind, ParseOutcome::Run) << c.name;
+        Secrets secrets;
+        SecretsError error;
+        ASSERT_TRUE(ParseSecrets(c.secrets, secrets, error)) << c.name;
+        std::vector<std::pair<std::string, std::string>> refused;
+        for (const Refusal& refusal : CheckInputAhead(options, secrets))
+            refused.emplace_back(refusal.option, refusal.problem);
+        EXPECT_EQ(refused, c.refused) << c.name;
+    }
+}
+
+TEST(SetupInput, FieldsLandInTheRecordTrimmedAndTheTunnelAddressByTheProvider) {
+    CliOptions options;
+    ASSERT_EQ(Parse({"setup", "--wan", "l2tp", "--server", " l2tp.example", "--user", "dave"}, options).kind,
+              ParseOutcome::Run);
+    WizardSettings settings;
+    ResetSettings(settings);
+    const WanTypeRow& l2tp = *WanTypeNamed("l2tp");
+    EXPECT_TRUE(ApplyWanOptions(options, std::string("secret"), l2tp, settings).empty());
+    EXPECT_EQ(settings.wanType, kWanL2tp);
+    EXPECT_TRUE(AddressFromProvider(l2tp, settings));
+    EXPECT_EQ(settings.l2tpWan.subnetMask.view(), kAddressByProvider);
+    EXPECT_EQ(settings.l2tpWan.serverName.view(), " l2tp.example");  // the page keeps it as typed
+    EXPECT_EQ(settings.l2tpWan.password.view(), "secret");
+}
+
+TEST(Report, JsonNamesTheResultAndWhatWasRefused) {
+    Outcome refused = Refused({{"--mask", "subnet-mask", 910012, {}}});
+    const Json document = JsonDocument("setup", refused);
+    EXPECT_EQ(document["result"], "bad-input");
+    EXPECT_EQ(document["exit_code"], 2);
+    EXPECT_EQ(document["failure"], "bad-input");
+    EXPECT_EQ(document["refusals"][0]["option"], "--mask");
+    EXPECT_EQ(document["refusals"][0]["problem"], "subnet-mask");
+
+    Outcome done;
+    done.data["router"] = {{"address", "192.168.123.254"}};
+    const Json fine = JsonDocument("find", done);
+    EXPECT_EQ(fine.dump(), R"({"command":"find","result":"done","exit_code":0,"router":{"address":"192.168.123.254"}})");
+}
+
+TEST(Report, ExitStatusesAreDistinctAndNamed) {
+    std::set<std::string_view> names;
+    for (int code = 0; code <= 7; ++code) names.insert(ResultName(static_cast<Exit>(code)));
+    EXPECT_EQ(names.size(), 8u);
+    EXPECT_EQ(ResultName(Exit::LoginRefused), "login-refused");
+}
+
+TEST(Report, WideCharactersTakeTwoColumns) {
+    EXPECT_EQ(DisplayWidth("Router"), 6u);
+    EXPECT_EQ(DisplayWidth("路由器位址"), 10u);
+    EXPECT_EQ(DisplayWidth("Dirección"), 9u);
+}
+
+TEST(Progress, PlainLinesIntoAFileWithoutRepeatsAndAFewCountdownLines) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+        Progress progress(file);
+        progress.Step("Saving");
+        progress.Step("Saving");
+        for (int second = 12; second >= 0; --second)
+            for (int tick = 0; tick < 3; ++tick) progress.Countdown("Restarting", second);
+        progress.Step("Checking");
+    }
+    std::rewind(file);
+    std::string text(4096, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    std::fclose(file);
+    EXPECT_EQ(text,
+              "Saving\nRestarting.....12\nRestarting.....10\nRestarting.....5\nRestarting.....0\n"
+              "Checking\n");
+}
+
+}  // namespace
