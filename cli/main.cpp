@@ -1,6 +1,5 @@
 // qarvel-cli: the wizard's setup flow from a terminal or a script.
 
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +47,6 @@ std::optional<Refusal> TakeSecrets(const CliOptions& options, Secrets& secrets) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
     std::signal(SIGPIPE, SIG_IGN);
     CliOptions options;
     options.json = AsksForJson(argc, argv);

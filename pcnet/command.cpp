@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,13 +14,15 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/message_pump.h"
 #include "router/wait.h"
 
 namespace qarvel {
 
 namespace {
 
-constexpr int kPollMs = 20;
+// The longest the wait for a command looks away from it.
+constexpr int kPollMs = 1;
 
 std::vector<char*> ArgvPointers(const std::vector<std::string>& argv) {
     std::vector<char*> pointers;
@@ -75,27 +78,38 @@ int RunCommand(const std::vector<std::string>& argv, int timeoutMs, std::string*
         output->clear();
     }
     int status = 0;
-    int waited = 0;
+    const uint32_t started = TickCount();
+    bool outputOpen = output != nullptr;
     for (;;) {
-        if (output) {
+        if (outputOpen) {
             char buffer[4096];
             ssize_t n;
             while ((n = read(pipeFds[0], buffer, sizeof(buffer))) > 0)
                 output->append(buffer, static_cast<std::size_t>(n));
+            outputOpen = n != 0;  // not at its end
         }
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
         if (done < 0 && errno != EINTR) break;
-        if (waited >= timeoutMs) {
+        if (static_cast<int>(TickCount() - started) >= timeoutMs) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             if (output) close(pipeFds[0]);
             return -1;
         }
-        WaitWithMessages(kPollMs);
-        waited += kPollMs;
+        // The end is noticed within a millisecond, output as it comes, and the window
+        // system is served in between: the program's own time is not a wait of ours.
+        PumpOneMessage();
+        pollfd readable{.fd = outputOpen ? pipeFds[0] : -1, .events = POLLIN, .revents = 0};
+        poll(&readable, 1, kPollMs);
     }
-    if (output) close(pipeFds[0]);
+    if (output) {
+        // What it wrote between the last read and its end.
+        char buffer[4096];
+        for (ssize_t n; outputOpen && (n = read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
+            output->append(buffer, static_cast<std::size_t>(n));
+        close(pipeFds[0]);
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -167,13 +167,26 @@ TEST(StatusReaders, WanAddresses) {
     };
     for (const auto& c : cases) {
         WanAddresses a;
+        a.address = "stale";
         a.valid = 7;
         EXPECT_EQ(ParseWanAddresses(c.page, a), c.ok) << c.page;
         EXPECT_EQ(a.valid, c.valid) << c.page;
         EXPECT_EQ(a.gateway.view(), c.gateway) << c.page;
         EXPECT_EQ(a.dns1.view(), c.dns1) << c.page;
         EXPECT_EQ(a.dns2.view(), c.dns2) << c.page;
+        EXPECT_EQ(a.address.view(), "") << "a page without the WAN address leaves none";
     }
+}
+
+TEST(StatusReaders, WanAddressAndMaskWhereThePageTellsThem) {
+    WanAddresses a;
+    ASSERT_TRUE(ParseWanAddresses("IP Address=10.64.0.7<BR>\nSubnet Mask=255.192.0.0<BR>\n"
+                                  "Gateway=10.64.0.1<BR>\nDomain Name Server=192.0.2.1<BR>\n",
+                                  a));
+    EXPECT_EQ(a.address.view(), "10.64.0.7");
+    EXPECT_EQ(a.mask.view(), "255.192.0.0");
+    EXPECT_EQ(a.gateway.view(), "10.64.0.1");
+    EXPECT_EQ(a.valid, 1);
 }
 
 // A login-CGI router that has no session for this PC answers with its login page: that is no
