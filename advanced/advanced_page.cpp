@@ -10,6 +10,7 @@
 #include "app/msg_dlg.h"
 #include "app/psh_main.h"
 #include "app/text.h"
+#include "setup/address_kind.h"
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/net_probe.h"
 #include "pcnet/ping.h"
@@ -42,6 +43,7 @@ constexpr ControlSpec kTemplate[] = {
     {C::kRouter, ControlKind::ImageButton, 118, 28, 40, 48},
     {C::kWan, ControlKind::ImageButton, 230, 28, 40, 48},
     {C::kStatusLine, ControlKind::StaticText, 5, 84, 230, 28},
+    {C::kAddressNote, ControlKind::StaticText, 5, 112, 240, 30, "", true},
     {C::kRefresh, ControlKind::ImageButton, 250, 118, 60, 16},
 };
 
@@ -113,6 +115,7 @@ bool CPspAdvanced::OnSetActive() {
     BeginActivation(kActivation);
     Control<CStaticText>(kMessage)->setText(Text(kTopMessage));
     Control<CStaticText>(kStatusLine)->setText({});
+    Control<CStaticText>(kAddressNote)->hide();
     // A check that still runs (the user went back and came here again meanwhile) keeps the
     // page busy and its login; this visit's check waits for it (RefreshChain).
     if (!m_bBusy) m_login = {};
@@ -151,6 +154,7 @@ void CPspAdvanced::RefreshChain() {
     SetTooltip(kRouter, checking.routerTip);
     SetTooltip(kWan, checking.wanTip);
     Control<CStaticText>(kStatusLine)->setText({});
+    Control<CStaticText>(kAddressNote)->hide();
 
     const ChainHooks hooks = {
         .readPcAddress = [](PcAddressReading& pc) { return ReadPcAddress(pc, 1); },
@@ -168,16 +172,25 @@ void CPspAdvanced::RefreshChain() {
     m_bRouterOk = verdict.routerOk;
     m_bInternetOk = verdict.internetOk;
     SetTooltip(kPc, verdict.pcTip);
-    SetTooltip(kRouter, verdict.routerTip);
+    Control<CImageButton>(kRouter)->SetTooltipText(TextWithProblem(verdict.routerTip, verdict.problem),
+                                                   true);
     SetTooltip(kWan, verdict.wanTip);
 
     Control<CImageButton>(kRouter)->SetBtnCursor(m_bRouterOk ? kCursorHand : kCursorNo);
     Control<CImageButton>(kWan)->SetBtnCursor(m_bInternetOk ? kCursorHand : kCursorNo);
     UpdateStatusLine(m_bInternetOk, verdict.message);
+    ShowAddressNote(verdict.wanAddress);
     m_bBusy = false;
     repaint();
     EnableControls(true);
     Control<QWidget>(kRefresh)->setFocus();
+}
+
+void CPspAdvanced::ShowAddressNote(const std::string& wanAddress) {
+    auto* note = Control<CStaticText>(kAddressNote);
+    const uint32_t text = AddressKindText(KindOfWanAddress(wanAddress));
+    note->setText(text ? Text(text).replace("%1", QString::fromStdString(wanAddress)) : QString());
+    note->setVisible(text != 0);
 }
 
 void CPspAdvanced::UpdateStatusLine(bool result, uint32_t messageId) {

@@ -22,7 +22,8 @@ class CPspAdvanced : public CPspEx {
         kRouter = 6059,
         kWan = 6060,
         kRefresh = 6061,
-        kStatusLine = 6062
+        kStatusLine = 6062,
+        kAddressNote = 6063,  // ours: what the router's WAN address means, when it says much
     };
 
     CPspAdvanced();
@@ -46,6 +47,8 @@ class CPspAdvanced : public CPspEx {
   private:
     void OnTimer();
     void UpdateStatusLine(bool result, uint32_t messageId);
+    // Says what the router's WAN address means where it means a second translation.
+    void ShowAddressNote(const std::string& wanAddress);
     void SetTooltip(int button, uint32_t textId);
     void EnableControls(bool on);
 

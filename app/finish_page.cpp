@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QDesktopServices>
 
 #include <QUrl>
@@ -12,6 +13,8 @@
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
 #include "app/text.h"
+#include "app/wifi_code_dlg.h"
+#include "setup/address_kind.h"
 #include "platform/language_module.h"
 #include "router/settings.h"
 
@@ -27,6 +30,7 @@ enum : uint32_t {
     kDoneAndTested = 150004,
     kDoneTestSkipped = 150005,
     kOpenRouterPageCaption = 150008,
+    kJoinByPhoneCaption = 910060,
 };
 
 constexpr int kPictureBitmap = 4034;
@@ -36,6 +40,8 @@ constexpr ControlSpec kTemplate[] = {
     {C::kOpenRouterPage, ControlKind::CheckBox, 21, 58, 280, 12, "Run Application..."},
     {C::kOldPicture, ControlKind::Static, 260, 6, 35, 35, "", true},
     {C::kPicture, ControlKind::ImageButton, 71, 86, 175, 41},
+    {C::kAddressNote, ControlKind::StaticText, 21, 74, 280, 36, "", true},
+    {C::kJoinByPhone, ControlKind::PushButton, 21, 114, 150, 14, "", true},
 };
 
 constexpr PageActivation kActivation = {
@@ -86,12 +92,31 @@ void CPspFinish::OnInitDialog() {
     box->setText(Text(kOpenRouterPageCaption));
     box->show();
     box->setChecked(true);
+
+    auto* join = Control<QPushButton>(kJoinByPhone);
+    join->setText(Text(kJoinByPhoneCaption));
+    connect(join, &QPushButton::clicked, this, &CPspFinish::OnJoinByPhone);
+}
+
+void CPspFinish::OnJoinByPhone() {
+    CWifiCodeDlg dialog(g_settings.wireless, this);
+    dialog.exec();
 }
 
 bool CPspFinish::OnSetActive() {
     BeginActivation(kActivation);
     Control<CStaticText>(kMessage)->setText(
         Text(g_settings.wanTestSkipped ? kDoneTestSkipped : kDoneAndTested));
+    // What the router's WAN address means, after a test that read it; and the Wi-Fi's code,
+    // after new wireless settings. Either takes the picture's place.
+    const std::string wanAddress = g_settings.wanTestSkipped ? "" : g_settings.wanAddress.str();
+    const uint32_t note = AddressKindText(KindOfWanAddress(wanAddress));
+    auto* noteText = Control<CStaticText>(kAddressNote);
+    noteText->setText(note ? Text(note).replace("%1", QString::fromStdString(wanAddress)) : QString());
+    noteText->setVisible(note != 0);
+    const bool joinable = g_settings.wirelessPagesEnabled && g_settings.storeWireless;
+    Control<QWidget>(kJoinByPhone)->setVisible(joinable);
+    Control<QWidget>(kPicture)->setVisible(!note && !joinable);
     return CPspEx::OnSetActive();
 }
 

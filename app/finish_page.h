@@ -26,7 +26,9 @@ class CPspFinish : public CPspEx {
         kMessage = 2600,
         kOpenRouterPage = 6001,
         kOldPicture = 6104,
-        kPicture = 6130
+        kPicture = 6130,
+        kAddressNote = 6131,  // ours: what the router's WAN address means, when it says much
+        kJoinByPhone = 6132,  // ours: the Wi-Fi's QR code, when wireless settings were stored
     };
 
     CPspFinish();
@@ -34,6 +36,7 @@ class CPspFinish : public CPspEx {
     bool OnSetActive() override;
     bool OnWizardFinish() override;
     bool OnQueryCancel() override { return true; }
+    void OnJoinByPhone();
 };
 
 }  // namespace qarvel

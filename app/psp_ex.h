@@ -127,6 +127,7 @@ class CPspEx : public QWidget {
     void UseStatusControl(int id);
     void ShowStep(uint32_t textId) { m_steps.ShowStep(textId); }
     void ShowResult(uint32_t textId) { m_steps.ShowResult(textId); }
+    void ShowText(const QString& text) { m_steps.ShowText(text); }
     void AppendStatus(uint32_t textId) { m_steps.AppendStatus(textId); }
     // The hooks through which a sequence of setup/ shows its steps on this page.
     SequenceHooks StepHooks() { return m_steps.Hooks(); }

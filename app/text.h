@@ -6,9 +6,19 @@
 #include <cstdint>
 #include <string>
 
+#include "router/discovery.h"
+#include "setup/settings_check.h"
+
 namespace qarvel {
 
 QString Text(uint32_t id);
+
+// The text, and the line that says why the router step failed under it (none when nothing is
+// known).
+QString TextWithProblem(uint32_t id, const RouterProblem& problem);
+
+// The failure of a store whose read-back found a field the router did not take.
+QString DifferenceText(const SettingsDifference& difference);
 
 // What the user typed, in the locale's 8-bit encoding, as the settings record keeps texts.
 std::string LocalText(const QString& text);

@@ -75,6 +75,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
                                             "address, web port and login");
     auto* status = app.add_subcommand("status", "Read the router's Internet and wireless state");
     status->add_flag("--show-secrets", options.showSecrets, "Show the wireless key");
+    status->add_flag("--qr", options.qr,
+                     "Draw the QR code that joins the wireless network (not with --json)");
     status->add_flag("--switch-addressing", options.switchAddressing,
                      "Switch this PC to automatic addressing when that is what reaches the router");
     auto* diagnose = app.add_subcommand("diagnose",

@@ -17,6 +17,7 @@ struct CliOptions {
     bool ask = false;
     bool switchAddressing = false;  // may switch the PC to automatic addressing
     bool showSecrets = false;       // status: the wireless key too
+    bool qr = false;                // status: the Wi-Fi's QR code on the terminal
 
     // setup
     std::string wan = "detect";

@@ -13,6 +13,7 @@
 #include "router/router_request.h"
 #include "router/settings.h"
 #include "router/status_readers.h"
+#include "setup/address_kind.h"
 #include "setup/chain_check.h"
 #include "setup/connection_test.h"
 #include "setup/connectivity.h"
@@ -22,6 +23,7 @@
 #include "setup/wan_detection.h"
 #include "setup/wan_test.h"
 #include "setup/wan_types.h"
+#include "setup/wifi_code.h"
 #include "setup/wireless_check.h"
 
 namespace qarvel::cli {
@@ -49,6 +51,7 @@ constexpr FailureRow kFailures[] = {
     {kStoreNoRouter, Exit::StoreFailed, "router-silent", kCliStoreNoRouter},
     {kStoreWriteFailed, Exit::StoreFailed, "settings-refused", kCliStoreRefused},
     {kStoreRebootRefused, Exit::StoreFailed, "restart-refused", kCliStoreNoRestart},
+    {kStoreNotHeld, Exit::StoreFailed, "settings-not-taken", kStoreNotHeld},
     {kTestNoRouter, Exit::InternetFailed, "router-silent", kTestNoRouter},
     {kTestLinkDown, Exit::InternetFailed, "wan-link-down", kTestLinkDown},
     {kTestNoAddresses, Exit::InternetFailed, "no-wan-addresses", kTestNoAddresses},
@@ -56,7 +59,25 @@ constexpr FailureRow kFailures[] = {
     {kTestDnsSilent, Exit::InternetFailed, "dns-silent", kTestDnsSilent},
 };
 
-Outcome Failed(uint32_t flowText, Json data = Json::object()) {
+Outcome Done(Json data) {
+    Outcome outcome;
+    outcome.data = std::move(data);
+    return outcome;
+}
+
+// The document's "nat": the router's WAN address and its kind where that means a second
+// translation of addresses, else null; and the address for the sentence a person reads.
+void TellAddressKind(Outcome& outcome, const std::string& wanAddress) {
+    const AddressKind kind = KindOfWanAddress(wanAddress);
+    if (!AddressKindText(kind)) {
+        outcome.data["nat"] = nullptr;
+        return;
+    }
+    outcome.data["nat"] = {{"address", wanAddress}, {"kind", std::string(AddressKindName(kind))}};
+    outcome.natAddress = wanAddress;
+}
+
+Outcome Failed(uint32_t flowText, Json data = Json::object(), RouterProblem problem = {}) {
     Outcome outcome;
     outcome.exit = Exit::Internal;
     outcome.failure = "internal-fault";
@@ -68,6 +89,7 @@ Outcome Failed(uint32_t flowText, Json data = Json::object()) {
         outcome.message = row.said;
     }
     outcome.data = std::move(data);
+    outcome.problem = problem;
     return outcome;
 }
 
@@ -142,9 +164,9 @@ std::optional<Outcome> Connect(CommandContext& context, WizardSettings& settings
                     ++asked;
                     continue;
                 }
-                return Failed(qarvel::kLoginRefused, data);
+                return Failed(qarvel::kLoginRefused, data, result.problem);
             case ConnectivityOutcome::Stopped:
-                return Failed(result.text ? result.text : kCliDhcpProbeFailed, data);
+                return Failed(result.text ? result.text : kCliDhcpProbeFailed, data, result.problem);
         }
     }
 }
@@ -209,7 +231,8 @@ Outcome RunFind(CommandContext& context) {
 
     switch (SearchRouter(settings, PcRouterSearch(), [&] { Step(context, kLookingForRouter); })) {
         case RouterSearchResult::NotPermitted: return Failed(kNoNetworkPermission, data);
-        case RouterSearchResult::NotFound: return Failed(qarvel::kRouterNotFound, data);
+        case RouterSearchResult::NotFound:
+            return Failed(qarvel::kRouterNotFound, data, {.failure = RouterFailure::NoAnswerToSearch});
         case RouterSearchResult::Found: break;
     }
     const bool direct = ReachesRouterDirectly(settings, pc.dhcpEnabled);
@@ -220,9 +243,7 @@ Outcome RunFind(CommandContext& context) {
                                     : LoginStyle::Unknown;
     router["login"] = std::string(LoginStyleName(style));
     data["router"] = std::move(router);
-    Outcome outcome;
-    outcome.data = std::move(data);
-    return outcome;
+    return Done(std::move(data));
 }
 
 Outcome RunStatus(CommandContext& context) {
@@ -256,17 +277,26 @@ Outcome RunStatus(CommandContext& context) {
 
     WirelessStatus status;
     int32_t security = -1;
+    std::string code;
     if (ReadWirelessStatus(access, status, security)) {
         Json wireless = {{"ssid", status.ssid.str()},
                          {"channel", ChannelOf(status.channel.view())},
                          {"security", SecurityJson(security)}};
         if (context.options.showSecrets) wireless["key"] = status.key.str();
         data["wireless"] = std::move(wireless);
+        if (context.options.qr && !context.options.json) {
+            WirelessSettings joined;
+            joined.ssid = status.ssid.view();
+            joined.security = security;
+            joined.key = status.key.view();
+            code = QrCodeForTerminal(MakeQrCode(WifiJoinText(joined)));
+        }
     } else {
         data["wireless"] = nullptr;
     }
-    Outcome outcome;
-    outcome.data = std::move(data);
+    Outcome outcome = Done(std::move(data));
+    TellAddressKind(outcome, linkUp ? addresses.address.str() : std::string());
+    outcome.terminalCode = std::move(code);
     return outcome;
 }
 
@@ -320,21 +350,26 @@ Outcome RunSetup(CommandContext& context) {
     settings.storeWan = 1;
     data["wan"] = WanJson(*type, settings);
 
-    if (const uint32_t stored = RunStoreSequence(settings, context.hooks); stored != kSequencePassed)
-        return Failed(stored, data);
+    SettingsDifference difference;
+    if (const uint32_t stored = RunStoreSequence(settings, context.hooks, kRebootWaitMs, &difference);
+        stored != kSequencePassed) {
+        Outcome failed = Failed(stored, data);
+        if (stored == kStoreNotHeld) failed.difference = difference;
+        return failed;
+    }
     if (options.noTest) {
         settings.wanTestSkipped = 1;
         data["test"] = {{"ran", false}, {"passed", nullptr}, {"failure", nullptr}};
-        Outcome outcome;
-        outcome.data = std::move(data);
-        return outcome;
+        return Done(std::move(data));
     }
-    const uint32_t tested = RunWanTest(settings, context.hooks);
+    std::string wanAddress;
+    const uint32_t tested = RunWanTest(settings, context.hooks, &wanAddress);
     Outcome outcome = tested == kSequencePassed ? Outcome{} : Failed(tested);
     data["test"] = {{"ran", true},
                     {"passed", tested == kSequencePassed},
                     {"failure", tested == kSequencePassed ? Json(nullptr) : Json(outcome.failure)}};
     outcome.data = std::move(data);
+    if (tested == kSequencePassed) TellAddressKind(outcome, wanAddress);
     return outcome;
 }
 
@@ -470,12 +505,14 @@ Outcome RunDiagnose(CommandContext& context) {
             outcome.exit = kLinks[i].broken;
             outcome.failure = kLinks[i].name;
             outcome.message = link.why ? link.why : kLinks[i].why;
+            if (i == kLinkRouter || i == kLinkLogin) outcome.problem = verdict.problem;
         }
     }
     if (pcRead) outcome.data["pc"] = PcJson(settings, dhcpEnabled);
     if (routerFound) outcome.data["router"] = RouterJson(settings);
     outcome.data["break"] = outcome.failure.empty() ? Json(nullptr) : Json(outcome.failure);
     outcome.data["links"] = std::move(chain);
+    TellAddressKind(outcome, links[kLinkWan].works.value_or(false) ? addresses.address.str() : "");
     return outcome;
 }
 

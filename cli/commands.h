@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "cli/cli_options.h"
 #include "cli/exit_status.h"
 #include "cli/secrets.h"
+#include "router/discovery.h"
+#include "setup/settings_check.h"
 #include "setup/sequence_hooks.h"
 
 namespace qarvel::cli {
@@ -33,6 +36,12 @@ struct Outcome {
     std::vector<Refusal> refusals;
     uint32_t message = 0;  // what failed, in words
     std::string failure;   // its fixed English name
+    RouterProblem problem = {};  // why a router step failed, where that is known
+    std::optional<SettingsDifference> difference;  // what the router did not take
+    // The router's WAN address where it means a second translation ("nat" in the document).
+    std::string natAddress;
+    // A QR code drawn for the terminal (status --qr); never in the document.
+    std::string terminalCode;
 };
 
 // What the commands are handed from outside.

@@ -7,6 +7,8 @@
 
 #include "cli/cli_texts.h"
 #include "platform/language_module.h"
+#include "setup/address_kind.h"
+#include "setup/router_problem.h"
 #include "setup/wan_types.h"
 #include "setup/wireless_check.h"
 
@@ -167,14 +169,23 @@ void PrintChain(std::FILE* out, const Outcome& outcome, bool colour) {
     } else {
         std::fprintf(out, "%s\n%s\n", Say(kBreaksAt, brokenLabel).c_str(),
                      Say(outcome.message).c_str());
+        if (const uint32_t detail = RouterProblemText(outcome.problem))
+            std::fprintf(out, "%s\n", Say(detail, RouterProblemArgument(outcome.problem)).c_str());
     }
 }
 
 }  // namespace
 
 std::string Say(uint32_t text, const std::string& argument) {
+    return Say(text, std::vector<std::string>{argument});
+}
+
+std::string Say(uint32_t text, const std::vector<std::string>& arguments) {
     std::string said = LoadText(text);
-    if (const auto at = said.find("%1"); at != std::string::npos) said.replace(at, 2, argument);
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string mark = "%" + std::to_string(i + 1);
+        if (const auto at = said.find(mark); at != std::string::npos) said.replace(at, 2, arguments[i]);
+    }
     return said;
 }
 
@@ -196,19 +207,29 @@ std::size_t DisplayWidth(std::string_view text) {
     return width;
 }
 
+void PrintDiagnostics(std::FILE* err, const std::string& command, const Outcome& outcome) {
+    for (const Refusal& refusal : outcome.refusals)
+        std::fprintf(err, "qarvel-cli: %s: %s\n", refusal.option.c_str(),
+                     Say(refusal.text, refusal.argument).c_str());
+    // The chain says where it breaks in its report.
+    if (!outcome.refusals.empty() || command == "diagnose") return;
+    if (outcome.difference) {
+        const SettingsDifference& d = *outcome.difference;
+        std::fprintf(err, "qarvel-cli: %s\n",
+                     Say(outcome.message, {Say(d.label), d.written, d.read}).c_str());
+    } else if (outcome.exit != Exit::Done && outcome.message) {
+        std::fprintf(err, "qarvel-cli: %s\n", Say(outcome.message).c_str());
+    }
+    if (const uint32_t detail = RouterProblemText(outcome.problem))
+        std::fprintf(err, "qarvel-cli: %s\n", Say(detail, RouterProblemArgument(outcome.problem)).c_str());
+}
+
 void PrintHuman(std::FILE* out, std::FILE* err, const std::string& command,
                 const Outcome& outcome, bool colour) {
-    for (const Refusal& refusal : outcome.refusals) {
-        std::string argument = refusal.argument;
-        std::fprintf(err, "qarvel-cli: %s: %s\n", refusal.option.c_str(),
-                     Say(refusal.text, argument).c_str());
-    }
+    PrintDiagnostics(err, command, outcome);
     if (!outcome.refusals.empty()) return;
     const Json& data = outcome.data;
-    if (command == "diagnose" && data.contains("links")) {
-        PrintChain(out, outcome, colour);
-        return;
-    }
+    if (command == "diagnose" && data.contains("links")) PrintChain(out, outcome, colour);
     if (command == "find") PrintLines(out, kFindLines, data);
     if (command == "status") PrintLines(out, kStatusLines, data);
     if (command == "setup") {
@@ -217,8 +238,10 @@ void PrintHuman(std::FILE* out, std::FILE* err, const std::string& command,
             std::fprintf(out, "\n%s\n",
                          Say(data["test"]["ran"] == true ? kSetUpAndWorking : kSetUpNotTested).c_str());
     }
-    if (outcome.exit != Exit::Done && outcome.message)
-        std::fprintf(err, "qarvel-cli: %s\n", Say(outcome.message).c_str());
+    if (!outcome.natAddress.empty())
+        std::fprintf(out, "\n%s\n",
+                     Say(AddressKindText(KindOfWanAddress(outcome.natAddress)), outcome.natAddress).c_str());
+    if (!outcome.terminalCode.empty()) std::fprintf(out, "\n%s", outcome.terminalCode.c_str());
 }
 
 Json JsonDocument(const std::string& command, const Outcome& outcome) {
@@ -228,6 +251,15 @@ Json JsonDocument(const std::string& command, const Outcome& outcome) {
     for (const auto& [key, value] : outcome.data.items()) document[key] = value;
     if (outcome.exit != Exit::Done && command != "diagnose")
         document["failure"] = outcome.failure.empty() ? Json(nullptr) : Json(outcome.failure);
+    if (outcome.difference)
+        document["difference"] = {{"field", outcome.difference->field},
+                                  {"written", outcome.difference->written},
+                                  {"read", outcome.difference->read}};
+    if (outcome.problem.failure != RouterFailure::None) {
+        document["reason"] = std::string(RouterFailureName(outcome.problem.failure));
+        if (outcome.problem.failure == RouterFailure::HttpStatus)
+            document["http_status"] = outcome.problem.status;
+    }
     if (!outcome.refusals.empty()) {
         Json refusals = Json::array();
         for (const Refusal& refusal : outcome.refusals)

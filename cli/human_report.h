@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 
@@ -13,10 +14,14 @@ namespace qarvel::cli {
 
 // The text from the loaded language module, %1 replaced by argument.
 std::string Say(uint32_t text, const std::string& argument = {});
+// The same with %1, %2, ... replaced by the arguments in order.
+std::string Say(uint32_t text, const std::vector<std::string>& arguments);
 
 // Columns a text takes on a terminal (East Asian wide characters take two).
 std::size_t DisplayWidth(std::string_view text);
 
+// What was refused or failed, in words, on err (with --json too).
+void PrintDiagnostics(std::FILE* err, const std::string& command, const Outcome& outcome);
 // The report on out, what failed or was refused on err.
 void PrintHuman(std::FILE* out, std::FILE* err, const std::string& command,
                 const Outcome& outcome, bool colour);

@@ -23,6 +23,7 @@ int Finish(const CliOptions& options, const Outcome& outcome) {
     if (options.json) {
         const Json document = JsonDocument(options.command, outcome);
         std::printf("%s\n", document.dump(options.pretty ? 2 : -1).c_str());
+        PrintDiagnostics(stderr, options.command, outcome);
     } else {
         PrintHuman(stdout, stderr, options.command, outcome, UseColour(stdout));
     }

@@ -110,10 +110,10 @@ std::vector<Refusal> ApplyWanOptions(const CliOptions& options,
     for (const auto& [key, value] : options.fields) {
         const bool known = std::any_of(type.fields.begin(), type.fields.end(),
                                        [&](const WanField& f) { return f.key == key; });
-        if (!known) refusals.push_back({Option(key), "not-for-type", kNotForType, Option(key)});
+        if (!known) refusals.push_back({Option(key), "not-for-type", kNotForType, {}});
     }
     if (options.ipMode && !type.ipMode)
-        refusals.push_back({"--ip-mode", "not-for-type", kNotForType, "--ip-mode"});
+        refusals.push_back({"--ip-mode", "not-for-type", kNotForType, {}});
 
     // The tunnels' address is the provider's when asked, or when none of it is given.
     bool byProvider = false;
@@ -126,7 +126,7 @@ std::vector<Refusal> ApplyWanOptions(const CliOptions& options,
             for (std::size_t i = 0; i < kIpModeFields; ++i)
                 if (given(type.fields[i].key))
                     refusals.push_back({Option(type.fields[i].key), "not-for-ip-mode",
-                                        kNotForProviderAddress, Option(type.fields[i].key)});
+                                        kNotForProviderAddress, {}});
             TakeAddressFromProvider(type, settings);
         }
     }

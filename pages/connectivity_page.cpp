@@ -69,8 +69,8 @@ bool CPspConnectivity::OnSetActive() {
     return CPspEx::OnSetActive();
 }
 
-void CPspConnectivity::ShowPasswordPrompt() {
-    ShowResult(kLoginRefused);
+void CPspConnectivity::ShowPasswordPrompt(const RouterProblem& problem) {
+    ShowText(TextWithProblem(kLoginRefused, problem));
     auto* label = Control<CStaticText>(kPasswordLabel);
     label->setText(Text(kPasswordCaption) + ":");
     label->show();
@@ -88,9 +88,9 @@ bool CPspConnectivity::RunConnectivityCheck() {
         CheckConnectivity(g_settings, TypedText(Control<QLineEdit>(kPassword)), Hooks());
     if (result.outcome == ConnectivityOutcome::AskPassword) {
         m_bPasswordPrompt = true;
-        ShowPasswordPrompt();
+        ShowPasswordPrompt(result.problem);
     } else if (result.text) {
-        ShowResult(result.text);
+        ShowText(TextWithProblem(result.text, result.problem));
     }
     m_bOfferDhcp = result.outcome == ConnectivityOutcome::OfferDhcp;
     EndBusy(kActivation.enable);

@@ -35,7 +35,8 @@ class CPspConnectivity : public CPspEx {
     bool IsOfferingDhcp() const { return m_bOfferDhcp; }
 
   private:
-    void ShowPasswordPrompt();
+    // The refusal, the line that says why under it, and the password field.
+    void ShowPasswordPrompt(const RouterProblem& problem);
     // The check's hooks: the PC's own network, the steps shown on this page.
     ConnectivityHooks Hooks();
     // The check itself, without the busy flag and the buttons.

@@ -136,9 +136,14 @@ void CPspStore::BuildSummary() {
 }
 
 bool CPspStore::StoreSettings() {
-    return RunSequence(
-               [](const SequenceHooks& hooks) { return RunStoreSequence(g_settings, hooks); },
-               kActivation.enable) == kSequencePassed;
+    SettingsDifference difference;
+    const uint32_t result = RunSequence(
+        [&](const SequenceHooks& hooks) {
+            return RunStoreSequence(g_settings, hooks, kRebootWaitMs, &difference);
+        },
+        kActivation.enable);
+    if (result == kStoreNotHeld) ShowText(DifferenceText(difference));
+    return result == kSequencePassed;
 }
 
 PageStep CPspStore::OnWizardNext() {

@@ -62,9 +62,14 @@ bool CPspTestWan::OnSetActive() {
 }
 
 bool CPspTestWan::TestWan() {
-    const uint32_t result =
-        RunSequence([](const SequenceHooks& hooks) { return RunWanTest(g_settings, hooks); },
-                    kActivation.enable);
+    // The router's WAN address is kept for the finish page, which says what it means.
+    const auto test = [](const SequenceHooks& hooks) {
+        std::string wanAddress;
+        const uint32_t result = RunWanTest(g_settings, hooks, &wanAddress);
+        g_settings.wanAddress = wanAddress;
+        return result;
+    };
+    const uint32_t result = RunSequence(test, kActivation.enable);
     if (result == kSequencePassed) return true;
     AppendStatus(kWhatNext);
     // The picture shows a working connection: it goes with a failed test, until the page is

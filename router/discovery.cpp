@@ -118,6 +118,34 @@ bool VerifyLogin(const std::string& url, uint16_t port, const std::string& user,
     return !Contains(reply, kRefusedMarker) && !Contains(reply, kNotLoggedInMarker);
 }
 
+RouterProblem WhyLastRequestFailed(uint16_t port) {
+    const HttpExchange& last = LastHttpExchange();
+    RouterProblem problem{.failure = RouterFailure::NoAnswer, .status = 0, .port = port};
+    switch (last.outcome) {
+        case HttpExchange::Outcome::Refused:
+            problem.failure = RouterFailure::WebPortRefused;
+            break;
+        case HttpExchange::Outcome::NotSent:
+        case HttpExchange::Outcome::NoConnection:
+        case HttpExchange::Outcome::NoAnswer:
+            break;
+        case HttpExchange::Outcome::NotHttp:
+            problem.failure = RouterFailure::NotHttp;
+            break;
+        case HttpExchange::Outcome::Answered:
+            if (last.status == 401 || (last.status == 200 && (Contains(last.reply, kRefusedMarker) ||
+                                                             Contains(last.reply, kNotLoggedInMarker))))
+                problem.failure = RouterFailure::PasswordRefused;
+            else if (last.status != 200)
+                problem.failure = RouterFailure::HttpStatus;
+            else
+                problem.failure = RouterFailure::UnexpectedPage;
+            problem.status = last.status;
+            break;
+    }
+    return problem;
+}
+
 LoginStyle AskLoginStyle(const std::string& url, uint16_t port) {
     std::string reply;
     if (HttpGet(url, port, reply, kHttpTimeoutSeconds))

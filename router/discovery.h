@@ -40,6 +40,25 @@ bool VerifyLogin(const std::string& url, uint16_t port, const std::string& user,
 enum class LoginStyle { Unknown, Open, HttpAuth, LoginPage };
 LoginStyle AskLoginStyle(const std::string& url, uint16_t port);
 
+// Why a step with the router failed, as far as the PC can tell.
+enum class RouterFailure {
+    None,
+    NoAnswerToSearch,  // no datagram came back to the discovery broadcast
+    WebPortRefused,    // the web port refused the connection
+    NoAnswer,          // no connection or no reply within the time-out
+    NotHttp,           // a reply that is not HTTP
+    HttpStatus,        // an HTTP status other than the one expected
+    PasswordRefused,   // the login page or HTTP authentication refused the password
+    UnexpectedPage,    // a page that is none of the router's
+};
+struct RouterProblem {
+    RouterFailure failure = RouterFailure::None;
+    int status = 0;  // HttpStatus: the status code
+    uint16_t port = 0;  // the web port asked
+};
+// Why the last request of this thread to the router failed (a login or a read).
+RouterProblem WhyLastRequestFailed(uint16_t port);
+
 // Credential rule after CheckRouterPage failed: Basic-auth routers start from "admin" with
 // an empty password, login-CGI routers from the factory password. Into settings.
 void PresetCredentials(WizardSettings& settings, uint8_t needsAuth);

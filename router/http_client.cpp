@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::size_t kFindLimit = 63999;
 
+thread_local HttpExchange g_lastExchange;
+
 char Lower(char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
@@ -24,6 +27,8 @@ char Lower(char c) {
 bool HttpRequest(std::string_view url, uint16_t port, std::string_view credentials,
                  std::string& reply, int timeoutSeconds) {
     reply.clear();
+    HttpExchange& exchange = g_lastExchange;
+    exchange = {};
     std::string host, path;
     // A target with a blank, a control byte or DEL could end the request line early and
     // smuggle in a header: nothing is sent.
@@ -32,10 +37,20 @@ bool HttpRequest(std::string_view url, uint16_t port, std::string_view credentia
     TcpClient client;
     client.SetAddress(host);
     client.SetPort(port);
-    bool ok = client.Connect() && client.Send(BuildRequest(path, credentials)) &&
-              client.ReceiveAll(timeoutSeconds, 0, reply) && IsStatusOk(reply, 200);
+    if (!client.Connect()) {
+        exchange.outcome = client.connectError == ECONNREFUSED ? HttpExchange::Outcome::Refused
+                                                               : HttpExchange::Outcome::NoConnection;
+        return false;
+    }
+    const bool answered = client.Send(BuildRequest(path, credentials)) &&
+                          client.ReceiveAll(timeoutSeconds, 0, reply);
     client.Close();
-    return ok;
+    exchange.status = StatusCodeOf(reply);
+    exchange.outcome = !answered               ? HttpExchange::Outcome::NoAnswer
+                       : exchange.status < 0   ? HttpExchange::Outcome::NotHttp
+                                               : HttpExchange::Outcome::Answered;
+    if (exchange.outcome == HttpExchange::Outcome::Answered) exchange.reply = reply;
+    return answered && exchange.status == 200;
 }
 
 }  // namespace
@@ -118,6 +133,25 @@ bool HttpGetAuthDiscard(std::string_view url, uint16_t port, std::string_view us
                         std::string_view password, int timeoutSeconds) {
     std::string scratch;
     return HttpGetAuth(url, port, user, password, scratch, timeoutSeconds);
+}
+
+const HttpExchange& LastHttpExchange() {
+    return g_lastExchange;
+}
+
+int StatusCodeOf(std::string_view reply) {
+    if (reply.size() < 4 || strncasecmp(reply.data(), "HTTP", 4) != 0) return -1;
+    const std::string_view statusLine = reply.substr(0, reply.find_first_of("\r\n"));
+    const auto blank = statusLine.find(' ');
+    if (blank == std::string_view::npos) return -1;
+    int code = 0;
+    std::size_t digits = 0;
+    for (std::size_t i = blank + 1; i < statusLine.size() && IsDecimalDigit(statusLine[i]) && digits < 3;
+         ++i, ++digits)
+        code = code * 10 + (statusLine[i] - '0');
+    const std::size_t after = blank + 1 + digits;
+    if (digits != 3 || (after < statusLine.size() && IsDecimalDigit(statusLine[after]))) return -1;
+    return code;
 }
 
 bool IsStatusOk(std::string_view reply, int code) {

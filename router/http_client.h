@@ -20,6 +20,17 @@ bool SplitUrl(std::string_view url, std::string& host, uint16_t& port, std::stri
 // First IPv4 address of a host name as a dotted quad; false when it does not resolve.
 bool ResolveHostName(const std::string& name, std::string& dottedQuad);
 
+// How the last request of this thread went, for saying why it failed.
+struct HttpExchange {
+    enum class Outcome { NotSent, Refused, NoConnection, NoAnswer, NotHttp, Answered };
+    Outcome outcome = Outcome::NotSent;
+    int status = 0;     // Answered: the status code
+    std::string reply;  // Answered: what came back
+};
+const HttpExchange& LastHttpExchange();
+// The status code of a reply that starts with "HTTP"; -1 for anything else.
+int StatusCodeOf(std::string_view reply);
+
 // reply receives what came back (at most 64 KiB), also when the status is not 200.
 bool HttpGet(std::string_view url, uint16_t port, std::string& reply, int timeoutSeconds);
 bool HttpGetAuth(std::string_view url, uint16_t port, std::string_view user,

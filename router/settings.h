@@ -89,6 +89,9 @@ struct WizardSettings {
     uint8_t storeWireless = 0;
     uint8_t storeWan = 0;
     uint8_t wanTestSkipped = 0;
+    // The router's own WAN address, as the WAN test read it (empty until then, or when the
+    // router's page does not tell it).
+    FixedText<17> wanAddress;
 
     int32_t wanType = kWanNone;
     StaticWanSettings staticWan;

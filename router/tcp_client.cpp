@@ -50,11 +50,15 @@ bool TcpClient::Connect() {
     const int flags = fcntl(socketHandle, F_GETFL);
     fcntl(socketHandle, F_SETFL, flags | O_NONBLOCK);
     bool ok = connect(socketHandle, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0;
-    if (!ok && errno == EINPROGRESS &&
-        WaitForSocket(socketHandle, true, kConnectTimeoutSeconds, 0)) {
-        int error = 0;
-        socklen_t len = sizeof(error);
-        ok = getsockopt(socketHandle, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+    connectError = ok ? 0 : errno;
+    if (!ok && connectError == EINPROGRESS) {
+        connectError = ETIMEDOUT;
+        if (WaitForSocket(socketHandle, true, kConnectTimeoutSeconds, 0)) {
+            int error = 0;
+            socklen_t len = sizeof(error);
+            ok = getsockopt(socketHandle, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+            connectError = ok ? 0 : error;
+        }
     }
     fcntl(socketHandle, F_SETFL, flags);
     if (!ok) Close();

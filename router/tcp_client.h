@@ -39,6 +39,8 @@ class TcpClient {
     uint16_t remotePort = 10293;
     int socketHandle = -1;
     std::size_t receivedLength = 0;
+    // Why Connect failed (an errno value; ETIMEDOUT when no answer came in time).
+    int connectError = 0;
 
   private:
     char m_receiveBuffer[kMaxReply + 1];

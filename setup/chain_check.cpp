@@ -22,6 +22,7 @@ bool CheckRouter(WizardSettings& settings, ChainLoginMemory& memory, const Chain
             return false;
         case RouterSearchResult::NotFound:
             verdict.message = verdict.routerTip = kChainNoRouter;
+            verdict.problem.failure = RouterFailure::NoAnswerToSearch;
             return false;
         case RouterSearchResult::Found:
             break;
@@ -35,6 +36,9 @@ bool CheckRouter(WizardSettings& settings, ChainLoginMemory& memory, const Chain
             if (!hooks.askPassword(typed)) {
                 // No password to try: the login stays refused.
                 verdict.message = verdict.routerTip = kChainLoginRefused;
+                // Only what the router did says more: a page asking for the login does not.
+                verdict.problem = WhyLastRequestFailed(settings.routerPort);
+                if (verdict.problem.failure == RouterFailure::UnexpectedPage) verdict.problem = {};
                 return false;
             }
             settings.routerNeedsAuth = memory.httpAuth;
@@ -48,7 +52,10 @@ bool CheckRouter(WizardSettings& settings, ChainLoginMemory& memory, const Chain
     }
     verdict.routerOk = memory.loginDone = LoginRouter(
         url, settings.routerPort, settings.loginUser.str(), settings.loginPassword.str());
-    if (!verdict.routerOk) verdict.message = verdict.routerTip = kChainLoginRefused;
+    if (!verdict.routerOk) {
+        verdict.message = verdict.routerTip = kChainLoginRefused;
+        verdict.problem = WhyLastRequestFailed(settings.routerPort);
+    }
     return verdict.routerOk;
 }
 
@@ -75,6 +82,7 @@ static ChainVerdict CheckLinks(WizardSettings& settings, ChainLoginMemory& memor
         verdict.message = verdict.routerTip = kChainWanUnreadable;
         return verdict;
     }
+    verdict.wanAddress = addresses.address.str();
     if (addresses.valid) verdict.internetOk = hooks.ping(kChainInternetAddress, kInternetPingTries);
     if (!verdict.internetOk) {
         verdict.message = verdict.routerTip = kChainWanDown;

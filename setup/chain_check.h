@@ -66,6 +66,10 @@ struct ChainVerdict {
     uint32_t pcTip = 0;
     uint32_t routerTip = kChainRouterChecking;
     uint32_t wanTip = kChainWanChecking;
+    // Why the router was not found or the login failed (setup/router_problem.h).
+    RouterProblem problem = {};
+    // The router's own WAN address, where its status page tells it.
+    std::string wanAddress;
 };
 
 // Runs the check; fills the settings' PC and router fields and, when the user types a

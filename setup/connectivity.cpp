@@ -36,7 +36,7 @@ ConnectivityResult LogIn(WizardSettings& settings, std::string_view typedPasswor
     // Refused: whatever the field holds (nothing, the first time), then ask.
     ApplyTypedPassword(settings, typedPassword, needsAuth);
     if (login()) return {ConnectivityOutcome::Passed, 0};
-    return {ConnectivityOutcome::AskPassword, kLoginRefused};
+    return {ConnectivityOutcome::AskPassword, kLoginRefused, WhyLastRequestFailed(settings.routerPort)};
 }
 
 }  // namespace
@@ -62,7 +62,8 @@ ConnectivityResult CheckConnectivity(WizardSettings& settings, std::string_view 
         case RouterSearchResult::NotPermitted:
             return {ConnectivityOutcome::Stopped, kNoNetworkPermission};
         case RouterSearchResult::NotFound:
-            return {ConnectivityOutcome::Stopped, kRouterNotFound};
+            return {ConnectivityOutcome::Stopped, kRouterNotFound,
+                    {.failure = RouterFailure::NoAnswerToSearch}};
         case RouterSearchResult::Found:
             break;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "router/discovery.h"
 #include "setup/pc_address.h"
 #include "setup/router_search.h"
 
@@ -60,6 +61,8 @@ struct ConnectivityResult {
     ConnectivityOutcome outcome = ConnectivityOutcome::Stopped;
     // The text the face shows now; 0: it keeps the last step's.
     uint32_t text = 0;
+    // Why the router was not found or the login failed (setup/router_problem.h).
+    RouterProblem problem = {};
 };
 
 // typedPassword: what the user typed into the password field (empty the first time); tried

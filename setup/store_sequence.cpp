@@ -28,7 +28,7 @@ void CountDown(const SequenceHooks& hooks, uint32_t waitMs) {
 }  // namespace
 
 uint32_t RunStoreSequence(WizardSettings& settings, const SequenceHooks& hooks,
-                          uint32_t rebootWaitMs) {
+                          uint32_t rebootWaitMs, SettingsDifference* difference) {
     const std::string router = settings.routerAddress.str();
     hooks.step(kStoreCheckingRouter);
     if (!hooks.ping(router, kRouterPingTries)) return kStoreNoRouter;
@@ -54,7 +54,13 @@ uint32_t RunStoreSequence(WizardSettings& settings, const SequenceHooks& hooks,
     }
 
     hooks.step(kStoreCheckingRouter);
-    return hooks.ping(router, kRouterPingTries) ? kSequencePassed : kStoreNoRouter;
+    if (!hooks.ping(router, kRouterPingTries)) return kStoreNoRouter;
+    if (!settings.storeWireless && !settings.storeWan) return kSequencePassed;
+    hooks.step(kStoreComparing);
+    const std::optional<SettingsDifference> found = CompareWithRouter(settings);
+    if (!found) return kSequencePassed;
+    if (difference) *difference = *found;
+    return kStoreNotHeld;
 }
 
 }  // namespace qarvel

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "setup/sequence_hooks.h"
+#include "setup/settings_check.h"
 
 namespace qarvel {
 
@@ -18,15 +19,19 @@ enum StoreText : uint32_t {
     kStoreNoRouter = 130009,
     kStoreWriteFailed = 130010,
     kStoreRebootRefused = 130011,
+    kStoreComparing = 910041,  // ours: reading back what was written
+    kStoreNotHeld = 910040,    // ours: %1 (a field) is "%2" instead of "%3"
 };
 
 // How long the router is given to start again after the reboot request.
 inline constexpr uint32_t kRebootWaitMs = 25000;
 
-// Writes what settings says to store (storeWireless, storeWan), reboots the router and waits
-// for it. The wireless writer may turn settings.wireless.channel "Auto" into "0". Returns
-// kSequencePassed or the failure text.
+// Writes what settings says to store (storeWireless, storeWan), reboots the router, waits for
+// it and reads back what it shows of them. The wireless writer may turn
+// settings.wireless.channel "Auto" into "0". Returns kSequencePassed or the failure text;
+// with kStoreNotHeld, difference (when given) names the field and both values.
 uint32_t RunStoreSequence(WizardSettings& settings, const SequenceHooks& hooks,
-                          uint32_t rebootWaitMs = kRebootWaitMs);
+                          uint32_t rebootWaitMs = kRebootWaitMs,
+                          SettingsDifference* difference = nullptr);
 
 }  // namespace qarvel

@@ -24,7 +24,8 @@ bool ReadAddresses(const RouterAccess& access, WanAddresses& addresses) {
 
 }  // namespace
 
-uint32_t RunWanTest(const WizardSettings& settings, const SequenceHooks& hooks) {
+uint32_t RunWanTest(const WizardSettings& settings, const SequenceHooks& hooks,
+                    std::string* wanAddress) {
     hooks.step(kTestPingingRouter);
     if (!hooks.ping(settings.routerAddress.str(), kPingTries)) return kTestNoRouter;
 
@@ -39,6 +40,7 @@ uint32_t RunWanTest(const WizardSettings& settings, const SequenceHooks& hooks) 
     hooks.step(kTestReadingAddresses);
     WanAddresses addresses;
     if (!ReadAddresses(access, addresses)) return kTestNoAddresses;
+    if (wanAddress) *wanAddress = addresses.address.str();
 
     hooks.step(kTestPingingGateway);
     if (!hooks.ping(addresses.gateway.str(), kPingTries)) return kTestGatewaySilent;

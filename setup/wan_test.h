@@ -3,6 +3,7 @@
 // the router answers, its WAN link is up, it has a gateway and DNS servers, and they answer.
 
 #include <cstdint>
+#include <string>
 
 #include "setup/sequence_hooks.h"
 
@@ -29,7 +30,9 @@ enum WanTestText : uint32_t {
 inline constexpr int kAddressReads = 20;
 inline constexpr uint32_t kAddressReadPauseMs = 500;
 
-// Returns kSequencePassed or the failure text.
-uint32_t RunWanTest(const WizardSettings& settings, const SequenceHooks& hooks);
+// Returns kSequencePassed or the failure text. wanAddress, when given, gets the router's own
+// WAN address where its status page tells it (empty otherwise).
+uint32_t RunWanTest(const WizardSettings& settings, const SequenceHooks& hooks,
+                    std::string* wanAddress = nullptr);
 
 }  // namespace qarvel

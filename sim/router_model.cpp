@@ -138,16 +138,42 @@ bool RouterModel::WanMatchesIsp(const WanState& wan) const {
 }
 
 void RouterModel::CompleteReboot() {
+    const WirelessState wirelessBefore = m_wireless;
+    const WanState wanBefore = m_wan;
     if (m_hasPendingWireless) m_wireless = m_pendingWireless;
     if (m_hasPendingWan) {
         m_wan = m_pendingWan;
+        KeepOldValues(wirelessBefore, wanBefore);
         // The box keeps its look (upper or lower case) unless the request set it.
         const auto df00 = m_wan.fields.find("DF00");
         if (df00 != m_wan.fields.end() && m_df00 != "absent")
             m_df00 = df00->second == "o" ? "checked" : "unchecked";
         m_wanUp = WanMatchesIsp(m_wan);
     }
+    KeepOldValues(wirelessBefore, wanBefore);
     m_hasPendingWireless = m_hasPendingWan = false;
+}
+
+void RouterModel::KeepOldValues(const WirelessState& wireless, const WanState& wan) {
+    const std::string kept = m_config.Get("router.keep");
+    std::string_view keep = kept;
+    while (!keep.empty()) {
+        const auto comma = keep.find(',');
+        const std::string_view name = keep.substr(0, comma);
+        keep = comma == std::string_view::npos ? std::string_view() : keep.substr(comma + 1);
+        if (name == "wireless.ssid") m_wireless.ssid = wireless.ssid;
+        if (name == "wireless.channel") m_wireless.channel = wireless.channel;
+        if (name == "wireless.security") m_wireless.cskm = wireless.cskm;
+        if (name == "wireless.key") m_wireless.key = wireless.key;
+        if (name.rfind("wan.", 0) == 0) {
+            const std::string field(name.substr(4));
+            const auto old = wan.fields.find(field);
+            if (old == wan.fields.end())
+                m_wan.fields.erase(field);
+            else
+                m_wan.fields[field] = old->second;
+        }
+    }
 }
 
 HttpReply RouterModel::Handle(std::string_view request, const std::string& clientIp,

@@ -40,6 +40,8 @@ class RouterModel {
     HttpReply Handle(std::string_view request, const std::string& clientIp, bool redirectOnly);
     // The reboot is over: pending settings take effect and the WAN link is decided anew.
     void CompleteReboot();
+    // router.keep: the fields (wireless.ssid, wan.WG, ...) a reboot leaves as they were.
+    void KeepOldValues(const WirelessState& wireless, const WanState& wan);
 
     const WirelessState& Wireless() const { return m_wireless; }
     const WanState& Wan() const { return m_wan; }

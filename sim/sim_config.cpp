@@ -29,6 +29,7 @@ const std::map<std::string, std::string> kDefaults = {
     {"router.fault", "none"},
     {"router.slow_ms", "3000"},
     {"router.discovery", "answer"},
+    {"router.keep", ""},
     {"router.log", ""},
     {"wireless.ssid", "default"},
     {"wireless.channel", "11"},

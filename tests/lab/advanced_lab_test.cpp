@@ -88,6 +88,7 @@ TEST_F(Advanced, ChainPerScenario) {
         QString status;
         uint32_t routerTip, wanTip;
         uint32_t pcTip = 160005;  // a usable address
+        QString routerDetail = {};  // the line under the router's tip that says why
     } cases[] = {
         {"dhcp-open", {}, true, true, true, Text(160014), 160009, 160014},
         // Links the check did not reach say so, not that they are being checked.
@@ -102,7 +103,8 @@ TEST_F(Advanced, ChainPerScenario) {
          910022,
          910022,
          160007},
-        {"login-cgi-custom", {{kIdOk, "wrong"}}, true, false, false, Text(160011), 160011, 910022},
+        {"login-cgi-custom", {{kIdOk, "wrong"}}, true, false, false, Text(160011), 160011, 910022,
+         160005, Text(910035)},
         {"login-cgi-custom",
          {{kIdOk, "MyRouter1"}},
          true,
@@ -113,6 +115,8 @@ TEST_F(Advanced, ChainPerScenario) {
          160014},
         // A cancelled box: no password to try, the login stays refused.
         {"login-cgi-custom", {{kIdCancel, ""}}, true, false, false, Text(160011), 160011, 910022},
+        {"web-error", {{kIdCancel, ""}}, true, false, false, Text(160011), 160011, 910022, 160005,
+         Text(910034).replace("%1", "500")},
         {"internet-silent", {}, true, true, false, Text(160015), 160013, 160015},
     };
     for (const auto& c : cases) {
@@ -128,7 +132,8 @@ TEST_F(Advanced, ChainPerScenario) {
         EXPECT_EQ(StatusLine()->text(), c.status);
         EXPECT_EQ(StatusLine()->TextColor(), c.internet ? kGreenText : kRedText);
         EXPECT_EQ(Tip(C::kPc), Text(c.pcTip));
-        EXPECT_EQ(Tip(C::kRouter), Text(c.routerTip));
+        EXPECT_EQ(Tip(C::kRouter),
+                  Text(c.routerTip) + (c.routerDetail.isEmpty() ? "" : "\n" + c.routerDetail));
         EXPECT_EQ(Tip(C::kWan), Text(c.wanTip));
         EXPECT_EQ(m_page->LineColor(0), c.router ? kGreenLine : kRedLine);
         EXPECT_EQ(m_page->LineColor(1), c.internet ? kGreenLine : kRedLine);

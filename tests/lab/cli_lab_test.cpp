@@ -17,6 +17,8 @@
 
 #include "router/discovery.h"
 #include "router/router_request.h"
+#include "router/settings.h"
+#include "setup/wifi_code.h"
 #include "tests/support/child_process.h"
 #include "tests/support/lab.h"
 #include "tests/support/sim_process.h"
@@ -92,19 +94,11 @@ class Cli : public ::testing::Test {
     std::string m_folder;
 };
 
-// The router's effective settings, from its state report.
+// The router's effective settings, from its state report (after a login of the test's own).
 std::map<std::string, std::string> RouterState() {
-    RouterAccess access{kRouter, 80, "admin", "qtrvw"};
+    const RouterAccess access{kRouter, 80, "admin", "qtrvw"};
     LoginRouter(kRouter, 80, access.user, access.password);
-    std::string reply;
-    std::map<std::string, std::string> state;
-    if (!RouterGet(access, "/simstate.txt", reply)) return state;
-    std::istringstream lines(reply.substr(reply.find("\r\n\r\n") + 4));
-    for (std::string line; std::getline(lines, line);) {
-        const auto eq = line.find('=');
-        if (eq != std::string::npos) state[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return state;
+    return test::SimState(access);
 }
 
 // Every process's command line and environment, NULs as they are.
@@ -340,6 +334,80 @@ TEST_F(Cli, TheRouterPasswordComesFromTheSecretsAndARefusalHasItsOwnExit) {
     const CliRun given = Run({"status", "--json"}, "router.password:MyRouter1\n", SecretsVia::Stdin);
     EXPECT_EQ(given.exit, 0) << given.err;
     EXPECT_EQ(given.json["wan"]["link"], "up");
+}
+
+// A router step that failed names how, in a fixed word for scripts and a line for people.
+TEST_F(Cli, AFailedRouterStepSaysWhy) {
+    const struct {
+        const char* scenario;
+        int exit;
+        const char* reason;
+        int httpStatus;  // 0: none given
+    } cases[] = {
+        {"router-silent", 3, "no-answer-to-search", 0},
+        {"web-refused", 4, "web-port-refused", 0},
+        {"web-not-http", 4, "not-http", 0},
+        {"web-error", 4, "http-status", 500},
+        {"login-cgi-custom", 4, "password-refused", 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(test::UseScenario(c.scenario));
+        const CliRun run = Run({"status", "--json"});
+        EXPECT_EQ(run.exit, c.exit) << c.scenario;
+        EXPECT_EQ(run.json["reason"], c.reason) << c.scenario;
+        EXPECT_EQ(run.json.value("http_status", 0), c.httpStatus) << c.scenario;
+    }
+    const CliRun said = Run({"status"});
+    EXPECT_NE(said.err.find("Detail: the router refused the password."), std::string::npos) << said.err;
+}
+
+// The router comes back from its restart on its old channel: the setup fails and says which
+// field holds what.
+TEST_F(Cli, ASettingTheRouterDidNotTakeFailsTheSetup) {
+    ASSERT_TRUE(test::UseScenario("keeps-channel"));
+    const CliRun run = Run({"setup", "--json", "--wan", "dynamic", "--channel", "6"});
+    EXPECT_EQ(run.exit, 5) << run.err;
+    EXPECT_EQ(run.json["failure"], "settings-not-taken");
+    EXPECT_EQ(run.json["difference"],
+              (Json{{"field", "wireless.channel"}, {"written", "6"}, {"read", "11"}}));
+    EXPECT_FALSE(run.json.contains("test")) << "no test after a failed store";
+    EXPECT_NE(run.err.find("Channel is \"11\" where \"6\" was written"), std::string::npos) << run.err;
+}
+
+// A WAN address that means a second translation is named, in words and in the document; the
+// Wi-Fi's code is drawn for the router's own settings.
+TEST_F(Cli, StatusAndDiagnoseTellWhatTheWanAddressMeans) {
+    const struct {
+        const char* scenario;
+        Json nat;
+    } cases[] = {
+        {"double-nat", {{"address", "10.0.0.2"}, {"kind", "private"}}},
+        {"cgnat", {{"address", "100.72.14.9"}, {"kind", "shared"}}},
+        {"isp-dynamic", nullptr},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(test::UseScenario(c.scenario));
+        EXPECT_EQ(Run({"status", "--json"}).json["nat"], c.nat) << c.scenario;
+        const CliRun diagnose = Run({"diagnose", "--json"});
+        EXPECT_EQ(diagnose.exit, 0) << c.scenario;
+        EXPECT_EQ(diagnose.json["nat"], c.nat) << c.scenario;
+    }
+    ASSERT_TRUE(test::UseScenario("double-nat"));
+    const CliRun said = Run({"diagnose"});
+    EXPECT_NE(said.out.find("is a private address"), std::string::npos) << said.out;
+}
+
+TEST_F(Cli, StatusDrawsTheCodeThatJoinsTheRoutersWifi) {
+    ASSERT_TRUE(test::UseScenario("isp-dynamic"));
+    const CliRun run = Run({"status", "--qr"});
+    ASSERT_EQ(run.exit, 0);
+    WirelessSettings wireless;  // what the simulated router holds from the start
+    wireless.ssid = "default";
+    wireless.security = kSecurityNone;
+    const std::string code = QrCodeForTerminal(MakeQrCode(WifiJoinText(wireless)));
+    EXPECT_NE(run.out.find(code), std::string::npos) << run.out;
+    EXPECT_EQ(Run({"status", "--qr", "--json"}).out.find("\u2588"), std::string::npos)
+        << "no code in the document";
 }
 
 namespace {

@@ -94,7 +94,7 @@ TEST_F(Connectivity, DirectPcAndOpenRouterPass) {
 TEST_F(Connectivity, LoginCgiWithAnotherPasswordAsksForIt) {
     Enter("login-cgi-custom");
     Next();
-    EXPECT_EQ(Status(), Text(40014));
+    EXPECT_EQ(Status(), Text(40014) + "\n" + Text(910035));
     EXPECT_TRUE(m_page->IsPasswordPrompt());
     EXPECT_TRUE(Field()->isVisible());
     EXPECT_EQ(m_page->Control<CStaticText>(6049)->text(), Text(40011) + ":");
@@ -116,7 +116,7 @@ TEST_F(Connectivity, LoginCgiWithAnotherPasswordAsksForIt) {
 TEST_F(Connectivity, BasicAuthenticationTakesTheTypedTextAsUserName) {
     Enter("login-basic-custom");
     Next();
-    EXPECT_EQ(Status(), Text(40014));
+    EXPECT_EQ(Status(), Text(40014) + "\n" + Text(910035));
     EXPECT_EQ(g_settings.routerNeedsAuth, 1);
     QTest::keyClicks(Field(), "MyRouter1");
     Next();
@@ -241,10 +241,28 @@ TEST_F(Connectivity, FixedAddressInAnotherSubnetWithoutDhcpServer) {
     EXPECT_EQ(m_sheet->GetActivePage(), m_page);
 }
 
+// A router found whose web interface fails says how, in a line under the refusal.
+TEST_F(Connectivity, TheLineUnderARefusalSaysWhatTheWebInterfaceDid) {
+    const struct {
+        const char* scenario;
+        QString detail;
+    } cases[] = {
+        {"web-refused", Text(910031).replace("%1", "80")},
+        {"web-not-http", Text(910033)},
+        {"web-error", Text(910034).replace("%1", "500")},
+    };
+    for (const auto& c : cases) {
+        Enter(c.scenario);
+        Next();
+        EXPECT_EQ(Status(), Text(40014) + "\n" + c.detail) << c.scenario;
+        EXPECT_TRUE(m_page->IsPasswordPrompt()) << c.scenario;
+    }
+}
+
 TEST_F(Connectivity, SilentRouterAndMissingAddress) {
     Enter("router-silent");
     const double silent = Next();
-    EXPECT_EQ(Status(), Text(40013));
+    EXPECT_EQ(Status(), Text(40013) + "\n" + Text(910030));
     EXPECT_LT(silent, 4.0);  // two half-second steps and the discovery's second
 
     Enter("no-address");

@@ -15,11 +15,11 @@
 #include <chrono>
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include "app/controls/auto_width_combo_box.h"
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
+#include "app/finish_page.h"
 #include "app/msg_dlg.h"
 #include "pages/detect_wan_page.h"
 #include "pages/select_ethernet_wan_page.h"
@@ -32,6 +32,7 @@
 #include "router/status_readers.h"
 #include "tests/support/gui_test.h"
 #include "tests/support/lab.h"
+#include "tests/support/sim_process.h"
 
 using namespace qarvel;
 using Strings = std::vector<std::string>;
@@ -63,19 +64,6 @@ struct Row {
 // gtest names a row by its name, not by its bytes.
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
-}
-
-// The router's effective settings, as its state report tells them.
-std::map<std::string, std::string> RouterState() {
-    std::string reply;
-    std::map<std::string, std::string> state;
-    if (!RouterGet(AccessOf(g_settings), "/simstate.txt", reply)) return state;
-    std::istringstream lines(reply.substr(reply.find("\r\n\r\n") + 4));
-    for (std::string line; std::getline(lines, line);) {
-        const auto eq = line.find('=');
-        if (eq != std::string::npos) state[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return state;
 }
 
 class GuidedSetup : public test::GuiTest {
@@ -172,6 +160,10 @@ const WirelessChoice kWpa2{false, 3, "Qarvel Home", "a pass phrase"};
 const char kProbe[] = "/prim.htm";
 const char kStatusCommand[] = "/cgi-bin/want?rc=&rf=&UB=0001&rd=status";
 const char kReboot[] = "/cgi-bin/rebo?";
+// After the restart: what the router holds now, read back to compare.
+const char kReadWireless[] = "/zero.htm?rc=&rf=0010";
+const char kReadLink[] = "/zero.htm?rc=&rf=0004";
+const char kReadAddresses[] = "/zero.htm?rc=&rf=0020";
 
 const Row kRows[] = {
     {"Dynamic",
@@ -182,7 +174,7 @@ const Row kRows[] = {
      -1,
      {},
      {kProbe, "/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0100&lf=0037&ai=0&DF00=o", kStatusCommand,
-      kReboot},
+      kReboot, kReadLink},
      {{"wan.type", "dynamic"}, {"wan.link", "up"}, {"wireless.ssid", "default"}}},
     {"Static",
      "isp-static",
@@ -197,7 +189,7 @@ const Row kRows[] = {
       {S::kDns2, "192.0.2.2"}},
      {"/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0000&lf=003F&ai=0&WI=198.51.100.2&WN=255.255.255.0"
       "&WG=198.51.100.254&ID00=192.0.2.1&ID01=192.0.2.2",
-      kStatusCommand, kReboot},
+      kStatusCommand, kReboot, kReadAddresses},
      {{"wan.type", "static"},
       {"wan.link", "up"},
       {"wan.WI", "198.51.100.2"},
@@ -217,7 +209,7 @@ const Row kRows[] = {
       kProbe,
       "/cgi-bin/prim?rc=@&rf=0008&rd=zero&lf=0037&ai=0&DF00=o&Wt=0200&IU0=alice%40isp"
       "&IW0=pppoe-secret&IT0=&ID00=&ID01=",
-      kStatusCommand, kReboot},
+      kStatusCommand, kReboot, kReadWireless, kReadLink},
      {{"wan.type", "pppoe"},
       {"wan.link", "up"},
       {"wan.IU0", "alice@isp"},
@@ -320,7 +312,7 @@ TEST_P(EveryWanType, SetsTheRouterUpFromStartToFinish) {
     EXPECT_EQ(g_settings.wanTestSkipped, 0);
     EXPECT_EQ(Status(PageId::Finish, 2600), Text(150004));
 
-    const auto state = RouterState();
+    const auto state = test::SimState(AccessOf(g_settings));
     for (const auto& [name, value] : row.routerHolds) {
         const auto it = state.find(name);
         EXPECT_TRUE(it != state.end() && it->second == value) << name << " should be " << value;
@@ -451,6 +443,40 @@ TEST_F(Failures, WrongPppoePasswordFailsTheTestAndTheSkipBoxFinishes) {
     EXPECT_EQ(RequestCount(), beforeSkip);
     EXPECT_EQ(g_settings.wanTestSkipped, 1);
     EXPECT_EQ(Status(PageId::Finish, 2600), Text(150005));
+}
+
+// The router comes back from its restart on its old channel: the store page names the field
+// and both values, and stays.
+TEST_F(Failures, AChannelTheRouterDidNotTakeFailsTheStore) {
+    Enter("keeps-channel");
+    Connect();
+    auto* wireless = PageOf<CPspWLan>(PageId::WLan);
+    Next();  // reads what the router has
+    ASSERT_TRUE(wireless->IsLoaded());
+    wireless->Control<QComboBox>(CPspWLan::kChannel)->setCurrentText("6");
+    Next();
+    ASSERT_TRUE(On(PageId::DetectWan));
+    g_settings.storeWan = 1;
+    SetWanType(g_settings, kWanDynamic);
+    m_sheet->SetActivePage(m_sheet->Page(PageId::Store));
+    Next();
+    EXPECT_TRUE(On(PageId::Store));
+    EXPECT_EQ(Status(PageId::Store, CPspStore::kStatus),
+              Text(910040).replace("%1", Text(50012)).replace("%2", "6").replace("%3", "11"));
+    ExpectButtonsBack();
+}
+
+// A passed test over a private WAN address: the finish page says what it means.
+TEST_F(Failures, FinishPageSaysTheRouterSitsBehindAnotherTranslation) {
+    EnterStore("double-nat");
+    Next();
+    ASSERT_TRUE(On(PageId::TestWan)) << Status(PageId::Store, CPspStore::kStatus).toStdString();
+    Next();
+    ASSERT_TRUE(On(PageId::Finish)) << Status(PageId::TestWan, CPspTestWan::kStatus).toStdString();
+    EXPECT_EQ(g_settings.wanAddress.view(), "10.0.0.2");
+    auto* note = PageOf<CPspFinish>(PageId::Finish)->Control<CStaticText>(CPspFinish::kAddressNote);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), Text(910050).replace("%1", "10.0.0.2"));
 }
 
 TEST_F(Failures, RefusedRebootStaysWithoutCountdown) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/program_path.h"
+#include "router/router_request.h"
 #include "router/settings.h"
 
 namespace qarvel::test {
@@ -82,6 +83,19 @@ WizardSettings SettingsPointedAt(const SimProcess& sim) {
     settings.routerAddress = "127.0.0.1";
     settings.routerPort = static_cast<uint16_t>(sim.httpPort());
     return settings;
+}
+
+std::map<std::string, std::string> SimState(const RouterAccess& access) {
+    std::string reply;
+    std::map<std::string, std::string> state;
+    if (!RouterGet(access, "/simstate.txt", reply)) return state;
+    const auto body = reply.find("\r\n\r\n");
+    std::istringstream lines(body == std::string::npos ? std::string() : reply.substr(body + 4));
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) state[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return state;
 }
 
 }  // namespace qarvel::test

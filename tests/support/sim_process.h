@@ -2,6 +2,7 @@
 // Starts the simulated router for a test and stops it again; the ports it bound and its
 // request log are there to read.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "tests/support/child_process.h"
 
 namespace qarvel {
+struct RouterAccess;
 struct WizardSettings;
 }
 
@@ -45,6 +47,10 @@ std::vector<std::string> RequestTargetsOf(const std::vector<std::string>& logLin
 
 // Folder of the running test binary (the programs are built beside it).
 std::string BinaryDirectory();
+
+// The simulated router's effective settings ("wan.type", "wireless.ssid", ...), from its state
+// report, asked with access's login; empty when it did not answer.
+std::map<std::string, std::string> SimState(const RouterAccess& access);
 
 // A fresh settings record whose router is sim, on loopback.
 WizardSettings SettingsPointedAt(const SimProcess& sim);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -28,10 +29,13 @@
 #include "app/psp_ex.h"
 #include "app/text.h"
 #include "app/welcome_page.h"
+#include "app/wifi_code_dlg.h"
 #include "platform/language_module.h"
 #include "program/page_set.h"
 #include "program/wizard_app.h"
 #include "router/settings.h"
+#include "setup/wifi_code.h"
+#include "tests/support/lab.h"
 #include "tests/support/gui_test.h"
 
 using namespace qarvel;
@@ -287,6 +291,77 @@ TEST_F(Frame, FinishPageOpensTheRouterPageWhenAsked) {
         EXPECT_EQ(opened, c.opened);
     }
     SetOpenUrlHandler([](const QString&) {});
+}
+
+// After a test that read a private or shared WAN address the page says what it means; after new
+// wireless settings it offers the network's QR code. Either takes the picture's place.
+TEST_F(Frame, FinishPageTellsTheAddressesMeaningAndOffersTheWifiCode) {
+    const struct {
+        const char* wanAddress;
+        uint8_t skipped, storeWireless;
+        uint32_t note;  // 0: none shown
+    } cases[] = {
+        {"10.0.0.2", 0, 1, 910050},
+        {"100.72.14.9", 0, 0, 910051},
+        {"100.72.14.9", 1, 0, 0},  // a skipped test read no address
+        {"198.51.100.2", 0, 1, 0},
+        {"198.51.100.2", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.wanAddress) + (c.skipped ? " skipped" : "") +
+                     (c.storeWireless ? " wireless" : ""));
+        g_settings.wanAddress = c.wanAddress;
+        g_settings.wanTestSkipped = c.skipped;
+        g_settings.wirelessPagesEnabled = 1;
+        g_settings.storeWireless = c.storeWireless;
+        CPshMain sheet(BuildPageSet(g_settings));
+        sheet.show();
+        sheet.SetActivePage(sheet.Page(PageId::Finish));
+        auto* finish = sheet.Page(PageId::Finish);
+        auto* note = finish->Control<CStaticText>(CPspFinish::kAddressNote);
+        EXPECT_EQ(note->isVisible(), c.note != 0);
+        if (c.note) {
+            EXPECT_EQ(note->text(), Text(c.note).replace("%1", c.wanAddress));
+        }
+        auto* join = finish->Control<QPushButton>(CPspFinish::kJoinByPhone);
+        EXPECT_EQ(join->isVisible(), c.storeWireless != 0);
+        EXPECT_EQ(join->text(), Text(910060));
+        EXPECT_EQ(finish->Control<QWidget>(CPspFinish::kPicture)->isVisible(),
+                  !c.note && !c.storeWireless);
+    }
+}
+
+// The code a phone reads from the dialog is the network's join text; the key shows only when
+// asked for, and the picture has a name a screen reader says.
+TEST_F(Frame, WifiCodeDialogShowsACodeAPhoneReads) {
+    WirelessSettings wireless;
+    wireless.ssid = "Qarvel; Home";
+    wireless.security = kSecurityWpa2Psk;
+    wireless.key = "a pass phrase";
+    CWifiCodeDlg dialog(wireless);
+    dialog.show();
+    auto* picture = FindControl<QLabel>(&dialog, CWifiCodeDlg::kPicture);
+    EXPECT_EQ(picture->accessibleName(), Text(910064).replace("%1", "Qarvel; Home"));
+    const std::string file = "/tmp/qarvel-wifi-code-" + std::to_string(getpid()) + ".png";
+    ASSERT_TRUE(picture->grab().save(QString::fromStdString(file)));
+    std::string decoded;
+    ASSERT_EQ(test::RunProgram({"zbarimg", "--quiet", "--raw", "-Sbinary", file}, &decoded), 0);
+    unlink(file.c_str());
+    EXPECT_EQ(decoded, WifiJoinText(wireless));
+
+    auto* key = FindControl<QLineEdit>(&dialog, CWifiCodeDlg::kKey);
+    EXPECT_EQ(FindControl<QLineEdit>(&dialog, CWifiCodeDlg::kSsid)->text(), "Qarvel; Home");
+    EXPECT_EQ(key->echoMode(), QLineEdit::Password);
+    QTest::mouseClick(FindControl<QPushButton>(&dialog, CWifiCodeDlg::kShowKey), Qt::LeftButton);
+    EXPECT_EQ(key->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(key->text(), "a pass phrase");
+
+    WirelessSettings open;
+    open.ssid = "Cafe";
+    open.security = kSecurityNone;
+    CWifiCodeDlg openDialog(open);
+    EXPECT_EQ(FindControl<QLineEdit>(&openDialog, CWifiCodeDlg::kKey)->text(), Text(910065));
+    EXPECT_TRUE(FindControl<QPushButton>(&openDialog, CWifiCodeDlg::kShowKey)->isHidden());
 }
 
 // Run as root, the browser starts as the user who asked for the program (SUDO_UID), never as

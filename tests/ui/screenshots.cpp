@@ -16,6 +16,7 @@
 #include "app/psh_main.h"
 #include "app/psp_ex.h"
 #include "app/text.h"
+#include "app/wifi_code_dlg.h"
 #include "app/window_picture.h"
 #include "pages/wan_settings_pages.h"
 #include "platform/language_module.h"
@@ -85,6 +86,17 @@ int main(int argc, char** argv) {
             Save(&sheet, prefix + "store.png");
             sheet.SetActivePage(sheet.Page(PageId::TestWan));
             Save(&sheet, prefix + "wan-test.png");
+            // The finish page after a test over a private WAN address, with new wireless
+            // settings; and the code that joins them from a phone, its key shown.
+            g_settings.wanAddress = "10.0.0.2";
+            g_settings.wireless.key = "a pass phrase";
+            sheet.SetActivePage(sheet.Page(PageId::Finish));
+            Save(&sheet, prefix + "finish-double-nat.png");
+            {
+                CWifiCodeDlg code(g_settings.wireless);
+                code.OnShowKey();
+                Save(&code, prefix + "wifi-code.png");
+            }
 
             ResetSettings();
         }

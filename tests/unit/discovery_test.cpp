@@ -3,7 +3,9 @@
 
 #include "pcnet/adapter_inventory.h"
 #include "router/discovery.h"
+#include "router/http_client.h"
 #include "router/settings.h"
+#include "tests/support/fixture_server.h"
 #include "tests/support/sim_process.h"
 
 using namespace qarvel;
@@ -98,6 +100,49 @@ TEST(Discovery, VerifyLoginByLoginStyle) {
         for (const std::string& target : sim.RequestTargets())
             EXPECT_EQ(target.find("/cgi-bin/logi"), std::string::npos);
     }
+}
+
+// Why a request to the router failed, from what its last exchange got: each answer a router
+// may give, and none.
+TEST(Discovery, WhyTheLastRequestFailed) {
+    using Mode = test::FixtureServer::Mode;
+    const struct {
+        const char* name;
+        std::string reply;
+        Mode mode;
+        RouterFailure failure;
+        int status;
+    } cases[] = {
+        {"not HTTP", "Hello 200 OK\r\n\r\nnot a web server", Mode::ReplyAndClose, RouterFailure::NotHttp, 0},
+        {"server error", "HTTP/1.0 500 Server Error\r\n\r\n", Mode::ReplyAndClose,
+         RouterFailure::HttpStatus, 500},
+        {"authentication", "HTTP/1.0 401 Unauthorized\r\n\r\n", Mode::ReplyAndClose,
+         RouterFailure::PasswordRefused, 401},
+        {"login page refuses", "HTTP/1.0 200 OK\r\n\r\n<script>alert('Wrong password');</script>",
+         Mode::ReplyAndClose, RouterFailure::PasswordRefused, 200},
+        {"someone else's page", "HTTP/1.0 200 OK\r\n\r\n<html>It works!</html>", Mode::ReplyAndClose,
+         RouterFailure::UnexpectedPage, 200},
+        {"silent", "", Mode::Silent, RouterFailure::NoAnswer, 0},
+    };
+    for (const auto& c : cases) {
+        test::FixtureServer server(c.reply, c.mode);
+        std::string reply;
+        const auto port = static_cast<uint16_t>(server.port());
+        HttpGet("127.0.0.1/cgi-bin/logi", port, reply, 1);
+        const RouterProblem problem = WhyLastRequestFailed(port);
+        EXPECT_EQ(problem.failure, c.failure) << c.name;
+        EXPECT_EQ(problem.status, c.status) << c.name;
+    }
+    // A port nobody listens on refuses the connection.
+    uint16_t closed = 0;
+    {
+        test::FixtureServer gone("", test::FixtureServer::Mode::ReplyAndClose);
+        closed = static_cast<uint16_t>(gone.port());
+    }
+    std::string reply;
+    HttpGet("127.0.0.1/", closed, reply, 1);
+    EXPECT_EQ(WhyLastRequestFailed(closed).failure, RouterFailure::WebPortRefused);
+    EXPECT_EQ(WhyLastRequestFailed(closed).port, closed);
 }
 
 TEST(AdapterInventory, WalkPicksTheFirstAddressedAdapter) {

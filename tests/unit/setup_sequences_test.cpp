@@ -62,22 +62,24 @@ TEST(StoreSequence, WritesWhatIsChosenRebootsAndWaits) {
          1,
          1,
          1,
-         {"/cgi-bin/wlap", "/prim.htm", "/cgi-bin/prim", "/cgi-bin/want", "/cgi-bin/rebo"},
+         {"/cgi-bin/wlap", "/prim.htm", "/cgi-bin/prim", "/cgi-bin/want", "/cgi-bin/rebo",
+          "/zero.htm"},
          {kStoreCheckingRouter, kStoreWriting, kStoreWriting, kStoreRebooting,
-          kStoreCheckingRouter}},
+          kStoreCheckingRouter, kStoreComparing}},
         {"wireless kept",
          1,
          0,
          1,
          {"/prim.htm", "/cgi-bin/prim", "/cgi-bin/want", "/cgi-bin/rebo"},
-         {kStoreCheckingRouter, kStoreWriting, kStoreRebooting, kStoreCheckingRouter}},
+         {kStoreCheckingRouter, kStoreWriting, kStoreRebooting, kStoreCheckingRouter,
+          kStoreComparing}},
         // Without the wireless pages nothing is written there, but the flag still reboots.
         {"no wireless pages",
          0,
          1,
          0,
          {"/cgi-bin/want", "/cgi-bin/rebo"},
-         {kStoreCheckingRouter, kStoreRebooting, kStoreCheckingRouter}},
+         {kStoreCheckingRouter, kStoreRebooting, kStoreCheckingRouter, kStoreComparing}},
         {"nothing to store",
          1,
          0,
@@ -112,6 +114,52 @@ TEST(StoreSequence, WritesWhatIsChosenRebootsAndWaits) {
         // The wireless writer spells "Auto" as the router does.
         EXPECT_EQ(settings.wireless.channel.view(),
                   c.storeWireless && c.wirelessPages ? "0" : "Auto");
+    }
+}
+
+// After the restart the router is read back: a field it kept fails the store with the field and
+// both values, whatever else it took.
+TEST(StoreSequence, AFieldTheRouterDidNotTakeIsAFailure) {
+    struct Case {
+        const char* name;
+        const char* keep;
+        int32_t wanType;
+        SettingsDifference expected;
+    } cases[] = {
+        {"channel", "wireless.channel", kWanDynamic, {"wireless.channel", 50012, "6", "11"}},
+        {"network name", "wireless.ssid", kWanDynamic, {"wireless.ssid", 50011, "Qarvel Home", "default"}},
+        {"static DNS server", "wan.ID00", kWanStatic, {"wan.dns1", 80009, "192.0.2.1", "0.0.0.0"}},
+        {"nothing kept", "", kWanStatic, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimProcess sim({"--set", "router.reboot_seconds=1", "--set", std::string("router.keep=") + c.keep,
+                        "--set", "isp.type=static", "--set", "isp.address=198.51.100.2", "--set",
+                        "isp.gateway=198.51.100.254"});
+        ASSERT_TRUE(sim.ok());
+        WizardSettings settings = test::SettingsPointedAt(sim);
+        settings.wirelessPagesEnabled = settings.storeWireless = settings.storeWan = 1;
+        settings.wireless.ssid = "Qarvel Home";
+        settings.wireless.channel = "6";
+        settings.wireless.security = kSecurityNone;
+        SetWanType(settings, c.wanType);
+        settings.staticWan.ipAddress = "198.51.100.2";
+        settings.staticWan.subnetMask = "255.255.255.0";
+        settings.staticWan.gateway = "198.51.100.254";
+        settings.staticWan.dns1 = "192.0.2.1";
+        Trace trace;
+        trace.answers["127.0.0.1"] = true;
+        SettingsDifference difference;
+        const uint32_t result = RunStoreSequence(settings, trace.Hooks(), 1500, &difference);
+        if (c.expected.field.empty()) {
+            EXPECT_EQ(result, kSequencePassed);
+            continue;
+        }
+        EXPECT_EQ(result, kStoreNotHeld);
+        EXPECT_EQ(difference.field, c.expected.field);
+        EXPECT_EQ(difference.label, c.expected.label);
+        EXPECT_EQ(difference.written, c.expected.written);
+        EXPECT_EQ(difference.read, c.expected.read);
     }
 }
 
@@ -221,8 +269,13 @@ TEST(WanTest, FollowsTheChainUntilSomethingIsSilent) {
             trace.answers[address] = true;
         for (const auto& address : c.silent) trace.answers[address] = false;
 
-        EXPECT_EQ(RunWanTest(settings, trace.Hooks()), c.result);
+        std::string wanAddress = "unread";
+        EXPECT_EQ(RunWanTest(settings, trace.Hooks(), &wanAddress), c.result);
         EXPECT_EQ(trace.pings, c.pings);
+        // The router's own address, read with the gateway and the servers.
+        if (c.result == kSequencePassed) {
+            EXPECT_EQ(wanAddress, "198.51.100.2");
+        }
         EXPECT_EQ(sim.RequestTargets(), c.targets);
         EXPECT_EQ(trace.steps.front(), kTestPingingRouter);
         if (c.result == kSequencePassed) {
