@@ -154,6 +154,27 @@ TEST_F(Advanced, ChainPerScenario) {
     }
 }
 
+// Under the status line the page says what a private or shared WAN address means; a public
+// one needs no words.
+TEST_F(Advanced, SaysWhatTheRoutersWanAddressMeans) {
+    const struct {
+        const char* scenario;
+        QString note;
+    } cases[] = {
+        {"double-nat", Text(910050).replace("%1", "10.0.0.2")},
+        {"cgnat", Text(910051).replace("%1", "100.72.14.9")},
+        {"dhcp-open", {}},
+    };
+    for (const auto& c : cases) {
+        Enter(c.scenario);
+        EXPECT_TRUE(m_page->IsInternetOk()) << c.scenario;
+        auto* note = m_page->Control<CStaticText>(C::kAddressNote);
+        EXPECT_EQ(note->isVisible(), !c.note.isEmpty()) << c.scenario;
+        EXPECT_EQ(note->text(), c.note) << c.scenario;
+        m_sheet.reset();
+    }
+}
+
 TEST_F(Advanced, RefreshKeepsTheLoginOfTheVisitAndCancelWaitsForTheCheck) {
     // A Basic-authentication router refuses the factory password: the box asks once per
     // visit, and what is typed there (here nothing) is the password.

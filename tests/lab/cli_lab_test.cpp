@@ -4,7 +4,10 @@
 // before a request, and the break points of diagnose.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -408,6 +411,41 @@ TEST_F(Cli, StatusDrawsTheCodeThatJoinsTheRoutersWifi) {
     EXPECT_NE(run.out.find(code), std::string::npos) << run.out;
     EXPECT_EQ(Run({"status", "--qr", "--json"}).out.find("\u2588"), std::string::npos)
         << "no code in the document";
+}
+
+// --ask: the router password typed on the terminal, which does not show it.
+TEST_F(Cli, AskTakesThePasswordFromTheTerminalWithoutEcho) {
+    ASSERT_TRUE(test::UseScenario("login-cgi-custom"));
+    const std::string program = test::BinaryDirectory() + "/qarvel-cli";
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("LC_ALL", "C.UTF-8", 1);
+        execl(program.c_str(), program.c_str(), "status", "--json", "--ask", nullptr);
+        _exit(127);
+    }
+    // Everything the terminal shows, until the program ends; the password once it asks.
+    std::string shown;
+    bool answered = false;
+    for (char buffer[512];;) {
+        pollfd readable{.fd = terminal, .events = POLLIN, .revents = 0};
+        if (poll(&readable, 1, 30000) <= 0) break;
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        shown.append(buffer, static_cast<std::size_t>(n));
+        if (!answered && shown.find("Router password: ") != std::string::npos) {
+            ASSERT_EQ(write(terminal, "MyRouter1\n", 10), 10);
+            answered = true;
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+    EXPECT_TRUE(answered) << shown;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_EQ(shown.find("MyRouter1"), std::string::npos) << "the terminal echoed the password";
+    EXPECT_NE(shown.find(R"("result":"done")"), std::string::npos) << shown;
 }
 
 namespace {
