@@ -4,6 +4,7 @@
 // before a request, and the break points of diagnose.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -107,12 +108,18 @@ std::map<std::string, std::string> RouterState() {
 // Every process's command line and environment, NULs as they are.
 std::string EveryProcessArgumentsAndEnvironment() {
     std::string all;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // A process may end while it is read: what could be read counts, the rest is gone.
         for (const char* file : {"/cmdline", "/environ"}) {
-            std::ifstream in(entry.path().string() + file, std::ios::binary);
-            all.append(std::istreambuf_iterator<char>(in), {});
+            const int fd = open((entry.path().string() + file).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            char buffer[4096];
+            for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+                all.append(buffer, static_cast<std::size_t>(n));
+            close(fd);
         }
     }
     return all;
