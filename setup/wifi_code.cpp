@@ -1,8 +1,7 @@
 #include "setup/wifi_code.h"
 
+#include <dlfcn.h>
 #include <qrencode.h>
-
-#include <memory>
 
 #include "router/settings.h"
 
@@ -25,16 +24,37 @@ std::string WifiJoinText(const WirelessSettings& wireless) {
            ";;";
 }
 
+namespace {
+
+// libqrencode, loaded the first time a code is made: the wizard's start and its guided path
+// never need it.
+struct QrEncodeLibrary {
+    decltype(&QRcode_encodeData) encode = nullptr;
+    decltype(&QRcode_free) free = nullptr;
+
+    QrEncodeLibrary() {
+        void* library = dlopen("libqrencode.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return;
+        encode = reinterpret_cast<decltype(encode)>(dlsym(library, "QRcode_encodeData"));
+        free = reinterpret_cast<decltype(free)>(dlsym(library, "QRcode_free"));
+        if (!encode || !free) encode = nullptr;
+    }
+};
+
+}  // namespace
+
 QrCode MakeQrCode(std::string_view text) {
+    static const QrEncodeLibrary library;
     QrCode code;
-    const std::unique_ptr<QRcode, void (*)(QRcode*)> encoded(
-        QRcode_encodeData(static_cast<int>(text.size()), reinterpret_cast<const unsigned char*>(text.data()),
-                          0, QR_ECLEVEL_M),
-        QRcode_free);
+    if (!library.encode) return code;
+    QRcode* encoded = library.encode(static_cast<int>(text.size()),
+                                     reinterpret_cast<const unsigned char*>(text.data()), 0,
+                                     QR_ECLEVEL_M);
     if (!encoded) return code;
     code.size = encoded->width;
     code.dark.resize(static_cast<std::size_t>(code.size * code.size));
     for (std::size_t i = 0; i < code.dark.size(); ++i) code.dark[i] = encoded->data[i] & 1;
+    library.free(encoded);
     return code;
 }
 
