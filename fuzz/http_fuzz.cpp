@@ -20,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     IsStatusOk(text, 200);
     IsStatusOk(text, 401);
+    // A status is three digits, and the one IsStatusOk agrees with.
+    const int status = StatusCodeOf(text);
+    Require(status == -1 || (status >= 0 && status <= 999));
+    if (status >= 100) Require(IsStatusOk(text, status));
     HasHeader("WWW-Authenticate", text);
     HasHeader("Location", text);
     PortFromRedirect(text, 80);
