@@ -43,7 +43,8 @@ constexpr ControlSpec kTemplate[] = {
     {C::kRouter, ControlKind::ImageButton, 118, 28, 40, 48},
     {C::kWan, ControlKind::ImageButton, 230, 28, 40, 48},
     {C::kStatusLine, ControlKind::StaticText, 5, 84, 230, 28},
-    {C::kAddressNote, ControlKind::StaticText, 5, 112, 240, 30, "", true},
+    // Shown only after the WAN address was read, when the status line holds one short line.
+    {C::kAddressNote, ControlKind::StaticText, 5, 104, 240, 38, "", true},
     {C::kRefresh, ControlKind::ImageButton, 250, 118, 60, 16},
 };
 
