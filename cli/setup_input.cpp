@@ -13,6 +13,13 @@ namespace {
 
 constexpr int kHighestChannel = 14;
 
+// The type's field of that key; null when it has none.
+const WanField* FieldNamed(const WanTypeRow& type, std::string_view key) {
+    for (const WanField& field : type.fields)
+        if (field.key == key) return &field;
+    return nullptr;
+}
+
 std::string Option(std::string_view key) {
     return "--" + std::string(key);
 }
@@ -74,9 +81,8 @@ std::vector<Refusal> CheckInputAhead(const CliOptions& options, const Secrets& s
         // Detection decides the type: each value against the rule its field has everywhere.
         for (const auto& [key, value] : options.fields) {
             for (const WanTypeRow& type : WanTypes()) {
-                const auto field = std::find_if(type.fields.begin(), type.fields.end(),
-                                                [&](const WanField& f) { return f.key == key; });
-                if (field == type.fields.end()) continue;
+                const WanField* field = FieldNamed(type, key);
+                if (!field) continue;
                 const std::string checked = field->trim ? Trimmed(value) : value;
                 if (!PassesRule(field->rule, checked))
                     refusals.push_back({Option(key), std::string(RuleName(field->rule)),
@@ -107,11 +113,8 @@ std::vector<Refusal> ApplyWanOptions(const CliOptions& options,
             if (name == key) return &value;
         return nullptr;
     };
-    for (const auto& [key, value] : options.fields) {
-        const bool known = std::any_of(type.fields.begin(), type.fields.end(),
-                                       [&](const WanField& f) { return f.key == key; });
-        if (!known) refusals.push_back({Option(key), "not-for-type", kNotForType, {}});
-    }
+    for (const auto& [key, value] : options.fields)
+        if (!FieldNamed(type, key)) refusals.push_back({Option(key), "not-for-type", kNotForType, {}});
     if (options.ipMode && !type.ipMode)
         refusals.push_back({"--ip-mode", "not-for-type", kNotForType, {}});
 
