@@ -180,7 +180,7 @@ void CPspAdvanced::RefreshChain() {
     Control<CImageButton>(kRouter)->SetBtnCursor(m_bRouterOk ? kCursorHand : kCursorNo);
     Control<CImageButton>(kWan)->SetBtnCursor(m_bInternetOk ? kCursorHand : kCursorNo);
     UpdateStatusLine(m_bInternetOk, verdict.message);
-    ShowAddressNote(verdict.wanAddress);
+    ShowAddressNote(verdict.wan.address.str());
     m_bBusy = false;
     repaint();
     EnableControls(true);

@@ -1,7 +1,5 @@
 #include "cli/commands.h"
 
-#include <arpa/inet.h>
-
 #include <array>
 #include <optional>
 
@@ -13,6 +11,7 @@
 #include "router/router_request.h"
 #include "router/settings.h"
 #include "router/status_readers.h"
+#include "router/validators.h"
 #include "setup/address_kind.h"
 #include "setup/chain_check.h"
 #include "setup/connection_test.h"
@@ -103,21 +102,23 @@ std::string_view LoginStyleName(LoginStyle style) {
     return "unknown";
 }
 
-std::string Dotted(const uint8_t bytes[4]) {
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, bytes, text, sizeof text);
-    return text;
-}
-
 // A text of the router's, null when it gave none.
 Json TextOrNull(std::string_view text) {
     return text.empty() ? Json(nullptr) : Json(std::string(text));
 }
 
+// The DNS servers the router has, none, one or two.
+Json DnsJson(const WanAddresses& addresses) {
+    Json dns = Json::array();
+    for (const auto* server : {&addresses.dns1, &addresses.dns2})
+        if (!server->empty()) dns.push_back(server->str());
+    return dns;
+}
+
 Json PcJson(const WizardSettings& settings, uint8_t dhcpEnabled) {
     return {{"adapter", settings.pcAdapterName.str()},
-            {"address", Dotted(settings.pcAddress)},
-            {"gateway", Dotted(settings.pcGateway)},
+            {"address", FormatIpv4(settings.pcAddress)},
+            {"gateway", FormatIpv4(settings.pcGateway)},
             {"dhcp", dhcpEnabled != 0}};
 }
 
@@ -194,7 +195,7 @@ Json WanJson(const WanTypeRow& type, const WizardSettings& settings) {
 }
 
 std::string ChannelOf(std::string_view channel) {
-    return channel == "0" || channel == "Auto" ? "auto" : std::string(channel);
+    return IsAutomaticChannel(channel) ? "auto" : std::string(channel);
 }
 
 Json SecurityJson(int32_t code) {
@@ -262,13 +263,10 @@ Outcome RunStatus(CommandContext& context) {
                 {"type", type ? Json(std::string(type->name)) : Json(nullptr)}};
     WanAddresses addresses;
     if (ReadWanAddresses(access, addresses) && linkUp) {
-        Json dns = Json::array();
-        for (const auto* server : {&addresses.dns1, &addresses.dns2})
-            if (!server->empty()) dns.push_back(server->str());
         wan["address"] = TextOrNull(addresses.address.view());
         wan["mask"] = TextOrNull(addresses.mask.view());
         wan["gateway"] = TextOrNull(addresses.gateway.view());
-        wan["dns"] = std::move(dns);
+        wan["dns"] = DnsJson(addresses);
     } else {
         for (const char* name : {"address", "mask", "gateway"}) wan[name] = nullptr;
         wan["dns"] = Json::array();
@@ -452,26 +450,22 @@ Outcome RunDiagnose(CommandContext& context) {
 
     const bool pcRead = verdict.pcTip != 0;
     const bool routerFound = pcRead && verdict.message != kChainNoRouter;
-    links[kLinkPc] = {verdict.pcOk, pcRead ? Json(Dotted(settings.pcAddress)) : Json(nullptr),
+    links[kLinkPc] = {verdict.pcOk, pcRead ? Json(FormatIpv4(settings.pcAddress)) : Json(nullptr),
                   verdict.pcOk ? 0 : verdict.pcTip};
     if (pcRead) links[kLinkRouter].works = routerFound;
     if (routerFound) links[kLinkRouter].detail = settings.routerAddress.str();
     if (routerFound && verdict.pcOk) links[kLinkLogin].works = verdict.routerOk;
 
-    WanAddresses addresses;
-    if (verdict.routerOk) {
-        const bool read = ReadWanAddresses(AccessOf(settings), addresses);
-        links[kLinkWan] = {read && addresses.valid, TextOrNull(addresses.address.view()),
-                       read ? uint32_t{kTestLinkDown} : uint32_t{kChainWanUnreadable}};
-    }
+    // The WAN addresses as the chain check read them.
+    const WanAddresses& addresses = verdict.wan;
+    if (verdict.routerOk)
+        links[kLinkWan] = {verdict.wanRead && addresses.valid, TextOrNull(addresses.address.view()),
+                           verdict.wanRead ? uint32_t{kTestLinkDown} : uint32_t{kChainWanUnreadable}};
     if (links[kLinkWan].works.value_or(false)) {
         links[kLinkInternet].works = verdict.internetOk;
         links[kLinkInternet].detail = kChainInternetAddress;
         links[kLinkGateway].detail = addresses.gateway.str();
-        Json dns = Json::array();
-        for (const auto* server : {&addresses.dns1, &addresses.dns2})
-            if (!server->empty()) dns.push_back(server->str());
-        links[kLinkDns].detail = std::move(dns);
+        links[kLinkDns].detail = DnsJson(addresses);
         const std::string webHost = GetRouterDefaults().webHost;
         links[kLinkWebHost].detail = webHost;
 

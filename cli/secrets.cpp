@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "cli/cli_texts.h"
+#include "router/validators.h"
 
 namespace qarvel::cli {
 namespace {
@@ -73,7 +74,7 @@ bool ParseSecrets(std::string_view text, Secrets& secrets, SecretsError& error) 
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#')
+        if (Trim(line).empty() || line.front() == '#')
             continue;
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) return Fail(error, SecretsProblem::BadLine, number);

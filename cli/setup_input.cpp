@@ -5,6 +5,7 @@
 
 #include "cli/cli_texts.h"
 #include "router/settings.h"
+#include "router/validators.h"
 #include "setup/wan_types.h"
 #include "setup/wireless_check.h"
 
@@ -24,12 +25,6 @@ std::string Option(std::string_view key) {
     return "--" + std::string(key);
 }
 
-std::string Trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
 
 // The field's value checked; a refusal when it breaks the field's length or rule.
 std::optional<Refusal> CheckField(const WanField& field, std::string_view value) {
@@ -83,7 +78,7 @@ std::vector<Refusal> CheckInputAhead(const CliOptions& options, const Secrets& s
             for (const WanTypeRow& type : WanTypes()) {
                 const WanField* field = FieldNamed(type, key);
                 if (!field) continue;
-                const std::string checked = field->trim ? Trimmed(value) : value;
+                const std::string checked = field->trim ? std::string(Trim(value)) : value;
                 if (!PassesRule(field->rule, checked))
                     refusals.push_back({Option(key), std::string(RuleName(field->rule)),
                                         RuleText(field->rule), {}});
@@ -149,7 +144,7 @@ std::vector<Refusal> ApplyWanOptions(const CliOptions& options,
         } else {
             value = field.get(settings);
         }
-        if (field.trim) value = Trimmed(value);
+        if (field.trim) value = std::string(Trim(value));
         if (auto refusal = CheckField(field, value)) refusals.push_back(*refusal);
         field.set(settings, value);
     }

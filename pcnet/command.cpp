@@ -80,14 +80,17 @@ int RunCommand(const std::vector<std::string>& argv, int timeoutMs, std::string*
     int status = 0;
     const uint32_t started = TickCount();
     bool outputOpen = output != nullptr;
+    // What the command has written so far; the pipe is closed for reading once at its end.
+    const auto readOutput = [&] {
+        if (!outputOpen) return;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(pipeFds[0], buffer, sizeof(buffer))) > 0)
+            output->append(buffer, static_cast<std::size_t>(n));
+        outputOpen = n != 0;
+    };
     for (;;) {
-        if (outputOpen) {
-            char buffer[4096];
-            ssize_t n;
-            while ((n = read(pipeFds[0], buffer, sizeof(buffer))) > 0)
-                output->append(buffer, static_cast<std::size_t>(n));
-            outputOpen = n != 0;  // not at its end
-        }
+        readOutput();
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
         if (done < 0 && errno != EINTR) break;
@@ -104,10 +107,7 @@ int RunCommand(const std::vector<std::string>& argv, int timeoutMs, std::string*
         poll(&readable, 1, kPollMs);
     }
     if (output) {
-        // What it wrote between the last read and its end.
-        char buffer[4096];
-        for (ssize_t n; outputOpen && (n = read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
-            output->append(buffer, static_cast<std::size_t>(n));
+        readOutput();  // what it wrote between the last read and its end
         close(pipeFds[0]);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

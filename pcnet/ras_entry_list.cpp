@@ -16,13 +16,6 @@ namespace {
 constexpr std::size_t kMaxNmcliOutput = 256 * 1024;
 constexpr std::string_view kNoAddress = "0.0.0.0";
 
-std::string_view Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
-}
-
 bool EndsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }

@@ -5,18 +5,9 @@
 #include <vector>
 
 #include "platform/program_path.h"
+#include "router/validators.h"
 
 namespace qarvel {
-namespace {
-
-std::string_view Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 RouterDefaults ParseRouterDefaults(std::string_view text) {
     RouterDefaults d;

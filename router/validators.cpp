@@ -84,6 +84,13 @@ bool IsIpv4OrEmpty(std::string_view text) {
     return text.empty() || IsIpv4(text);
 }
 
+std::string_view Trim(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
 std::string FormatIpv4(const uint8_t bytes[4]) {
     return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
            std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);

@@ -24,6 +24,9 @@ bool IsSubnetMask(std::string_view text);
 bool IsHostName(std::string_view text);
 bool IsIpv4OrHostName(std::string_view text);
 
+// The text without the blanks, tabs and carriage returns around it.
+std::string_view Trim(std::string_view text);
+
 // The four bytes, first octet first, as "%d.%d.%d.%d".
 std::string FormatIpv4(const uint8_t bytes[4]);
 

@@ -77,13 +77,12 @@ static ChainVerdict CheckLinks(WizardSettings& settings, ChainLoginMemory& memor
 
     if (!CheckRouter(settings, memory, hooks, pc.dhcpEnabled, verdict)) return verdict;
 
-    WanAddresses addresses;
-    if (!ReadWanAddresses(AccessOf(settings), addresses)) {
+    verdict.wanRead = ReadWanAddresses(AccessOf(settings), verdict.wan);
+    if (!verdict.wanRead) {
         verdict.message = verdict.routerTip = kChainWanUnreadable;
         return verdict;
     }
-    verdict.wanAddress = addresses.address.str();
-    if (addresses.valid) verdict.internetOk = hooks.ping(kChainInternetAddress, kInternetPingTries);
+    if (verdict.wan.valid) verdict.internetOk = hooks.ping(kChainInternetAddress, kInternetPingTries);
     if (!verdict.internetOk) {
         verdict.message = verdict.routerTip = kChainWanDown;
         hooks.ping(kOutsideAddress, 1);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "router/status_readers.h"
 #include "setup/pc_address.h"
 #include "setup/router_search.h"
 #include "setup/sequence_hooks.h"
@@ -68,8 +69,10 @@ struct ChainVerdict {
     uint32_t wanTip = kChainWanChecking;
     // Why the router was not found or the login failed (setup/router_problem.h).
     RouterProblem problem = {};
-    // The router's own WAN address, where its status page tells it.
-    std::string wanAddress;
+    // The router's WAN addresses as the check read them (its own address where its status
+    // page tells it); wanRead: they were read.
+    WanAddresses wan;
+    bool wanRead = false;
 };
 
 // Runs the check; fills the settings' PC and router fields and, when the user types a

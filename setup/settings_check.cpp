@@ -12,7 +12,7 @@ namespace {
 
 // The channel as the router shows it: "0" is its own choice.
 std::string ChannelShown(std::string_view channel) {
-    return channel == "0" || channel == "Auto" ? "Auto" : std::string(channel);
+    return IsAutomaticChannel(channel) ? "Auto" : std::string(channel);
 }
 
 std::string SecurityShown(int32_t code) {

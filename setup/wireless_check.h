@@ -44,6 +44,11 @@ struct WirelessReading {
 // the record's when the list has it.
 WirelessReading ReadWirelessSettings(WizardSettings& settings);
 
+// The router picks the channel itself: "Auto" in the page's list, "0" as the router tells it.
+inline bool IsAutomaticChannel(std::string_view channel) {
+    return channel == "Auto" || channel == "0";
+}
+
 // Texts of the rules, said beside a field that breaks one.
 enum WirelessRuleText : uint32_t {
     kSsidRule = 910016,
