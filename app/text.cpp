@@ -17,11 +17,18 @@ QString TextWithProblem(uint32_t id, const RouterProblem& problem) {
            Text(detail).replace("%1", QString::fromStdString(RouterProblemArgument(problem)));
 }
 
-QString DifferenceText(const SettingsDifference& difference) {
-    return Text(kStoreNotHeld)
-        .replace("%1", Text(difference.label))
-        .replace("%2", QString::fromLocal8Bit(difference.written.c_str()))
-        .replace("%3", QString::fromLocal8Bit(difference.read.c_str()));
+QString StoreFailureText(uint32_t result, const ReadBack& readBack) {
+    const FieldReading* differs = readBack.FirstDifference();
+    if (result == kStoreNotHeld && differs)
+        return Text(kStoreNotHeld)
+            .replace("%1", Text(differs->label))
+            .replace("%2", QString::fromLocal8Bit(differs->Shown(differs->written).c_str()))
+            .replace("%3", QString::fromLocal8Bit(differs->Shown(differs->read.value_or("")).c_str()));
+    if (result == kStoreNotConfirmed && readBack.WhyNotConfirmed() == NotConfirmedReason::LinkDownUnchecked)
+        return Text(kStoreNotConfirmedLinkDown).replace("%1", QString::fromStdString(readBack.UncheckedLabels()));
+    // A refused restart leaves the new settings held, not applied: say how to finish.
+    if (result == kStoreRebootRefused) return Text(result) + "\n" + Text(kStoreNotApplied);
+    return Text(result);
 }
 
 std::string LocalText(const QString& text) {

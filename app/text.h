@@ -17,8 +17,9 @@ QString Text(uint32_t id);
 // known).
 QString TextWithProblem(uint32_t id, const RouterProblem& problem);
 
-// The failure of a store whose read-back found a field the router did not take.
-QString DifferenceText(const SettingsDifference& difference);
+// What a store that did not pass says: a field the router did not take (with both values, a
+// secret's hidden), settings it could not confirm and why, or a failure's own text.
+QString StoreFailureText(uint32_t result, const ReadBack& readBack);
 
 // What the user typed, in the locale's 8-bit encoding, as the settings record keeps texts.
 std::string LocalText(const QString& text);

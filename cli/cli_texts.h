@@ -98,6 +98,17 @@ enum CliText : uint32_t {
     kCheckingChain = 920108,
     kRunningConnectionTest = 920109,
     kReadingStatus = 920110,
+
+    // A run cut short, and output that cannot be written.
+    kStoppedNothingChanged = 920111,
+    kStoppedAfterSending = 920112,
+    kStoppedRestarting = 920113,
+    kStoppedTesting = 920114,
+    kCannotWriteOutput = 920115,
+
+    // The read-back after a setup.
+    kConfirmed = 920116,
+    kReadBackHeading = 920117,
 };
 
 }  // namespace qarvel::cli

@@ -6,6 +6,7 @@
 #include "cli/cli_texts.h"
 #include "cli/setup_input.h"
 #include "pcnet/ras_entry_list.h"
+#include "platform/language_module.h"
 #include "router/defaults.h"
 #include "router/discovery.h"
 #include "router/router_request.h"
@@ -18,6 +19,7 @@
 #include "setup/connectivity.h"
 #include "setup/pc_address.h"
 #include "setup/router_search.h"
+#include "setup/setup_lock.h"
 #include "setup/store_sequence.h"
 #include "setup/wan_detection.h"
 #include "setup/wan_test.h"
@@ -51,6 +53,10 @@ constexpr FailureRow kFailures[] = {
     {kStoreWriteFailed, Exit::StoreFailed, "settings-refused", kCliStoreRefused},
     {kStoreRebootRefused, Exit::StoreFailed, "restart-refused", kCliStoreNoRestart},
     {kStoreNotHeld, Exit::StoreFailed, "settings-not-taken", kStoreNotHeld},
+    {kStoreNotConfirmed, Exit::StoreFailed, "not-confirmed", kStoreNotConfirmed},
+    {qarvel::kRouterWebBroken, Exit::WebFailed, "web-interface-failed", qarvel::kRouterWebBroken},
+    {kSetupBusy, Exit::Busy, "busy", kSetupBusy},
+    {kLockUnavailable, Exit::Internal, "lock-unavailable", kLockUnavailable},
     {kTestNoRouter, Exit::InternetFailed, "router-silent", kTestNoRouter},
     {kTestLinkDown, Exit::InternetFailed, "wan-link-down", kTestLinkDown},
     {kTestNoAddresses, Exit::InternetFailed, "no-wan-addresses", kTestNoAddresses},
@@ -210,6 +216,26 @@ Json WirelessJson(const WirelessSettings& wireless) {
             {"security", SecurityJson(wireless.security)}};
 }
 
+// Every field the read-back compared; a secret's values only with --show-secrets.
+Json ReadBackJson(const ReadBack& readBack, bool showSecrets) {
+    Json fields = Json::array();
+    for (const FieldReading& field : readBack.fields) {
+        const bool hidden = field.secret && !showSecrets;
+        Json entry = {{"field", field.field},
+                      {"written", hidden ? Json(nullptr) : Json(field.written)},
+                      {"read", hidden || !field.read ? Json(nullptr) : Json(*field.read)},
+                      {"verdict", !field.Checked() ? "not-checked" : field.Differs() ? "differs" : "same"}};
+        if (field.secret) entry["secret"] = true;
+        fields.push_back(std::move(entry));
+    }
+    return fields;
+}
+
+// What stands for the difference text's %1 to %3: a secret's values are never shown.
+std::vector<std::string> DifferenceArguments(const FieldReading& field) {
+    return {LoadText(field.label), field.Shown(field.written), field.Shown(field.read.value_or(""))};
+}
+
 }  // namespace
 
 Outcome Refused(std::vector<Refusal> refusals) {
@@ -348,17 +374,55 @@ Outcome RunSetup(CommandContext& context) {
     settings.storeWan = 1;
     data["wan"] = WanJson(*type, settings);
 
-    SettingsDifference difference;
-    if (const uint32_t stored = RunStoreSequence(settings, context.hooks, kRebootWaitMs, &difference);
-        stored != kSequencePassed) {
+    // One setup of this router at a time, from the first write to the end of the read-back.
+    SetupLock lock;
+    LockHolder holder;
+    std::string why;
+    switch (lock.Take(settings.routerAddress.str(), holder, why)) {
+        case SetupLock::Result::Taken: break;
+        case SetupLock::Result::Busy: {
+            Outcome busy = Failed(kSetupBusy, data);
+            busy.arguments = {holder.program.empty() ? "?" : holder.program, std::to_string(holder.pid)};
+            busy.data["holder"] = {{"program", holder.program.empty() ? Json(nullptr) : Json(holder.program)},
+                                   {"pid", holder.pid ? Json(holder.pid) : Json(nullptr)}};
+            return busy;
+        }
+        case SetupLock::Result::Unavailable: {
+            Outcome failed = Failed(kLockUnavailable, data);
+            failed.arguments = {why};
+            return failed;
+        }
+    }
+    ReadBack readBack;
+    const uint32_t stored = RunStoreSequence(settings, context.hooks, kRebootWaitMs, &readBack);
+    lock.Release();
+    if (stored == kStoreNotHeld || stored == kStoreNotConfirmed || stored == kSequencePassed)
+        data["readback"] = ReadBackJson(readBack, options.showSecrets);
+    if (stored != kSequencePassed) {
         Outcome failed = Failed(stored, data);
-        if (stored == kStoreNotHeld) failed.difference = difference;
+        if (stored == kStoreRebootRefused) failed.advice = kStoreNotApplied;
+        if (const FieldReading* differs = readBack.FirstDifference(); stored == kStoreNotHeld && differs) {
+            failed.difference = *differs;
+            failed.arguments = DifferenceArguments(*differs);
+        }
+        if (stored == kStoreNotConfirmed) {
+            failed.result = "not-confirmed";
+            const NotConfirmedReason reason = readBack.WhyNotConfirmed();
+            failed.reason = std::string(NotConfirmedReasonName(reason));
+            if (reason == NotConfirmedReason::LinkDownUnchecked) {
+                failed.message = kStoreNotConfirmedLinkDown;
+                failed.arguments = {readBack.UncheckedLabels()};
+            }
+        }
+        failed.readBack = std::move(readBack);
         return failed;
     }
     if (options.noTest) {
         settings.wanTestSkipped = 1;
         data["test"] = {{"ran", false}, {"passed", nullptr}, {"failure", nullptr}};
-        return Done(std::move(data));
+        Outcome done = Done(std::move(data));
+        done.readBack = std::move(readBack);
+        return done;
     }
     std::string wanAddress;
     const uint32_t tested = RunWanTest(settings, context.hooks, &wanAddress);
@@ -367,6 +431,7 @@ Outcome RunSetup(CommandContext& context) {
                     {"passed", tested == kSequencePassed},
                     {"failure", tested == kSequencePassed ? Json(nullptr) : Json(outcome.failure)}};
     outcome.data = std::move(data);
+    outcome.readBack = std::move(readBack);
     if (tested == kSequencePassed) TellAddressKind(outcome, wanAddress);
     return outcome;
 }

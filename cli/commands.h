@@ -34,10 +34,16 @@ struct Outcome {
     Exit exit = Exit::Done;
     Json data = Json::object();
     std::vector<Refusal> refusals;
+    std::string result;    // "result" where it says more than the exit status (else its name)
     uint32_t message = 0;  // what failed, in words
+    std::vector<std::string> arguments;  // what stands for the message's %1, %2, ...
+    uint32_t advice = 0;   // a second line: what to do now
     std::string failure;   // its fixed English name
+    std::string reason;    // why, in a fixed English word, where the problem does not say it
     RouterProblem problem = {};  // why a router step failed, where that is known
-    std::optional<SettingsDifference> difference;  // what the router did not take
+    std::optional<FieldReading> difference;  // what the router did not take
+    // Every field written and what the router showed of it, after a store.
+    std::optional<ReadBack> readBack;
     // The router's WAN address where it means a second translation ("nat" in the document).
     std::string natAddress;
     // A QR code drawn for the terminal (status --qr); never in the document.

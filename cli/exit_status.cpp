@@ -12,6 +12,11 @@ std::string_view ResultName(Exit exit) {
         case Exit::StoreFailed: return "store-failed";
         case Exit::InternetFailed: return "internet-failed";
         case Exit::NotPermitted: return "not-permitted";
+        case Exit::Busy: return "busy";
+        case Exit::WebFailed: return "web-interface-failed";
+        case Exit::HangUp:
+        case Exit::Interrupted:
+        case Exit::Terminated: return "interrupted";
     }
     return "internal-fault";
 }

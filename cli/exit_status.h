@@ -16,6 +16,12 @@ enum class Exit : int {
     StoreFailed = 5,     // the router did not take the settings or did not restart
     InternetFailed = 6,  // the WAN test failed, or diagnose found a link beyond the router broken
     NotPermitted = 7,    // the system does not let the tool use the network as it needs
+    Busy = 8,            // another setup of the same router is running
+    WebFailed = 9,       // the router was found but its web interface does not work
+    // Stopped by a signal, as a shell reports it (128 + the signal's number).
+    HangUp = 129,
+    Interrupted = 130,
+    Terminated = 143,
 };
 
 // "done", "bad-input", ... as --json tells it.

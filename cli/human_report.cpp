@@ -9,6 +9,7 @@
 #include "platform/language_module.h"
 #include "setup/address_kind.h"
 #include "setup/router_problem.h"
+#include "setup/store_sequence.h"
 #include "setup/wan_types.h"
 #include "setup/wireless_check.h"
 
@@ -174,6 +175,30 @@ void PrintChain(std::FILE* out, const Outcome& outcome, bool colour) {
     }
 }
 
+// Each field written, and whether the router shows it as written.
+void PrintReadBack(std::FILE* out, const ReadBack& readBack, bool colour) {
+    if (readBack.fields.empty()) return;
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const FieldReading& field : readBack.fields) {
+        std::string verdict;
+        if (!field.Checked()) {
+            verdict = Say(kNotChecked);
+            if (colour) verdict = kDim + verdict + kPlain;
+        } else if (field.Differs()) {
+            verdict = field.secret ? Say(kFailed) : "\"" + *field.read + "\" (" + field.written + ")";
+            if (colour) verdict = kRed + verdict + kPlain;
+        } else {
+            verdict = Say(kConfirmed);
+            if (colour) verdict = kGreen + verdict + kPlain;
+        }
+        std::string label = Say(field.label);
+        if (!label.empty() && label.back() == ':') label.pop_back();
+        rows.emplace_back("  " + label, verdict);
+    }
+    std::fprintf(out, "%s:\n", Say(kReadBackHeading).c_str());
+    PrintAligned(out, rows);
+}
+
 }  // namespace
 
 std::string Say(uint32_t text, const std::string& argument) {
@@ -213,13 +238,9 @@ void PrintDiagnostics(std::FILE* err, const std::string& command, const Outcome&
                      Say(refusal.text, refusal.argument).c_str());
     // The chain says where it breaks in its report.
     if (!outcome.refusals.empty() || command == "diagnose") return;
-    if (outcome.difference) {
-        const SettingsDifference& d = *outcome.difference;
-        std::fprintf(err, "qarvel-cli: %s\n",
-                     Say(outcome.message, {Say(d.label), d.written, d.read}).c_str());
-    } else if (outcome.exit != Exit::Done && outcome.message) {
-        std::fprintf(err, "qarvel-cli: %s\n", Say(outcome.message).c_str());
-    }
+    if (outcome.exit != Exit::Done && outcome.message)
+        std::fprintf(err, "qarvel-cli: %s\n", Say(outcome.message, outcome.arguments).c_str());
+    if (outcome.advice) std::fprintf(err, "qarvel-cli: %s\n", Say(outcome.advice).c_str());
     if (const uint32_t detail = RouterProblemText(outcome.problem))
         std::fprintf(err, "qarvel-cli: %s\n", Say(detail, RouterProblemArgument(outcome.problem)).c_str());
 }
@@ -234,9 +255,13 @@ void PrintHuman(std::FILE* out, std::FILE* err, const std::string& command,
     if (command == "status") PrintLines(out, kStatusLines, data);
     if (command == "setup") {
         PrintLines(out, kSetupLines, data);
-        if (outcome.exit == Exit::Done)
+        if (outcome.readBack) PrintReadBack(out, *outcome.readBack, colour);
+        if (outcome.exit == Exit::Done) {
             std::fprintf(out, "\n%s\n",
                          Say(data["test"]["ran"] == true ? kSetUpAndWorking : kSetUpNotTested).c_str());
+            if (outcome.readBack && !outcome.readBack->UncheckedFields().empty())
+                std::fprintf(out, "%s\n", Say(kStoreNotChecked, outcome.readBack->UncheckedLabels()).c_str());
+        }
     }
     if (!outcome.natAddress.empty())
         std::fprintf(out, "\n%s\n",
@@ -246,15 +271,18 @@ void PrintHuman(std::FILE* out, std::FILE* err, const std::string& command,
 
 Json JsonDocument(const std::string& command, const Outcome& outcome) {
     Json document = {{"command", command},
-                     {"result", std::string(ResultName(outcome.exit))},
+                     {"result", outcome.result.empty() ? std::string(ResultName(outcome.exit)) : outcome.result},
                      {"exit_code", static_cast<int>(outcome.exit)}};
     for (const auto& [key, value] : outcome.data.items()) document[key] = value;
     if (outcome.exit != Exit::Done && command != "diagnose")
         document["failure"] = outcome.failure.empty() ? Json(nullptr) : Json(outcome.failure);
-    if (outcome.difference)
+    if (outcome.difference && !outcome.difference->secret)
         document["difference"] = {{"field", outcome.difference->field},
                                   {"written", outcome.difference->written},
-                                  {"read", outcome.difference->read}};
+                                  {"read", outcome.difference->read.value_or("")}};
+    else if (outcome.difference)
+        document["difference"] = {{"field", outcome.difference->field}, {"written", nullptr}, {"read", nullptr}};
+    if (!outcome.reason.empty()) document["reason"] = outcome.reason;
     if (outcome.problem.failure != RouterFailure::None) {
         document["reason"] = std::string(RouterFailureName(outcome.problem.failure));
         if (outcome.problem.failure == RouterFailure::HttpStatus)

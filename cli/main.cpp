@@ -1,13 +1,16 @@
 // qarvel-cli: the wizard's setup flow from a terminal or a script.
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "cli/cli_texts.h"
 #include "cli/commands.h"
 #include "cli/human_report.h"
+#include "cli/interruption.h"
 #include "cli/terminal.h"
 #include "pcnet/ping.h"
 #include "platform/language_module.h"
@@ -27,7 +30,14 @@ int Finish(const CliOptions& options, const Outcome& outcome) {
     } else {
         PrintHuman(stdout, stderr, options.command, outcome, UseColour(stdout));
     }
-    std::fflush(stdout);
+    // A report that did not reach its reader is a failure, as a full disk or a closed
+    // descriptor makes it; a result that says more than "internal fault" keeps its status.
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno ? errno : EIO;
+        std::fprintf(stderr, "qarvel-cli: %s\n", Say(kCannotWriteOutput, std::strerror(error)).c_str());
+        return outcome.exit == Exit::Done ? static_cast<int>(Exit::Internal) : static_cast<int>(outcome.exit);
+    }
     return static_cast<int>(outcome.exit);
 }
 
@@ -88,13 +98,15 @@ int main(int argc, char** argv) {
         .hooks = {.step = [&](uint32_t text) { progress.Step(Say(text)); },
                   .countdown = [&](uint32_t text,
                                    int secondsLeft) { progress.Countdown(Say(text), secondsLeft); },
-                  .ping = Ping},
+                  .ping = Ping,
+                  .reached = SetInterruptionPhase},
         .ask =
             [&](uint32_t prompt, std::string& answer) {
                 progress.Clear();
                 return AskHidden(Say(prompt) + ": ", answer);
             },
     };
+    if (options.command == "setup") CatchInterruptions(options.command, options.json);
     const uint32_t started = TickCount();
     Outcome outcome;
     try {

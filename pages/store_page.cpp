@@ -7,9 +7,11 @@
 #include "app/controls/ht_rich_edit_ctrl.h"
 #include "app/controls/static_text.h"
 #include "app/page_template.h"
+#include "app/msg_dlg.h"
 #include "app/psh_main.h"
 #include "app/text.h"
 #include "router/settings.h"
+#include "setup/setup_lock.h"
 #include "setup/store_sequence.h"
 #include "setup/wan_types.h"
 
@@ -31,6 +33,7 @@ enum : uint32_t {
     kSecurityLabel = 50013,
     kWanHeading = 90002,
     kDynamicHeading = 270002,
+    kProductTitle = 10009,
 };
 
 constexpr ControlSpec kTemplate[] = {
@@ -135,18 +138,42 @@ void CPspStore::BuildSummary() {
     m_summary->verticalScrollBar()->setValue(0);
 }
 
+bool CPspStore::TakeSetupLock(SetupLock& lock) {
+    LockHolder holder;
+    std::string why;
+    switch (lock.Take(g_settings.routerAddress.str(), holder, why)) {
+        case SetupLock::Result::Taken: break;
+        case SetupLock::Result::Busy:
+            ShowMessage(Text(kProductTitle),
+                        Text(kSetupBusy)
+                            .replace("%1", QString::fromStdString(holder.program.empty() ? "?" : holder.program))
+                            .replace("%2", QString::number(holder.pid)),
+                        kIconWarning);
+            return false;
+        case SetupLock::Result::Unavailable:
+            ShowMessage(Text(kProductTitle), Text(kLockUnavailable).replace("%1", QString::fromStdString(why)),
+                        kIconStop);
+            return false;
+    }
+    return true;
+}
+
 bool CPspStore::StoreSettings() {
-    SettingsDifference difference;
+    ReadBack readBack;
     const uint32_t result = RunSequence(
         [&](const SequenceHooks& hooks) {
-            return RunStoreSequence(g_settings, hooks, kRebootWaitMs, &difference);
+            return RunStoreSequence(g_settings, hooks, kRebootWaitMs, &readBack);
         },
         kActivation.enable);
-    if (result == kStoreNotHeld) ShowText(DifferenceText(difference));
+    if (result != kSequencePassed) ShowText(StoreFailureText(result, readBack));
     return result == kSequencePassed;
 }
 
 PageStep CPspStore::OnWizardNext() {
+    // One setup of this router at a time, whichever program or user runs the other one; held
+    // until the read-back ends.
+    SetupLock lock;
+    if (!TakeSetupLock(lock)) return kStay;
     Control<QPushButton>(kResetting)->hide();
     m_summary->hide();
     repaint();

@@ -6,6 +6,8 @@
 
 namespace qarvel {
 
+class SetupLock;
+
 class CHTRichEditCtrl;
 
 class CPspStore : public CPspEx {
@@ -22,6 +24,8 @@ class CPspStore : public CPspEx {
     PageStep OnWizardBack() override;
 
     bool StoreSettings();
+    // False, after a message box that says who holds it, when another setup runs.
+    bool TakeSetupLock(SetupLock& lock);
     // "Re-Setting": back to the first page that asks for settings.
     void OnResetting();
 

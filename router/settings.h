@@ -92,6 +92,9 @@ struct WizardSettings {
     // The router's own WAN address, as the WAN test read it (empty until then, or when the
     // router's page does not tell it).
     FixedText<17> wanAddress;
+    // The labels of the fields written that the router's pages do not show, as the last store
+    // found them (empty: every one was read back).
+    FixedText<256> notCheckedLabels;
 
     int32_t wanType = kWanNone;
     StaticWanSettings staticWan;

@@ -26,13 +26,19 @@ ConnectivityResult LogIn(WizardSettings& settings, std::string_view typedPasswor
                          const ConnectivityHooks& hooks) {
     const std::string url = settings.routerAddress.str();
     uint8_t needsAuth = 0;
-    if (!CheckRouterPage(url, settings.routerPort, needsAuth)) PresetCredentials(settings, needsAuth);
+    if (!CheckRouterPage(url, settings.routerPort, needsAuth)) {
+        if (const RouterProblem why = WhyLastRequestFailed(settings.routerPort); WebInterfaceBroken(why))
+            return {ConnectivityOutcome::Stopped, kRouterWebBroken, why};
+        PresetCredentials(settings, needsAuth);
+    }
     Step(hooks, kLoggingIn);
     const auto login = [&] {
         return LoginRouter(url, settings.routerPort, settings.loginUser.str(),
                            settings.loginPassword.str());
     };
     if (login()) return {ConnectivityOutcome::Passed, 0};
+    if (const RouterProblem why = WhyLastRequestFailed(settings.routerPort); WebInterfaceBroken(why))
+        return {ConnectivityOutcome::Stopped, kRouterWebBroken, why};
     // Refused: whatever the field holds (nothing, the first time), then ask.
     ApplyTypedPassword(settings, typedPassword, needsAuth);
     if (login()) return {ConnectivityOutcome::Passed, 0};
@@ -40,6 +46,16 @@ ConnectivityResult LogIn(WizardSettings& settings, std::string_view typedPasswor
 }
 
 }  // namespace
+
+bool WebInterfaceBroken(const RouterProblem& problem) {
+    switch (problem.failure) {
+        case RouterFailure::WebPortRefused:
+        case RouterFailure::NoAnswer:
+        case RouterFailure::NotHttp: return true;
+        case RouterFailure::HttpStatus: return problem.status >= 500;
+        default: return false;
+    }
+}
 
 ConnectivityHooks PcConnectivity(std::function<void(uint32_t)> step) {
     return {.step = std::move(step),

@@ -31,6 +31,7 @@ enum ConnectivityText : uint32_t {
     kLoginRefused = 40014,
     kSwitchRefused = 40016,
     kNoNetworkPermission = 910020,
+    kRouterWebBroken = 910046,  // ours: found, but its web server is silent, not HTTP or failing
 };
 
 // Tries of the PC's address before the check gives up.
@@ -65,8 +66,14 @@ struct ConnectivityResult {
     RouterProblem problem = {};
 };
 
+// Whether a failed request shows a broken web interface (silence, a reply that is not HTTP, a
+// server error, a refused connection) rather than a refused password.
+bool WebInterfaceBroken(const RouterProblem& problem);
+
 // typedPassword: what the user typed into the password field (empty the first time); tried
-// when the stored login is refused.
+// when the stored login is refused. A web interface that does not work stops the check at its
+// first failed request (kRouterWebBroken), so silence costs one request's time-out, not one
+// per try.
 ConnectivityResult CheckConnectivity(WizardSettings& settings, std::string_view typedPassword,
                                      const ConnectivityHooks& hooks);
 

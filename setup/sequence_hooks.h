@@ -9,6 +9,14 @@
 
 namespace qarvel {
 
+// How far a store has gone.
+enum class StorePhase {
+    NothingSent,  // nothing written yet: the router is as it was
+    Sending,      // settings are being written: the router holds them but has not applied them
+    Restarting,   // the restart was asked for: the router applies what it holds
+    Stored,       // restarted and read back
+};
+
 struct SequenceHooks {
     // A step begins; its text number. A page shows it and pauses so that it can be read.
     std::function<void(uint32_t textId)> step;
@@ -17,6 +25,9 @@ struct SequenceHooks {
     std::function<void(uint32_t textId, int secondsLeft)> countdown;
     // Up to tries ICMP echo requests to the address; true when one is answered.
     std::function<bool(const std::string& address, int tries)> ping;
+    // The store sequence passes a point after which the router's state is no longer what it
+    // was; whoever stops a run half-way tells the user what it left.
+    std::function<void(StorePhase phase)> reached;
 };
 
 // The outside address pinged to wake the Internet link; whether it answers decides nothing.

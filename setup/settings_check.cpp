@@ -1,5 +1,6 @@
 #include "setup/settings_check.h"
 
+#include "platform/language_module.h"
 #include "router/router_request.h"
 #include "router/settings.h"
 #include "router/status_readers.h"
@@ -9,6 +10,8 @@
 
 namespace qarvel {
 namespace {
+
+constexpr uint32_t kWanTypeLabel = 920078;
 
 // The channel as the router shows it: "0" is its own choice.
 std::string ChannelShown(std::string_view channel) {
@@ -20,68 +23,120 @@ std::string SecurityShown(int32_t code) {
     return mode ? std::string(mode->routerName) : std::to_string(code);
 }
 
-struct Comparison {
-    std::string_view field;
-    uint32_t label;
-    std::string written, read;
-};
-
-std::optional<SettingsDifference> FirstDifference(std::initializer_list<Comparison> comparisons) {
-    for (const Comparison& c : comparisons)
-        if (c.written != c.read) return SettingsDifference{std::string(c.field), c.label, c.written, c.read};
-    return std::nullopt;
-}
-
-std::optional<SettingsDifference> CompareWireless(const WizardSettings& settings,
-                                                  const RouterAccess& access) {
+// False when the page could not be read: then nothing of it is known.
+bool ReadWireless(const WizardSettings& settings, const RouterAccess& access,
+                  std::vector<FieldReading>& fields) {
     WirelessStatus status;
     int32_t security = -1;
-    if (!ReadWirelessStatus(access, status, security)) return std::nullopt;
+    if (!ReadWirelessStatus(access, status, security)) return false;
     const WirelessSettings& written = settings.wireless;
-    return FirstDifference({
-        {"wireless.ssid", 50011, written.ssid.str(), status.ssid.str()},
-        {"wireless.channel", 50012, ChannelShown(written.channel.view()), ChannelShown(status.channel.view())},
-        {"wireless.security", 50013, SecurityShown(written.security), SecurityShown(security)},
-    });
+    fields.push_back({"wireless.ssid", 50011, false, written.ssid.str(), status.ssid.str()});
+    fields.push_back({"wireless.channel", 50012, false, ChannelShown(written.channel.view()),
+                      ChannelShown(status.channel.view())});
+    fields.push_back({"wireless.security", 50013, false, SecurityShown(written.security),
+                      SecurityShown(security)});
+    // A network without security has no key to keep.
+    if (written.security != kSecurityNone)
+        fields.push_back({"wireless.key", 50014, true, written.key.str(),
+                          security == kSecurityNone ? std::string() : status.key.str()});
+    return true;
 }
 
-std::optional<SettingsDifference> CompareWan(const WizardSettings& settings,
-                                             const RouterAccess& access) {
-    // The type, where the router names the one its link came up with.
+// Which of the status page's addresses shows a static WAN's field.
+const FixedText<17>* ShownAddress(std::string_view key, const WanAddresses& shown) {
+    if (key == "address") return &shown.address;
+    if (key == "mask") return &shown.mask;
+    if (key == "gateway") return &shown.gateway;
+    if (key == "dns1") return &shown.dns1;
+    if (key == "dns2") return &shown.dns2;
+    return nullptr;
+}
+
+bool ReadWan(const WizardSettings& settings, const RouterAccess& access, ReadBack& readBack) {
+    const WanTypeRow* type = WanTypeOf(settings.wanType);
     uint8_t linkUp = 0;
-    int32_t shown = kWanNone;
-    if (RouterRecognises(settings.wanType) && ReadWanLinkState(access, linkUp, shown) && linkUp &&
-        RouterRecognises(shown) && shown != settings.wanType) {
-        const WanTypeRow* written = WanTypeOf(settings.wanType);
-        const WanTypeRow* read = WanTypeOf(shown);
-        return SettingsDifference{"wan.type", 920078, std::string(written->name),
-                                  std::string(read->name)};
+    int32_t shownType = kWanNone;
+    if (!ReadWanLinkState(access, linkUp, shownType)) return false;
+    readBack.wanRead = true;
+    readBack.linkUp = linkUp != 0;
+
+    // The type, where the router names the one its link came up with.
+    if (type && RouterRecognises(settings.wanType)) {
+        FieldReading reading{"wan.type", kWanTypeLabel, false, std::string(type->name), std::nullopt};
+        if (readBack.linkUp && RouterRecognises(shownType)) reading.read = std::string(WanTypeOf(shownType)->name);
+        readBack.fields.push_back(std::move(reading));
     }
-    if (settings.wanType != kWanStatic) return std::nullopt;
-    WanAddresses addresses;
-    if (!ReadWanAddresses(access, addresses) || !addresses.valid) return std::nullopt;
-    const StaticWanSettings& written = settings.staticWan;
-    // A page that does not show the address and mask leaves them unchecked.
-    const auto shownOr = [](const FixedText<17>& read, const FixedText<17>& fallback) {
-        return read.empty() ? fallback.str() : read.str();
-    };
-    return FirstDifference({
-        {"wan.address", 80006, written.ipAddress.str(), shownOr(addresses.address, written.ipAddress)},
-        {"wan.mask", 80007, written.subnetMask.str(), shownOr(addresses.mask, written.subnetMask)},
-        {"wan.gateway", 80008, written.gateway.str(), addresses.gateway.str()},
-        {"wan.dns1", 80009, written.dns1.str(), addresses.dns1.str()},
-        {"wan.dns2", 80010, written.dns2.str(), addresses.dns2.str()},
-    });
+    if (!type) return true;
+
+    // The status page shows a static WAN's own addresses, and only while its link is up.
+    WanAddresses shown;
+    const bool showsStatic = settings.wanType == kWanStatic && readBack.linkUp;
+    if (showsStatic && !ReadWanAddresses(access, shown)) return false;
+    for (const WanField& field : type->fields) {
+        FieldReading reading{"wan." + std::string(field.key), field.caption, field.secret,
+                             field.get(settings), std::nullopt};
+        const FixedText<17>* address = showsStatic && shown.valid ? ShownAddress(field.key, shown) : nullptr;
+        // A page that leaves the address and mask out leaves them unchecked.
+        const bool optional = field.key == "address" || field.key == "mask";
+        if (address && !(optional && address->empty())) reading.read = address->str();
+        readBack.fields.push_back(std::move(reading));
+    }
+    return true;
 }
 
 }  // namespace
 
-std::optional<SettingsDifference> CompareWithRouter(const WizardSettings& settings) {
+const FieldReading* ReadBack::FirstDifference() const {
+    for (const FieldReading& field : fields)
+        if (field.Differs()) return &field;
+    return nullptr;
+}
+
+bool ReadBack::AnyUnchecked() const {
+    for (const FieldReading& field : fields)
+        if (!field.Checked()) return true;
+    return false;
+}
+
+NotConfirmedReason ReadBack::WhyNotConfirmed() const {
+    if (!pagesRead) return NotConfirmedReason::PagesUnreadable;
+    // A link that stays down with settings the router does not show: whether it kept them is
+    // unknown, and they may be why the link is down.
+    if (wanRead && !linkUp && !UncheckedFields().empty()) return NotConfirmedReason::LinkDownUnchecked;
+    return NotConfirmedReason::None;
+}
+
+std::vector<const FieldReading*> ReadBack::UncheckedFields() const {
+    std::vector<const FieldReading*> unchecked;
+    for (const FieldReading& field : fields)
+        if (!field.Checked() && field.field != "wan.type") unchecked.push_back(&field);
+    return unchecked;
+}
+
+std::string ReadBack::UncheckedLabels() const {
+    std::string labels;
+    for (const FieldReading* field : UncheckedFields())
+        labels += (labels.empty() ? "" : ", ") + LoadText(field->label);
+    return labels;
+}
+
+ReadBack ReadBackSettings(const WizardSettings& settings) {
     const RouterAccess access = AccessOf(settings);
+    ReadBack readBack;
+    readBack.pagesRead = true;
     if (settings.wirelessPagesEnabled && settings.storeWireless)
-        if (auto difference = CompareWireless(settings, access)) return difference;
-    if (settings.storeWan) return CompareWan(settings, access);
-    return std::nullopt;
+        readBack.pagesRead = ReadWireless(settings, access, readBack.fields);
+    if (readBack.pagesRead && settings.storeWan) readBack.pagesRead = ReadWan(settings, access, readBack);
+    return readBack;
+}
+
+std::string_view NotConfirmedReasonName(NotConfirmedReason reason) {
+    switch (reason) {
+        case NotConfirmedReason::None: return "";
+        case NotConfirmedReason::PagesUnreadable: return "pages-unreadable";
+        case NotConfirmedReason::LinkDownUnchecked: return "wan-link-down";
+    }
+    return "";
 }
 
 }  // namespace qarvel

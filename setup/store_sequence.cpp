@@ -25,17 +25,24 @@ void CountDown(const SequenceHooks& hooks, uint32_t waitMs) {
     } while (elapsed < waitMs);
 }
 
+void Reached(const SequenceHooks& hooks, StorePhase phase) {
+    if (hooks.reached) hooks.reached(phase);
+}
+
 }  // namespace
 
 uint32_t RunStoreSequence(WizardSettings& settings, const SequenceHooks& hooks,
-                          uint32_t rebootWaitMs, SettingsDifference* difference) {
+                          uint32_t rebootWaitMs, ReadBack* readBack) {
     const std::string router = settings.routerAddress.str();
+    settings.notCheckedLabels.Clear();
     hooks.step(kStoreCheckingRouter);
     if (!hooks.ping(router, kRouterPingTries)) return kStoreNoRouter;
 
     const RouterAccess access = AccessOf(settings);
+    Reached(hooks, StorePhase::NothingSent);
     if (settings.wirelessPagesEnabled && settings.storeWireless) {
         hooks.step(kStoreWriting);
+        Reached(hooks, StorePhase::Sending);
         // The writer reads the name and key beside the record it may change.
         const std::string ssid = settings.wireless.ssid.str();
         const std::string key = settings.wireless.key.str();
@@ -43,6 +50,7 @@ uint32_t RunStoreSequence(WizardSettings& settings, const SequenceHooks& hooks,
     }
     if (settings.storeWan) {
         hooks.step(kStoreWriting);
+        Reached(hooks, StorePhase::Sending);
         if (!WriteWanSettings(settings, settings.wanType)) return kStoreWriteFailed;
     }
     SendStatusCommand(access);  // the router's answer changes nothing here
@@ -50,6 +58,7 @@ uint32_t RunStoreSequence(WizardSettings& settings, const SequenceHooks& hooks,
     if (settings.storeWireless || settings.storeWan) {
         hooks.step(kStoreRebooting);
         if (!RebootRouter(access)) return kStoreRebootRefused;
+        Reached(hooks, StorePhase::Restarting);
         CountDown(hooks, rebootWaitMs);
     }
 
@@ -57,10 +66,14 @@ uint32_t RunStoreSequence(WizardSettings& settings, const SequenceHooks& hooks,
     if (!hooks.ping(router, kRouterPingTries)) return kStoreNoRouter;
     if (!settings.storeWireless && !settings.storeWan) return kSequencePassed;
     hooks.step(kStoreComparing);
-    const std::optional<SettingsDifference> found = CompareWithRouter(settings);
-    if (!found) return kSequencePassed;
-    if (difference) *difference = *found;
-    return kStoreNotHeld;
+    ReadBack found = ReadBackSettings(settings);
+    const uint32_t result = found.FirstDifference()                                   ? kStoreNotHeld
+                            : found.WhyNotConfirmed() != NotConfirmedReason::None ? kStoreNotConfirmed
+                                                                                  : kSequencePassed;
+    settings.notCheckedLabels = found.UncheckedLabels();
+    if (readBack) *readBack = std::move(found);
+    Reached(hooks, StorePhase::Stored);
+    return result;
 }
 
 }  // namespace qarvel

@@ -21,6 +21,10 @@ enum StoreText : uint32_t {
     kStoreRebootRefused = 130011,
     kStoreComparing = 910041,  // ours: reading back what was written
     kStoreNotHeld = 910040,    // ours: %1 (a field) is "%2" instead of "%3"
+    kStoreNotConfirmed = 910042,  // ours: stored, but the router's pages could not be read
+    kStoreNotConfirmedLinkDown = 910043,  // ours: stored, link down, %1 (fields) not shown
+    kStoreNotChecked = 910044,    // ours: the fields %1 the router does not show
+    kStoreNotApplied = 910047,    // ours: held but not applied; how to finish
 };
 
 // How long the router is given to start again after the reboot request.
@@ -28,10 +32,10 @@ inline constexpr uint32_t kRebootWaitMs = 25000;
 
 // Writes what settings says to store (storeWireless, storeWan), reboots the router, waits for
 // it and reads back what it shows of them. The wireless writer may turn
-// settings.wireless.channel "Auto" into "0". Returns kSequencePassed or the failure text;
-// with kStoreNotHeld, difference (when given) names the field and both values.
+// settings.wireless.channel "Auto" into "0". Returns kSequencePassed, kStoreNotHeld (a field
+// differs), kStoreNotConfirmed (the read-back could not vouch for them) or the failure text;
+// readBack (when given) gets every field compared.
 uint32_t RunStoreSequence(WizardSettings& settings, const SequenceHooks& hooks,
-                          uint32_t rebootWaitMs = kRebootWaitMs,
-                          SettingsDifference* difference = nullptr);
+                          uint32_t rebootWaitMs = kRebootWaitMs, ReadBack* readBack = nullptr);
 
 }  // namespace qarvel

@@ -152,6 +152,7 @@ void RouterModel::CompleteReboot() {
     }
     KeepOldValues(wirelessBefore, wanBefore);
     m_hasPendingWireless = m_hasPendingWan = false;
+    if (m_config.Get("router.after_reboot") == "web-silent") m_webSilent = true;
 }
 
 void RouterModel::KeepOldValues(const WirelessState& wireless, const WanState& wan) {
@@ -180,7 +181,9 @@ HttpReply RouterModel::Handle(std::string_view request, const std::string& clien
                               bool redirectOnly) {
     HttpReply reply;
     const std::string fault = m_config.Get("router.fault");
-    if (fault == "silent") {
+    // A web server hung since the restart still lets the tests read its state.
+    const bool stateReport = request.rfind("GET /simstate.txt ", 0) == 0;
+    if (fault == "silent" || (m_webSilent && !stateReport)) {
         reply.silent = true;
         return reply;
     }

@@ -64,6 +64,7 @@ class RouterModel {
     WanState m_wan, m_pendingWan;
     bool m_hasPendingWireless = false, m_hasPendingWan = false;
     bool m_wanUp = true;
+    bool m_webSilent = false;  // router.after_reboot=web-silent, once restarted
     std::string m_df00;  // prim.htm's DF00 box, as router.df00 spells it
     std::set<std::string> m_sessions;
 };

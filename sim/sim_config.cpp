@@ -25,6 +25,7 @@ const std::map<std::string, std::string> kDefaults = {
     {"router.channels", "1FFF"},
     {"router.reboot_seconds", "8"},
     {"router.reboot", "restart"},
+    {"router.after_reboot", "answer"},
     {"router.df00", "checked"},
     {"router.fault", "none"},
     {"router.slow_ms", "3000"},

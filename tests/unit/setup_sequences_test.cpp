@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -63,14 +64,14 @@ TEST(StoreSequence, WritesWhatIsChosenRebootsAndWaits) {
          1,
          1,
          {"/cgi-bin/wlap", "/prim.htm", "/cgi-bin/prim", "/cgi-bin/want", "/cgi-bin/rebo",
-          "/zero.htm"},
+          "/zero.htm", "/zero.htm"},
          {kStoreCheckingRouter, kStoreWriting, kStoreWriting, kStoreRebooting,
           kStoreCheckingRouter, kStoreComparing}},
         {"wireless kept",
          1,
          0,
          1,
-         {"/prim.htm", "/cgi-bin/prim", "/cgi-bin/want", "/cgi-bin/rebo"},
+         {"/prim.htm", "/cgi-bin/prim", "/cgi-bin/want", "/cgi-bin/rebo", "/zero.htm"},
          {kStoreCheckingRouter, kStoreWriting, kStoreRebooting, kStoreCheckingRouter,
           kStoreComparing}},
         // Without the wireless pages nothing is written there, but the flag still reboots.
@@ -117,49 +118,79 @@ TEST(StoreSequence, WritesWhatIsChosenRebootsAndWaits) {
     }
 }
 
-// After the restart the router is read back: a field it kept fails the store with the field and
-// both values, whatever else it took.
-TEST(StoreSequence, AFieldTheRouterDidNotTakeIsAFailure) {
+// After the restart the router is read back, every field written: a field it kept fails the
+// store with the field and both values; a field its pages do not show is "not checked", which
+// confirms nothing while the WAN link is down; pages that cannot be read confirm nothing.
+TEST(StoreSequence, ReadsBackEveryFieldWritten) {
     struct Case {
         const char* name;
-        const char* keep;
+        Strings sim;
         int32_t wanType;
-        SettingsDifference expected;
+        uint32_t result;
+        // The first field that differs, as "field written read"; empty when none does.
+        std::string differs;
+        Strings unchecked;  // the fields the router's pages do not show
+        NotConfirmedReason why;
     } cases[] = {
-        {"channel", "wireless.channel", kWanDynamic, {"wireless.channel", 50012, "6", "11"}},
-        {"network name", "wireless.ssid", kWanDynamic, {"wireless.ssid", 50011, "Qarvel Home", "default"}},
-        {"static DNS server", "wan.ID00", kWanStatic, {"wan.dns1", 80009, "192.0.2.1", "0.0.0.0"}},
-        {"nothing kept", "", kWanStatic, {}},
+        {"channel kept", {"router.keep=wireless.channel"}, kWanStatic, kStoreNotHeld,
+         "wireless.channel 6 11", {}, NotConfirmedReason::None},
+        {"network name kept", {"router.keep=wireless.ssid"}, kWanStatic, kStoreNotHeld,
+         "wireless.ssid Qarvel Home default", {}, NotConfirmedReason::None},
+        {"key kept", {"router.keep=wireless.key"}, kWanStatic, kStoreNotHeld,
+         "wireless.key a pass phrase ", {}, NotConfirmedReason::None},
+        {"static DNS server kept", {"router.keep=wan.ID00"}, kWanStatic, kStoreNotHeld,
+         "wan.dns1 192.0.2.1 0.0.0.0", {}, NotConfirmedReason::None},
+        {"everything taken", {}, kWanStatic, kSequencePassed, "", {}, NotConfirmedReason::None},
+        {"PPPoE up: the account is not shown", {"isp.type=pppoe", "isp.user=alice", "isp.password=pw"},
+         kWanPppoe, kSequencePassed, "", {"wan.user", "wan.password", "wan.service"},
+         NotConfirmedReason::None},
+        {"PPPoE down: the account may be why", {"isp.type=pppoe", "isp.user=alice", "isp.password=other"},
+         kWanPppoe, kStoreNotConfirmed, "", {"wan.type", "wan.user", "wan.password", "wan.service"},
+         NotConfirmedReason::LinkDownUnchecked},
+        {"static down: its addresses are shown only while up", {"isp.gateway=198.51.100.1"}, kWanStatic,
+         kStoreNotConfirmed, "", {"wan.address", "wan.mask", "wan.gateway", "wan.dns1", "wan.dns2"},
+         NotConfirmedReason::LinkDownUnchecked},
+        {"web server silent after the restart", {"router.after_reboot=web-silent"}, kWanStatic,
+         kStoreNotConfirmed, "", {}, NotConfirmedReason::PagesUnreadable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimProcess sim({"--set", "router.reboot_seconds=1", "--set", std::string("router.keep=") + c.keep,
-                        "--set", "isp.type=static", "--set", "isp.address=198.51.100.2", "--set",
-                        "isp.gateway=198.51.100.254"});
+        Strings args = {"--set", "router.reboot_seconds=1", "--set", "isp.type=static", "--set",
+                        "isp.address=198.51.100.2", "--set", "isp.gateway=198.51.100.254"};
+        for (const std::string& setting : c.sim) args.insert(args.end(), {"--set", setting});
+        SimProcess sim(args);
         ASSERT_TRUE(sim.ok());
         WizardSettings settings = test::SettingsPointedAt(sim);
         settings.wirelessPagesEnabled = settings.storeWireless = settings.storeWan = 1;
         settings.wireless.ssid = "Qarvel Home";
         settings.wireless.channel = "6";
-        settings.wireless.security = kSecurityNone;
+        settings.wireless.security = kSecurityWpa2Psk;
+        settings.wireless.key = "a pass phrase";
         SetWanType(settings, c.wanType);
         settings.staticWan.ipAddress = "198.51.100.2";
         settings.staticWan.subnetMask = "255.255.255.0";
         settings.staticWan.gateway = "198.51.100.254";
         settings.staticWan.dns1 = "192.0.2.1";
+        settings.pppoeWan.userName = "alice";
+        settings.pppoeWan.password = "pw";
         Trace trace;
         trace.answers["127.0.0.1"] = true;
-        SettingsDifference difference;
-        const uint32_t result = RunStoreSequence(settings, trace.Hooks(), 1500, &difference);
-        if (c.expected.field.empty()) {
-            EXPECT_EQ(result, kSequencePassed);
-            continue;
+        ReadBack readBack;
+        EXPECT_EQ(RunStoreSequence(settings, trace.Hooks(), 1500, &readBack), c.result);
+        const FieldReading* differs = readBack.FirstDifference();
+        EXPECT_EQ(differs ? differs->field + " " + differs->written + " " + *differs->read : "", c.differs);
+        Strings unchecked;
+        for (const FieldReading& field : readBack.fields)
+            if (!field.Checked()) unchecked.push_back(field.field);
+        EXPECT_EQ(unchecked, c.unchecked);
+        EXPECT_EQ(readBack.WhyNotConfirmed(), c.why);
+        if (c.why != NotConfirmedReason::PagesUnreadable) {
+            // Every field written was compared or named, the key as a secret.
+            Strings names;
+            for (const FieldReading& field : readBack.fields) names.push_back(field.field);
+            EXPECT_EQ(names.front(), "wireless.ssid");
+            EXPECT_NE(std::find(names.begin(), names.end(), "wireless.key"), names.end());
         }
-        EXPECT_EQ(result, kStoreNotHeld);
-        EXPECT_EQ(difference.field, c.expected.field);
-        EXPECT_EQ(difference.label, c.expected.label);
-        EXPECT_EQ(difference.written, c.expected.written);
-        EXPECT_EQ(difference.read, c.expected.read);
     }
 }
 
