@@ -514,7 +514,8 @@ Outcome RunDiagnose(CommandContext& context) {
     if (verdict.message == kChainNetworkNotPermitted) return Failed(kNoNetworkPermission);
 
     const bool pcRead = verdict.pcTip != 0;
-    const bool routerFound = pcRead && verdict.message != kChainNoRouter;
+    // A chain that stopped at the PC found no router: that link was not checked.
+    const bool routerFound = pcRead && verdict.message != kChainNoRouter && !settings.routerAddress.empty();
     links[kLinkPc] = {verdict.pcOk, pcRead ? Json(FormatIpv4(settings.pcAddress)) : Json(nullptr),
                   verdict.pcOk ? 0 : verdict.pcTip};
     if (pcRead) links[kLinkRouter].works = routerFound;

@@ -7,11 +7,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -355,9 +358,10 @@ TEST_F(Cli, AFailedRouterStepSaysWhy) {
         int httpStatus;  // 0: none given
     } cases[] = {
         {"router-silent", 3, "no-answer-to-search", 0},
-        {"web-refused", 4, "web-port-refused", 0},
-        {"web-not-http", 4, "not-http", 0},
-        {"web-error", 4, "http-status", 500},
+        // A web interface that does not work is not a refused password.
+        {"web-refused", 9, "web-port-refused", 0},
+        {"web-not-http", 9, "not-http", 0},
+        {"web-error", 9, "http-status", 500},
         {"login-cgi-custom", 4, "password-refused", 0},
     };
     for (const auto& c : cases) {
@@ -537,7 +541,7 @@ const Fault kFaults[] = {
     {"isp-dynamic", nullptr, 0},     {"router-silent", "router", 3},
     {"login-cgi-custom", "login", 4}, {"wan-down", "wan", 6},
     {"gateway-silent", "gateway", 6}, {"dns-silent", "dns", 6},
-    {"internet-silent", "internet", 6},
+    {"internet-silent", "internet", 6}, {"no-address", "pc", 3},
 };
 
 }  // namespace
@@ -567,6 +571,7 @@ TEST_P(Diagnose, SaysWhereTheChainBreaks) {
     EXPECT_EQ(said.exit, fault.exit);
     EXPECT_NE(said.out.find(fault.breaksAt ? "The chain breaks at:" : "Every link"), std::string::npos)
         << said.out;
+    EXPECT_EQ(said.out.find("()"), std::string::npos) << "a link with nothing to show: " << said.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, Diagnose, ::testing::ValuesIn(kFaults), [](const auto& info) {
@@ -574,6 +579,209 @@ INSTANTIATE_TEST_SUITE_P(Cli, Diagnose, ::testing::ValuesIn(kFaults), [](const a
     std::erase(name, '-');
     return name;
 });
+
+namespace {
+
+// A setup that goes wrong: what it says, its exit status, and what the router holds afterwards.
+struct SetupFault {
+    const char* name;
+    const char* scenario;
+    Strings args;
+    std::string secrets;
+    int exit;
+    const char* result;
+    const char* failure;
+    const char* reason;  // null: none in the document
+    const char* said;    // a piece of what standard error says
+    std::map<std::string, std::string> holds;  // the router's state afterwards
+};
+
+void PrintTo(const SetupFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+class SetupFaults : public Cli, public ::testing::WithParamInterface<SetupFault> {};
+
+const SetupFault kSetupFaults[] = {
+    {"KeyKept", "keeps-key", {"--wan", "dynamic", "--ssid", "Home", "--security", "wpa2"},
+     "wifi.key:a new pass phrase\n", 5, "store-failed", "settings-not-taken", nullptr,
+     "Key is \"\" where \"*****************\" was written",
+     {{"wireless.ssid", "Home"}, {"wireless.key", ""}}},
+    {"PppoePasswordNotTakenByTheProvider", "isp-pppoe",
+     {"--wan", "pppoe", "--user", "alice@isp", "--keep-wireless", "--no-test"}, "wan.password:wrong\n",
+     5, "not-confirmed", "not-confirmed", "wan-link-down", "its pages do not show User name",
+     {{"wan.link", "down"}, {"wan.IW0", "wrong"}}},
+    {"WebServerHangsAfterTheRestart", "web-hangs-after-restart", {"--wan", "dynamic", "--ssid", "New name"},
+     "", 5, "not-confirmed", "not-confirmed", "pages-unreadable", "could not be read afterwards",
+     {{"wireless.ssid", "New name"}}},
+    {"RestartRefused", "reboot-refused", {"--wan", "dynamic", "--ssid", "New name"}, "", 5,
+     "store-failed", "restart-refused", nullptr, "has not applied them", {{"wireless.ssid", "default"}}},
+    {"WebServerSilent", "web-silent", {"--wan", "dynamic"}, "", 9, "web-interface-failed",
+     "web-interface-failed", "no-answer", "web interface does not work", {}},
+};
+
+}  // namespace
+
+TEST_P(SetupFaults, TellTheTruthAndWhatTheRouterHolds) {
+    const SetupFault& fault = GetParam();
+    ASSERT_TRUE(test::UseScenario(fault.scenario));
+    Strings args = {"setup", "--json"};
+    args.insert(args.end(), fault.args.begin(), fault.args.end());
+    const auto started = std::chrono::steady_clock::now();
+    const CliRun run = Run(args, fault.secrets, fault.secrets.empty() ? SecretsVia::None : SecretsVia::Stdin);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(run.exit, fault.exit) << run.err;
+    EXPECT_EQ(run.json["result"], fault.result);
+    EXPECT_EQ(run.json["failure"], fault.failure);
+    EXPECT_EQ(run.json.value("reason", Json(nullptr)), fault.reason ? Json(fault.reason) : Json(nullptr));
+    EXPECT_NE(run.err.find(fault.said), std::string::npos) << run.err;
+    EXPECT_FALSE(run.json.contains("test")) << "no test after a store that did not pass";
+    // The secrets never show, not even where they differ.
+    for (const char* secret : {"a new pass phrase", "wrong"}) {
+        if (fault.secrets.find(secret) == std::string::npos) continue;
+        EXPECT_EQ(run.out.find(secret), std::string::npos);
+        EXPECT_EQ(run.err.find(secret), std::string::npos);
+    }
+    // Silence costs one request's time-out, not one per try (a wide margin for a loaded machine).
+    if (fault.exit == 9) {
+        EXPECT_LT(took, std::chrono::seconds(100));
+    }
+    if (!fault.holds.empty()) {
+        // The run logged this PC in; a router whose web server hangs still tells the test.
+        const auto state = test::SimState({kRouter, 80, "admin", "qtrvw"});
+        for (const auto& [name, value] : fault.holds) EXPECT_EQ(state.at(name), value) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, SetupFaults, ::testing::ValuesIn(kSetupFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every field written is in the document with what the router showed of it; the ones its
+// pages do not show are said to be not checked, in words as well.
+TEST_F(Cli, SetupNamesEveryFieldItCompared) {
+    ASSERT_TRUE(test::UseScenario("isp-pppoe"));
+    const CliRun run = Run({"setup", "--json", "--wan", "pppoe", "--user", "alice@isp", "--ssid", "Home",
+                            "--security", "wpa2", "--no-test"},
+                           "wan.password:pppoe-secret\nwifi.key:a pass phrase\n", SecretsVia::Stdin);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    std::map<std::string, std::string> verdicts;
+    for (const Json& field : run.json["readback"]) verdicts[field["field"]] = field["verdict"];
+    EXPECT_EQ(verdicts, (std::map<std::string, std::string>{{"wireless.ssid", "same"},
+                                                            {"wireless.channel", "same"},
+                                                            {"wireless.security", "same"},
+                                                            {"wireless.key", "same"},
+                                                            {"wan.type", "same"},
+                                                            {"wan.user", "not-checked"},
+                                                            {"wan.password", "not-checked"},
+                                                            {"wan.service", "not-checked"}}));
+    for (const Json& field : run.json["readback"]) {
+        if (field.value("secret", false)) {
+            EXPECT_TRUE(field["written"].is_null() && field["read"].is_null());
+        }
+    }
+    const CliRun said = Run({"setup", "--wan", "pppoe", "--user", "alice@isp", "--keep-wireless", "--no-test"},
+                            "wan.password:pppoe-secret\n", SecretsVia::Stdin);
+    EXPECT_NE(said.out.find("Not checked, since the router's pages do not show them: User name"),
+              std::string::npos)
+        << said.out;
+}
+
+// Two setups of one router: the second is refused at once, says who holds it, and writes nothing.
+TEST_F(Cli, OneSetupOfARouterAtATime) {
+    ASSERT_TRUE(test::UseScenario("isp-dynamic"));
+    const char* folder = std::getenv("QARVEL_LOCK_DIR");
+    ASSERT_NE(folder, nullptr) << "the lab names the lock folder";
+    const std::string path = std::string(folder) + "/qarvel-" + kRouter + ".lock";
+    const int held = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const std::size_t before = test::LabRequestTargets().size();
+    const CliRun refused = Run({"setup", "--json", "--wan", "dynamic", "--ssid", "Mine"});
+    const Strings targets = test::LabRequestTargets();
+    EXPECT_EQ(refused.exit, 8) << refused.err;
+    EXPECT_EQ(refused.json["result"], "busy");
+    EXPECT_EQ(refused.json["holder"]["pid"], getpid());
+    EXPECT_NE(refused.err.find("process " + std::to_string(getpid())), std::string::npos) << refused.err;
+    for (std::size_t i = before; i < targets.size(); ++i)
+        for (const char* write : {"/cgi-bin/wlap", "/cgi-bin/prim", "/cgi-bin/rebo"})
+            EXPECT_NE(targets[i].rfind(write, 0), 0u) << "written while another setup runs";
+    close(held);  // a holder that ends frees it
+    EXPECT_EQ(Run({"setup", "--json", "--wan", "dynamic", "--ssid", "Mine", "--no-test"}).exit, 0);
+}
+
+// Stopped by a signal, a setup says what it left and exits as a shell expects; stopped after
+// settings were sent, it says they are held but not applied.
+TEST_F(Cli, ASetupStoppedHalfWayTellsWhatItLeft) {
+    struct Stop {
+        const char* name;
+        int signal;
+        const char* after;  // the request the router has had when the signal comes
+        int thenMs;         // and how long after it (its slow answer)
+        const char* said;
+        const char* phase;
+    } stops[] = {
+        {"before any write", SIGHUP, "/cgi-bin/logi", 0, "Nothing was changed", "nothing-changed"},
+        {"between the writes", SIGTERM, "/cgi-bin/wlap", 0, "has not applied them", "not-applied"},
+        {"in the restart", SIGINT, "/cgi-bin/rebo", 4000, "it is applying the new settings", "restarting"},
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        ASSERT_TRUE(test::UseScenario("router-slow"));
+        const std::string errFile = m_folder + "/stderr";
+        test::ChildProcess cli({.argv = {test::BinaryDirectory() + "/qarvel-cli", "setup", "--json", "--wan",
+                                         "dynamic", "--ssid", "Stopped"},
+                                .env = {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}},
+                                .out = test::ChildSpec::Sink::Pipe,
+                                .err = test::ChildSpec::Sink::File,
+                                .errFile = errFile,
+                                .nullInput = true});
+        bool seen = false;
+        for (int i = 0; i < 600 && !seen; ++i) {
+            for (const std::string& target : test::LabRequestTargets())
+                seen = seen || target.rfind(stop.after, 0) == 0;
+            if (!seen) usleep(100000);
+        }
+        ASSERT_TRUE(seen) << stop.after;
+        usleep(static_cast<useconds_t>(stop.thenMs) * 1000);
+        kill(cli.Pid(), stop.signal);
+        const std::string out = cli.Read();
+        EXPECT_EQ(cli.Wait(), 128 + stop.signal);
+        std::ifstream errText(errFile);
+        std::stringstream err;
+        err << errText.rdbuf();
+        EXPECT_NE(err.str().find(stop.said), std::string::npos) << err.str();
+        const Json doc = Json::parse(out, nullptr, false);
+        EXPECT_EQ(doc["result"], "interrupted") << out;
+        EXPECT_EQ(doc["reason"], stop.phase);
+        EXPECT_EQ(doc["exit_code"], 128 + stop.signal);
+    }
+}
+
+// A report that cannot be written is an error, as coreutils make it.
+TEST_F(Cli, OutputThatCannotBeWrittenIsAnError) {
+    ASSERT_TRUE(test::UseScenario("isp-dynamic"));
+    const std::string program = test::BinaryDirectory() + "/qarvel-cli";
+    const std::string errFile = m_folder + "/stderr";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int full = open("/dev/full", O_WRONLY);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(full, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        execl(program.c_str(), program.c_str(), "find", "--json", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    std::ifstream errText(errFile);
+    std::stringstream err;
+    err << errText.rdbuf();
+    EXPECT_NE(err.str().find("Standard output cannot be written: No space left on device"), std::string::npos)
+        << err.str();
+}
 
 int main(int argc, char** argv) {
     test::RequireLab();

@@ -11,7 +11,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -406,7 +412,9 @@ class Failures : public GuidedSetup {
 
 }  // namespace
 
-TEST_F(Failures, WrongPppoePasswordFailsTheTestAndTheSkipBoxFinishes) {
+// The provider refuses the account: the link stays down, and the router's pages do not show
+// the user name and password, so the store is not confirmed and the page says what to check.
+TEST_F(Failures, WrongPppoePasswordIsNotConfirmedOnTheStorePage) {
     Row row = kRows[2];
     row.wireless = kKeep;
     row.fields = {{kAccountUser, "alice@isp"}, {kAccountPassword, "not-the-password"}};
@@ -416,16 +424,23 @@ TEST_F(Failures, WrongPppoePasswordFailsTheTestAndTheSkipBoxFinishes) {
     ChooseWan(row);
     if (::testing::Test::HasFatalFailure()) return;
     Next();
-    ASSERT_TRUE(On(PageId::TestWan)) << Status(PageId::Store, CPspStore::kStatus).toStdString();
+    EXPECT_TRUE(On(PageId::Store));
+    const QString said = Status(PageId::Store, CPspStore::kStatus);
+    EXPECT_TRUE(said.startsWith(Text(910043).left(Text(910043).indexOf("%1")))) << said.toStdString();
+    for (uint32_t label : {90006u, 90007u}) EXPECT_TRUE(said.contains(Text(label))) << label;
+    EXPECT_FALSE(said.contains("not-the-password"));
+    ExpectButtonsBack();
+}
 
-    // The link stays down: the test stops there, and Cancel meanwhile is refused.
-    const std::size_t before = RequestCount();
+// A failed test: the skip box finishes without sending anything, and the finish page says so.
+TEST_F(Failures, TheSkipBoxFinishesAfterAFailedTest) {
+    Enter("gateway-silent");
+    Connect();
+    m_sheet->SetActivePage(m_sheet->Page(PageId::TestWan));
     CancelWhileBusy(300, PageId::TestWan);
     Next();
     ExpectCancelRefused();
-    EXPECT_TRUE(On(PageId::TestWan));
-    EXPECT_EQ(Status(PageId::TestWan, CPspTestWan::kStatus), Text(140016) + "\n\n" + Text(140014));
-    EXPECT_EQ(RequestsSince(before), Strings({"/zero.htm?rc=&rf=0004"}));
+    ASSERT_TRUE(On(PageId::TestWan));
     EXPECT_EQ(g_settings.wanTestSkipped, 0);
     ExpectButtonsBack();
     auto* skip = PageOf<CPspTestWan>(PageId::TestWan)->Control<QCheckBox>(CPspTestWan::kSkip);
@@ -434,8 +449,6 @@ TEST_F(Failures, WrongPppoePasswordFailsTheTestAndTheSkipBoxFinishes) {
     EXPECT_FALSE(PageOf<CPspTestWan>(PageId::TestWan)
                      ->Control<QWidget>(CPspTestWan::kPicture)
                      ->isVisible());
-
-    // The box skips the test: nothing sent, and the finish page says so.
     skip->setChecked(true);
     const std::size_t beforeSkip = RequestCount();
     Next();
@@ -495,6 +508,63 @@ TEST_F(Failures, RefusedRebootStaysWithoutCountdown) {
     m_sheet->SetActivePage(page);
     EXPECT_TRUE(page->Control<QWidget>(CPspStore::kSummary)->isVisible());
     EXPECT_TRUE(page->Control<QPushButton>(CPspStore::kResetting)->isVisible());
+}
+
+// What the store page says when the store does not pass, one row per fault: it stays, with
+// the words a user can act on; a secret never shows.
+TEST_F(Failures, TheStorePageTellsTheTruth) {
+    struct Case {
+        const char* scenario;
+        QString said;
+        bool wireless;  // new wireless settings are written too
+    } cases[] = {
+        {"keeps-key", Text(910040).replace("%1", Text(50014)).replace("%2", QString(15, '*')).replace("%3", ""), true},
+        {"web-hangs-after-restart", Text(910042), false},
+        {"reboot-refused", Text(130011) + "\n" + Text(910047), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        EnterStore(c.scenario);
+        if (c.wireless) {
+            g_settings.wirelessPagesEnabled = g_settings.storeWireless = 1;
+            g_settings.wireless.ssid = "Home";
+            g_settings.wireless.channel = "Auto";
+            g_settings.wireless.security = kSecurityWpa2Psk;
+            g_settings.wireless.key = "secret pass key";
+            m_sheet->SetActivePage(m_sheet->Page(PageId::SelectEthernetWan));
+            m_sheet->SetActivePage(m_sheet->Page(PageId::Store));
+        }
+        Next();
+        EXPECT_TRUE(On(PageId::Store));
+        EXPECT_EQ(Status(PageId::Store, CPspStore::kStatus), c.said);
+        ExpectButtonsBack();
+        m_sheet.reset();
+    }
+}
+
+// Another setup of the router runs (here: a lock this test holds): a message box says who,
+// nothing is written, and the page stays as it was.
+TEST_F(Failures, OneSetupOfARouterAtATime) {
+    EnterStore("isp-dynamic");
+    const char* folder = std::getenv("QARVEL_LOCK_DIR");
+    ASSERT_NE(folder, nullptr);
+    const std::string path = std::string(folder) + "/qarvel-192.168.123.254.lock";
+    const int held = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    modal_seam::QueueAnswer(kIdOk);
+    const std::size_t before = RequestCount();
+    Next();
+    close(held);
+    EXPECT_TRUE(On(PageId::Store));
+    EXPECT_EQ(RequestCount(), before) << "nothing sent while another setup runs";
+    ASSERT_FALSE(modal_seam::Answered().empty());
+    EXPECT_EQ(modal_seam::Answered().back().text,
+              Text(910045).replace("%1", QString::fromLocal8Bit(program_invocation_short_name).left(15))
+                  .replace("%2", QString::number(getpid())));
+    auto* page = PageOf<CPspStore>(PageId::Store);
+    EXPECT_TRUE(page->Control<QWidget>(CPspStore::kSummary)->isVisible());
+    ExpectButtonsBack();
 }
 
 // The one timed check: the countdown runs from 25 to 0 and lasts a little over 25 seconds.

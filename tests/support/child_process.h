@@ -35,6 +35,7 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
     // The pipe's text up to its end, or up to and with the first line that starts with
     // marker (non-empty) while the program goes on. The pipe is closed afterwards: what the
     // program writes there later goes nowhere.

@@ -37,7 +37,8 @@ struct Trace {
                     [this](const std::string& address, int tries) {
                         pings.push_back(address + "/" + std::to_string(tries));
                         return answers.count(address) && answers.at(address);
-                    }};
+                    },
+                .reached = {}};
     }
 };
 

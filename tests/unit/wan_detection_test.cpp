@@ -79,7 +79,8 @@ TEST(WanDetection, RouterFirstThenThePhoneBook) {
         std::vector<uint32_t> steps;
         const SequenceHooks hooks = {.step = [&](uint32_t id) { steps.push_back(id); },
                                      .countdown = {},
-                                     .ping = {}};
+                                     .ping = {},
+                                     .reached = {}};
         const WanDetection found = DetectWanType(settings, book.Source(), hooks);
 
         EXPECT_EQ(steps, std::vector<uint32_t>{kDetecting});
