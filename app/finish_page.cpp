@@ -15,6 +15,7 @@
 #include "app/text.h"
 #include "app/wifi_code_dlg.h"
 #include "setup/address_kind.h"
+#include "setup/store_sequence.h"
 #include "platform/language_module.h"
 #include "router/settings.h"
 
@@ -110,10 +111,16 @@ bool CPspFinish::OnSetActive() {
     // What the router's WAN address means, after a test that read it; and the Wi-Fi's code,
     // after new wireless settings. Either takes the picture's place.
     const std::string wanAddress = g_settings.wanTestSkipped ? "" : g_settings.wanAddress.str();
-    const uint32_t note = AddressKindText(KindOfWanAddress(wanAddress));
+    const uint32_t addressNote = AddressKindText(KindOfWanAddress(wanAddress));
+    QStringList notes;
+    if (addressNote) notes << Text(addressNote).replace("%1", QString::fromStdString(wanAddress));
+    // What the router's pages did not let the store read back is said, never passed over.
+    if (!g_settings.notCheckedLabels.empty())
+        notes << Text(kStoreNotChecked).replace("%1", QString::fromLocal8Bit(g_settings.notCheckedLabels.c_str()));
+    const bool note = !notes.isEmpty();
     auto* noteText = Control<CStaticText>(kAddressNote);
-    noteText->setText(note ? Text(note).replace("%1", QString::fromStdString(wanAddress)) : QString());
-    noteText->setVisible(note != 0);
+    noteText->setText(notes.join("\n"));
+    noteText->setVisible(note);
     const bool joinable = g_settings.wirelessPagesEnabled && g_settings.storeWireless;
     Control<QWidget>(kJoinByPhone)->setVisible(joinable);
     Control<QWidget>(kPicture)->setVisible(!note && !joinable);

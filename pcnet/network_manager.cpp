@@ -16,21 +16,32 @@ std::string UnescapeTerse(std::string_view value) {
     return out;
 }
 
+bool IsProfileUuid(std::string_view text) {
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (dash ? c != '-' : !hex) return false;
+    }
+    return true;
+}
+
 std::string ActiveProfile(const std::string& nmcli, const std::string& interface) {
     if (nmcli.empty()) return {};
     std::string output;
-    if (RunCommand({nmcli, "-t", "-g", "GENERAL.CONNECTION", "device", "show", interface},
-                   kNmcliTimeoutMs, &output) != 0)
+    if (RunCommand({nmcli, "-g", "GENERAL.CON-UUID", "device", "show", interface}, kNmcliTimeoutMs,
+                   &output) != 0)
         return {};
-    std::string profile = output.substr(0, output.find('\n'));
-    // "--" is nmcli's word for "no connection".
-    return profile == "--" ? std::string() : profile;
+    // Empty (or "--") when the device has no active connection.
+    std::string uuid = output.substr(0, output.find('\n'));
+    return IsProfileUuid(uuid) ? uuid : std::string();
 }
 
-std::string ProfileSetting(const std::string& nmcli, const std::string& profile,
-                           const char* setting) {
+std::string ProfileSetting(const std::string& nmcli, const std::string& uuid, const char* setting) {
+    if (!IsProfileUuid(uuid)) return {};
     std::string output;
-    if (RunCommand({nmcli, "-g", setting, "connection", "show", "id", profile}, kNmcliTimeoutMs,
+    if (RunCommand({nmcli, "-g", setting, "connection", "show", "uuid", uuid}, kNmcliTimeoutMs,
                    &output) != 0)
         return {};
     return UnescapeTerse(output.substr(0, output.find('\n')));

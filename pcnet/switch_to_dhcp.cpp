@@ -145,13 +145,13 @@ bool IsSafeInterfaceName(const std::string& name) {
 }
 
 std::vector<Argv> NetworkManagerCommands(const std::string& nmcli, const std::string& profile) {
-    // Method auto alone would keep the fixed addresses beside the leased one. "id" keeps a
-    // profile named like an option or keyword ("-x", "uuid") a name.
+    // Method auto alone would keep the fixed addresses beside the leased one. The profile is
+    // named by its UUID, which no other profile shares and no escape can change.
     return {
-        {nmcli, "connection", "modify", "id", profile, "ipv4.method", "auto", "ipv4.addresses", "",
+        {nmcli, "connection", "modify", "uuid", profile, "ipv4.method", "auto", "ipv4.addresses", "",
          "ipv4.gateway", "", "ipv4.dns", "", "ipv4.dhcp-timeout",
          std::to_string(kNmDhcpTimeoutSeconds)},
-        {nmcli, "connection", "up", "id", profile},
+        {nmcli, "connection", "up", "uuid", profile},
     };
 }
 
@@ -159,10 +159,10 @@ std::vector<Argv> NetworkManagerRestoreCommands(const std::string& nmcli,
                                                 const std::string& profile,
                                                 const Ipv4Profile& saved) {
     return {
-        {nmcli, "connection", "modify", "id", profile, "ipv4.method", saved.method,
+        {nmcli, "connection", "modify", "uuid", profile, "ipv4.method", saved.method,
          "ipv4.addresses", saved.addresses, "ipv4.gateway", saved.gateway, "ipv4.dns", saved.dns,
          "ipv4.dhcp-timeout", saved.dhcpTimeout},
-        {nmcli, "connection", "up", "id", profile},
+        {nmcli, "connection", "up", "uuid", profile},
     };
 }
 

@@ -195,7 +195,7 @@ const Row kRows[] = {
       {S::kDns2, "192.0.2.2"}},
      {"/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0000&lf=003F&ai=0&WI=198.51.100.2&WN=255.255.255.0"
       "&WG=198.51.100.254&ID00=192.0.2.1&ID01=192.0.2.2",
-      kStatusCommand, kReboot, kReadAddresses},
+      kStatusCommand, kReboot, kReadLink, kReadAddresses},
      {{"wan.type", "static"},
       {"wan.link", "up"},
       {"wan.WI", "198.51.100.2"},
@@ -232,7 +232,7 @@ const Row kRows[] = {
      {{kAccountUser, "bob"}, {kAccountPassword, "bigpond-secret"}, {kAccountThird, "sm-server"}},
      {"/cgi-bin/prim?rc=@&rf=2000&rd=zero&Wt=0101&lf=0037&ai=0&IU0=bob&IW0=bigpond-secret"
       "&IT0=sm-server",
-      kStatusCommand, kReboot},
+      kStatusCommand, kReboot, kReadLink},
      {{"wan.type", "bigpond"},
       {"wan.link", "up"},
       {"wan.IU0", "bob"},
@@ -248,7 +248,7 @@ const Row kRows[] = {
      {kProbe,
       "/cgi-bin/prim?rc=@&rf=1000&rd=zero&Wt=0300&lf=0037&ai=0&DF00=o&WI=0.0.0.0&WN=0.0.0.0"
       "&WG=0.0.0.0&DI0=vpn.isp.example&IU0=carol&IW0=pptp-secret",
-      kStatusCommand, kReboot},
+      kStatusCommand, kReboot, kReadLink},
      {{"wan.type", "pptp"},
       {"wan.link", "up"},
       {"wan.WI", "0.0.0.0"},
@@ -269,7 +269,7 @@ const Row kRows[] = {
      {kProbe,
       "/cgi-bin/prim?rc=@&rf=1000&rd=zero&Wt=0300&lf=0037&ai=0&DF00=o&WI=198.51.100.2"
       "&WN=255.255.255.0&WG=198.51.100.254&DI0=vpn.isp.example&IU0=carol&IW0=pptp-secret",
-      kStatusCommand, kReboot},
+      kStatusCommand, kReboot, kReadLink},
      {{"wan.type", "pptp"},
       {"wan.link", "up"},
       {"wan.WI", "198.51.100.2"},
@@ -285,7 +285,7 @@ const Row kRows[] = {
      {kProbe,
       "/cgi-bin/prim?rc=@&rf=4000&rd=zero&Wt=0700&lf=0037&ai=0&DF00=o&WI=0.0.0.0&WN=0.0.0.0"
       "&WG=0.0.0.0&DI0=l2tp.isp.example&IU0=dave&IW0=l2tp-secret",
-      kStatusCommand, kReboot},
+      kStatusCommand, kReboot, kReadLink},
      {{"wan.type", "l2tp"},
       {"wan.link", "up"},
       {"wan.DI0", "l2tp.isp.example"},
@@ -317,6 +317,12 @@ TEST_P(EveryWanType, SetsTheRouterUpFromStartToFinish) {
               Strings({"/zero.htm?rc=&rf=0004", "/zero.htm?rc=&rf=0020"}));
     EXPECT_EQ(g_settings.wanTestSkipped, 0);
     EXPECT_EQ(Status(PageId::Finish, 2600), Text(150004));
+    // The fields the router's pages do not show (an account, a tunnel's) are named there; a
+    // static WAN's are all read back.
+    const QString notChecked = Text(910044).left(Text(910044).indexOf("%1"));
+    auto* note = PageOf<CPspFinish>(PageId::Finish)->Control<CStaticText>(CPspFinish::kAddressNote);
+    const bool allShown = g_settings.wanType == kWanDynamic || g_settings.wanType == kWanStatic;
+    EXPECT_EQ(note->isVisible() && note->text().contains(notChecked), !allShown) << note->text().toStdString();
 
     const auto state = test::SimState(AccessOf(g_settings));
     for (const auto& [name, value] : row.routerHolds) {
@@ -497,7 +503,7 @@ TEST_F(Failures, RefusedRebootStaysWithoutCountdown) {
     StatusRecorder recorder(StatusControl(PageId::Store, CPspStore::kStatus));
     Next();
     EXPECT_TRUE(On(PageId::Store));
-    EXPECT_EQ(Status(PageId::Store, CPspStore::kStatus), Text(130011));
+    EXPECT_EQ(Status(PageId::Store, CPspStore::kStatus), Text(130011) + "\n" + Text(910047));
     EXPECT_TRUE(recorder.Countdown().empty());
     // The summary and Re-Setting stay hidden until the page is shown again.
     auto* page = PageOf<CPspStore>(PageId::Store);

@@ -96,10 +96,32 @@ TEST(NetworkManager, ASwitchWithoutALeasePutsTheProfileBackAsItWas) {
     EXPECT_EQ(pc0.subnetMask, "255.255.255.0");
     EXPECT_EQ(pc0.gateway, "10.0.0.1");
     const std::string nmcli = FindProgram("nmcli");
-    EXPECT_EQ(ActiveProfile(nmcli, "pc0"), kProfile);
-    EXPECT_EQ(ProfileSetting(nmcli, kProfile, "ipv4.method"), "manual");
-    EXPECT_EQ(ProfileSetting(nmcli, kProfile, "ipv4.dns"), "192.0.2.1");
+    const std::string uuid = ActiveProfile(nmcli, "pc0");
+    EXPECT_EQ(ProfileSetting(nmcli, uuid, "connection.id"), kProfile);
+    EXPECT_EQ(ProfileSetting(nmcli, uuid, "ipv4.method"), "manual");
+    EXPECT_EQ(ProfileSetting(nmcli, uuid, "ipv4.dns"), "192.0.2.1");
     EXPECT_EQ(WithoutTimestamps(ReadFile(file)), before);
+}
+
+// A profile is changed by its UUID, never by a name: the active "Lab:one" is switched (and put
+// back), not the other profile whose name is "Lab\:one" as nmcli's terse output spells the first.
+TEST(NetworkManager, TheSwitchChangesTheActiveProfileByItsUuid) {
+    ASSERT_TRUE(UseScenario("nm-fixed-other-nodhcp"));
+    const std::string nmcli = FindProgram("nmcli");
+    const std::string uuid = ActiveProfile(nmcli, "pc0");
+    ASSERT_TRUE(IsProfileUuid(uuid)) << uuid;
+    ASSERT_EQ(RunProgram({"nmcli", "connection", "modify", "uuid", uuid, "connection.id", "Lab:one"}), 0);
+    ASSERT_EQ(RunProgram({"nmcli", "connection", "add", "type", "ethernet", "con-name", "Lab\\:one", "ifname",
+                          "decoy0", "autoconnect", "no", "ipv4.method", "manual", "ipv4.addresses",
+                          "10.9.9.9/24"}),
+              0);
+    EXPECT_FALSE(SwitchPcToDhcp("pc0"));  // no DHCP server: the profile is put back
+    EXPECT_EQ(ActiveProfile(nmcli, "pc0"), uuid);
+    EXPECT_EQ(ProfileSetting(nmcli, uuid, "connection.id"), "Lab:one");
+    EXPECT_EQ(ProfileSetting(nmcli, uuid, "ipv4.method"), "manual");
+    std::string decoy;
+    RunProgram({"nmcli", "-g", "ipv4.method,ipv4.addresses", "connection", "show", "id", "Lab\\:one"}, &decoy);
+    EXPECT_EQ(decoy, "manual\n10.9.9.9/24\n") << "the other profile was changed";
 }
 
 // The active profile's method is the DHCP flag: a lease NetworkManager took, a fixed profile.

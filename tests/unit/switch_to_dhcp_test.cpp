@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "pcnet/command.h"
+#include "pcnet/network_manager.h"
 #include "pcnet/switch_to_dhcp.h"
 
 using namespace qarvel;
@@ -25,24 +26,30 @@ TEST(SwitchToDhcp, InterfaceNamesHandedToCommands) {
 }
 
 TEST(SwitchToDhcp, NetworkManagerClearsTheFixedValuesAndCanPutThemBack) {
-    // "id" before the name: a profile called "uuid" or "-x" stays a name. NetworkManager gives
-    // up on DHCP after 20 s, within the command's limit.
+    // The profile by its UUID. NetworkManager gives up on DHCP after 20 s, within the
+    // command's limit.
+    const std::string uuid = "ef4650d9-59b3-4c91-a2e9-0ba644f8e93c";
     const std::vector<Argv> want = {
-        {"/usr/bin/nmcli", "connection", "modify", "id", "-x", "ipv4.method", "auto",
+        {"/usr/bin/nmcli", "connection", "modify", "uuid", uuid, "ipv4.method", "auto",
          "ipv4.addresses", "", "ipv4.gateway", "", "ipv4.dns", "", "ipv4.dhcp-timeout", "20"},
-        {"/usr/bin/nmcli", "connection", "up", "id", "-x"},
+        {"/usr/bin/nmcli", "connection", "up", "uuid", uuid},
     };
-    EXPECT_EQ(NetworkManagerCommands("/usr/bin/nmcli", "-x"), want);
+    EXPECT_EQ(NetworkManagerCommands("/usr/bin/nmcli", uuid), want);
     const std::vector<Argv> back = {
-        {"/usr/bin/nmcli", "connection", "modify", "id", "Wired 1", "ipv4.method", "manual",
+        {"/usr/bin/nmcli", "connection", "modify", "uuid", uuid, "ipv4.method", "manual",
          "ipv4.addresses", "10.0.0.10/24", "ipv4.gateway", "10.0.0.1", "ipv4.dns", "10.0.0.1",
          "ipv4.dhcp-timeout", "0"},
-        {"/usr/bin/nmcli", "connection", "up", "id", "Wired 1"},
+        {"/usr/bin/nmcli", "connection", "up", "uuid", uuid},
     };
-    EXPECT_EQ(
-        NetworkManagerRestoreCommands("/usr/bin/nmcli", "Wired 1",
-                                      {"manual", "10.0.0.10/24", "10.0.0.1", "10.0.0.1", "0"}),
-        back);
+    EXPECT_EQ(NetworkManagerRestoreCommands("/usr/bin/nmcli", uuid,
+                                            {"manual", "10.0.0.10/24", "10.0.0.1", "10.0.0.1", "0"}),
+              back);
+    // Only a UUID is taken for one: never a name, an option or an escape.
+    for (const char* text : {"ef4650d9-59b3-4c91-a2e9-0ba644f8e93c", "EF4650D9-59B3-4C91-A2E9-0BA644F8E93C"})
+        EXPECT_TRUE(IsProfileUuid(text)) << text;
+    for (const char* text : {"", "--", "Lab\\:one", "-x", "ef4650d9-59b3-4c91-a2e9-0ba644f8e93", "ef4650d9x59b3-4c91-a2e9-0ba644f8e93c",
+                             "ef4650d9-59b3-4c91-a2e9-0ba644f8e93g"})
+        EXPECT_FALSE(IsProfileUuid(text)) << text;
     EXPECT_EQ(UnescapeTerse("a\\:b\\\\c"), "a:b\\c");
 }
 
