@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace qarvel::cli {
 namespace {
@@ -74,10 +75,19 @@ bool AskHidden(const std::string& prompt, std::string& answer) {
     if (fd < 0) return false;
     termios saved{};
     const bool isTerminal = tcgetattr(fd, &saved) == 0;
+    // The handlers before the question (a setup's own, which tells what it left) come back
+    // after it.
+    constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction before[std::size(kSignals)] = {};
     if (isTerminal) {
         g_savedTerminal = saved;
         g_quietTerminal = fd;
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, RestoreTerminalAndDie);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            struct sigaction restoring {};
+            restoring.sa_handler = RestoreTerminalAndDie;
+            sigemptyset(&restoring.sa_mask);
+            sigaction(kSignals[i], &restoring, &before[i]);
+        }
         termios quiet = saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         quiet.c_lflag |= ECHONL;
@@ -99,7 +109,7 @@ bool AskHidden(const std::string& prompt, std::string& answer) {
     if (isTerminal) {
         tcsetattr(fd, TCSAFLUSH, &saved);
         g_quietTerminal = -1;
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &before[i], nullptr);
     }
     close(fd);
     if (closed && answer.empty()) return false;
