@@ -251,11 +251,12 @@ TEST_F(Connectivity, TheLineUnderARefusalSaysWhatTheWebInterfaceDid) {
         {"web-not-http", Text(910033)},
         {"web-error", Text(910034).replace("%1", "500")},
     };
+    // A web interface that does not work is said so, with how; no password is asked for.
     for (const auto& c : cases) {
         Enter(c.scenario);
         Next();
-        EXPECT_EQ(Status(), Text(40014) + "\n" + c.detail) << c.scenario;
-        EXPECT_TRUE(m_page->IsPasswordPrompt()) << c.scenario;
+        EXPECT_EQ(Status(), Text(910046) + "\n" + c.detail) << c.scenario;
+        EXPECT_FALSE(m_page->IsPasswordPrompt()) << c.scenario;
     }
 }
 

@@ -218,8 +218,9 @@ TEST_F(Lab, DhcpFlagFollowsTheNetworkManagerMethod) {
         std::ofstream script(folder + "/nmcli");
         script << "#!/bin/sh\n"
                   "case \"$*\" in\n"
-                  "  \"-t -g GENERAL.CONNECTION device show pc0\") echo 'Wired 1' ;;\n"
-                  "  \"-g ipv4.method connection show id Wired 1\") cat \"$0.method\" ;;\n"
+                  "  \"-g GENERAL.CON-UUID device show pc0\") echo ef4650d9-59b3-4c91-a2e9-0ba644f8e93c ;;\n"
+                  "  \"-g ipv4.method connection show uuid ef4650d9-59b3-4c91-a2e9-0ba644f8e93c\") "
+                  "cat \"$0.method\" ;;\n"
                   "  *) exit 10 ;;\n"
                   "esac\n";
     }
