@@ -116,7 +116,7 @@ bool CPspFinish::OnSetActive() {
     if (addressNote) notes << Text(addressNote).replace("%1", QString::fromStdString(wanAddress));
     // What the router's pages did not let the store read back is said, never passed over.
     if (!g_settings.notCheckedLabels.empty())
-        notes << Text(kStoreNotChecked).replace("%1", QString::fromLocal8Bit(g_settings.notCheckedLabels.c_str()));
+        notes << Text(kStoreNotChecked).replace("%1", QString::fromStdString(g_settings.notCheckedLabels.str()));
     const bool note = !notes.isEmpty();
     auto* noteText = Control<CStaticText>(kAddressNote);
     noteText->setText(notes.join("\n"));

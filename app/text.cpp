@@ -24,8 +24,8 @@ QString StoreFailureText(uint32_t result, const ReadBack& readBack) {
             .replace("%1", Text(differs->label))
             .replace("%2", QString::fromLocal8Bit(differs->Shown(differs->written).c_str()))
             .replace("%3", QString::fromLocal8Bit(differs->Shown(differs->read.value_or("")).c_str()));
-    if (result == kStoreNotConfirmed && readBack.WhyNotConfirmed() == NotConfirmedReason::LinkDownUnchecked)
-        return Text(kStoreNotConfirmedLinkDown).replace("%1", QString::fromStdString(readBack.UncheckedLabels()));
+    if (const uint32_t text = StoreResultText(result, readBack); text == kStoreNotConfirmedLinkDown)
+        return Text(text).replace("%1", QString::fromStdString(readBack.UncheckedLabels()));
     // A refused restart leaves the new settings held, not applied: say how to finish.
     if (result == kStoreRebootRefused) return Text(result) + "\n" + Text(kStoreNotApplied);
     return Text(result);

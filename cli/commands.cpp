@@ -407,12 +407,9 @@ Outcome RunSetup(CommandContext& context) {
         }
         if (stored == kStoreNotConfirmed) {
             failed.result = "not-confirmed";
-            const NotConfirmedReason reason = readBack.WhyNotConfirmed();
-            failed.reason = std::string(NotConfirmedReasonName(reason));
-            if (reason == NotConfirmedReason::LinkDownUnchecked) {
-                failed.message = kStoreNotConfirmedLinkDown;
-                failed.arguments = {readBack.UncheckedLabels()};
-            }
+            failed.reason = std::string(NotConfirmedReasonName(readBack.WhyNotConfirmed()));
+            failed.message = StoreResultText(stored, readBack);
+            if (failed.message == kStoreNotConfirmedLinkDown) failed.arguments = {readBack.UncheckedLabels()};
         }
         failed.readBack = std::move(readBack);
         return failed;

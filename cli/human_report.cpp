@@ -191,9 +191,7 @@ void PrintReadBack(std::FILE* out, const ReadBack& readBack, bool colour) {
             verdict = Say(kConfirmed);
             if (colour) verdict = kGreen + verdict + kPlain;
         }
-        std::string label = Say(field.label);
-        if (!label.empty() && label.back() == ':') label.pop_back();
-        rows.emplace_back("  " + label, verdict);
+        rows.emplace_back("  " + Say(field.label), verdict);
     }
     std::fprintf(out, "%s:\n", Say(kReadBackHeading).c_str());
     PrintAligned(out, rows);

@@ -25,10 +25,15 @@ bool ReadAndStorePcAddress(WizardSettings& settings, const ConnectivityHooks& ho
 ConnectivityResult LogIn(WizardSettings& settings, std::string_view typedPassword,
                          const ConnectivityHooks& hooks) {
     const std::string url = settings.routerAddress.str();
+    // A web interface that does not work ends the login at its first failed request.
+    RouterProblem why;
+    const auto broken = [&] {
+        why = WhyLastRequestFailed(settings.routerPort);
+        return WebInterfaceBroken(why);
+    };
     uint8_t needsAuth = 0;
     if (!CheckRouterPage(url, settings.routerPort, needsAuth)) {
-        if (const RouterProblem why = WhyLastRequestFailed(settings.routerPort); WebInterfaceBroken(why))
-            return {ConnectivityOutcome::Stopped, kRouterWebBroken, why};
+        if (broken()) return {ConnectivityOutcome::Stopped, kRouterWebBroken, why};
         PresetCredentials(settings, needsAuth);
     }
     Step(hooks, kLoggingIn);
@@ -37,8 +42,7 @@ ConnectivityResult LogIn(WizardSettings& settings, std::string_view typedPasswor
                            settings.loginPassword.str());
     };
     if (login()) return {ConnectivityOutcome::Passed, 0};
-    if (const RouterProblem why = WhyLastRequestFailed(settings.routerPort); WebInterfaceBroken(why))
-        return {ConnectivityOutcome::Stopped, kRouterWebBroken, why};
+    if (broken()) return {ConnectivityOutcome::Stopped, kRouterWebBroken, why};
     // Refused: whatever the field holds (nothing, the first time), then ask.
     ApplyTypedPassword(settings, typedPassword, needsAuth);
     if (login()) return {ConnectivityOutcome::Passed, 0};

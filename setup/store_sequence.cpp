@@ -76,4 +76,9 @@ uint32_t RunStoreSequence(WizardSettings& settings, const SequenceHooks& hooks,
     return result;
 }
 
+uint32_t StoreResultText(uint32_t result, const ReadBack& readBack) {
+    const bool linkDown = readBack.WhyNotConfirmed() == NotConfirmedReason::LinkDownUnchecked;
+    return result == kStoreNotConfirmed && linkDown ? kStoreNotConfirmedLinkDown : result;
+}
+
 }  // namespace qarvel

@@ -38,4 +38,8 @@ inline constexpr uint32_t kRebootWaitMs = 25000;
 uint32_t RunStoreSequence(WizardSettings& settings, const SequenceHooks& hooks,
                           uint32_t rebootWaitMs = kRebootWaitMs, ReadBack* readBack = nullptr);
 
+// The text that says a store's result: kStoreNotConfirmedLinkDown (with the unchecked fields'
+// labels for its %1) where the read-back found the link down, otherwise the result itself.
+uint32_t StoreResultText(uint32_t result, const ReadBack& readBack);
+
 }  // namespace qarvel

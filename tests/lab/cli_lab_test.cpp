@@ -45,6 +45,14 @@ struct CliRun {
     Json json;  // null when out is not one JSON document
 };
 
+// A file's whole text; empty when it cannot be read.
+std::string FileText(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 // How secrets reach the program.
 enum class SecretsVia { None, File, Stdin };
 
@@ -89,10 +97,7 @@ class Cli : public ::testing::Test {
         run.exit = cli.Wait();
         done = true;
         if (watcher.joinable()) watcher.join();
-        std::ifstream err(errFile);
-        std::stringstream text;
-        text << err.rdbuf();
-        run.err = text.str();
+        run.err = FileText(errFile);
         run.json = Json::parse(run.out, nullptr, false);
         if (run.json.is_discarded()) run.json = nullptr;
         return run;
@@ -627,9 +632,9 @@ TEST_P(SetupFaults, TellTheTruthAndWhatTheRouterHolds) {
     ASSERT_TRUE(test::UseScenario(fault.scenario));
     Strings args = {"setup", "--json"};
     args.insert(args.end(), fault.args.begin(), fault.args.end());
-    const auto started = std::chrono::steady_clock::now();
+    const std::size_t before = test::LabRequestTargets().size();
     const CliRun run = Run(args, fault.secrets, fault.secrets.empty() ? SecretsVia::None : SecretsVia::Stdin);
-    const auto took = std::chrono::steady_clock::now() - started;
+    const std::size_t asked = test::LabRequestTargets().size() - before;
     EXPECT_EQ(run.exit, fault.exit) << run.err;
     EXPECT_EQ(run.json["result"], fault.result);
     EXPECT_EQ(run.json["failure"], fault.failure);
@@ -642,9 +647,10 @@ TEST_P(SetupFaults, TellTheTruthAndWhatTheRouterHolds) {
         EXPECT_EQ(run.out.find(secret), std::string::npos);
         EXPECT_EQ(run.err.find(secret), std::string::npos);
     }
-    // Silence costs one request's time-out, not one per try (a wide margin for a loaded machine).
+    // A web interface that does not work is asked once past the search's port probe, not once
+    // per try of the login.
     if (fault.exit == 9) {
-        EXPECT_LT(took, std::chrono::seconds(100));
+        EXPECT_EQ(asked, 2u) << "the port probe and one page";
     }
     if (!fault.holds.empty()) {
         // The run logged this PC in; a router whose web server hangs still tells the test.
@@ -746,10 +752,8 @@ TEST_F(Cli, ASetupStoppedHalfWayTellsWhatItLeft) {
         kill(cli.Pid(), stop.signal);
         const std::string out = cli.Read();
         EXPECT_EQ(cli.Wait(), 128 + stop.signal);
-        std::ifstream errText(errFile);
-        std::stringstream err;
-        err << errText.rdbuf();
-        EXPECT_NE(err.str().find(stop.said), std::string::npos) << err.str();
+        const std::string err = FileText(errFile);
+        EXPECT_NE(err.find(stop.said), std::string::npos) << err;
         const Json doc = Json::parse(out, nullptr, false);
         EXPECT_EQ(doc["result"], "interrupted") << out;
         EXPECT_EQ(doc["reason"], stop.phase);
@@ -776,11 +780,9 @@ TEST_F(Cli, OutputThatCannotBeWrittenIsAnError) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    std::ifstream errText(errFile);
-    std::stringstream err;
-    err << errText.rdbuf();
-    EXPECT_NE(err.str().find("Standard output cannot be written: No space left on device"), std::string::npos)
-        << err.str();
+    const std::string err = FileText(errFile);
+    EXPECT_NE(err.find("Standard output cannot be written: No space left on device"), std::string::npos)
+        << err;
 }
 
 int main(int argc, char** argv) {
