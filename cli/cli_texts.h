@@ -109,6 +109,12 @@ enum CliText : uint32_t {
     // The read-back after a setup.
     kConfirmed = 920116,
     kReadBackHeading = 920117,
+
+    // Why the switch to automatic addressing did not happen.
+    kCliSwitchNoLease = 920118,
+    kCliSwitchNoNetworkManager = 920119,
+    kCliSwitchNotAuthorised = 920120,
+    kCliSwitchProfileUnchangeable = 920121,
 };
 
 }  // namespace qarvel::cli

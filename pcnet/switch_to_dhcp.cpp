@@ -10,6 +10,8 @@
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/command.h"
 #include "pcnet/network_manager.h"
+#include "pcnet/network_manager_bus.h"
+#include "router/wait.h"
 #include "router/validators.h"
 
 namespace qarvel {
@@ -18,6 +20,8 @@ namespace {
 
 constexpr int kCommandTimeoutMs = 30000;
 constexpr uint16_t kAddressTries = 20;
+// Tries for the previous address to be back after a rollback.
+constexpr uint16_t kRestoreTries = 10;
 constexpr const char* kDhcpClients[] = {"dhclient", "dhcpcd", "udhcpc"};
 
 std::string Env(const char* name) {
@@ -57,24 +61,63 @@ std::string ChooseDhcpClient() {
     return {};
 }
 
-bool SwitchWithNetworkManager(const std::string& nmcli, const std::string& profile) {
-    // The profile's own addressing, to put back when no address comes.
-    Ipv4Profile saved;
-    saved.method = ProfileSetting(nmcli, profile, "ipv4.method");
-    saved.addresses = ProfileSetting(nmcli, profile, "ipv4.addresses");
-    saved.gateway = ProfileSetting(nmcli, profile, "ipv4.gateway");
-    saved.dns = ProfileSetting(nmcli, profile, "ipv4.dns");
-    saved.dhcpTimeout = ProfileSetting(nmcli, profile, "ipv4.dhcp-timeout");
-    // The profile cannot be read: change nothing.
-    if (saved.method.empty() || saved.dhcpTimeout.empty()) return false;
-
-    bool switched = true;
-    for (const Argv& command : NetworkManagerCommands(nmcli, profile))
-        switched = switched && RunCommand(command, kCommandTimeoutMs) == 0;
-    if (switched && WaitForPcAddress(kAddressTries)) return true;
-    for (const Argv& command : NetworkManagerRestoreCommands(nmcli, profile, saved))
-        RunCommand(command, kCommandTimeoutMs);
+// A lease on the interface: a usable address with a finite lifetime (a fixed one lives for
+// ever, so the address the switch removes never counts).
+bool WaitForLease(const std::string& interface, uint16_t tries) {
+    for (uint16_t i = 0; i < tries; ++i) {
+        std::vector<AdapterEntry> adapters;
+        if (ListAdapters(adapters))
+            for (const AdapterEntry& adapter : adapters)
+                if (adapter.name == interface && adapter.dhcpEnabled &&
+                    IsUsableAddress(adapter.ipAddress))
+                    return true;
+        if (i + 1 < tries) WaitWithMessages(1000);
+    }
     return false;
+}
+
+// Whether NetworkManager's policy refuses what the switch needs: a checkpoint, the device's
+// running connection, and the stored profile (a system one, or one of the user's own).
+bool RefusedByPolicy(NetworkManagerBus& bus) {
+    const auto permissions = bus.Permissions();
+    const auto no = [&](const char* name) {
+        const auto it = permissions.find(std::string("org.freedesktop.NetworkManager.") + name);
+        return it != permissions.end() && it->second == "no";
+    };
+    return no("checkpoint-rollback") || no("network-control") ||
+           (no("settings.modify.system") && no("settings.modify.own"));
+}
+
+SwitchResult SwitchWithNetworkManager(const std::string& nmcli, const std::string& interface,
+                                      const std::string& profile) {
+    NetworkManagerBus bus;
+    if (!bus.Running()) return SwitchResult::NetworkManagerNotRunning;
+    if (RefusedByPolicy(bus)) return SwitchResult::NotAuthorised;
+    const std::string device = bus.DeviceOf(interface);
+    if (device.empty()) return SwitchResult::ProfileUnchangeable;
+    const std::string checkpoint = bus.CreateCheckpoint(device, kSwitchRollbackSeconds);
+    if (checkpoint.empty())
+        return bus.LastError() == kNmPermissionDenied ? SwitchResult::NotAuthorised
+                                                      : SwitchResult::ProfileUnchangeable;
+    // From here on NetworkManager puts the device and the profile back by itself, should this
+    // program die before the checkpoint ends.
+    const auto rollBack = [&](SwitchResult result) {
+        bus.Rollback(checkpoint);
+        WaitForPcAddress(kRestoreTries);
+        return result;
+    };
+    if (RunCommand(NetworkManagerRuntimeCommand(nmcli, interface), kCommandTimeoutMs) != 0)
+        return rollBack(SwitchResult::ProfileUnchangeable);
+    // The checkpoint must still be there before the profile is stored: gone, it was rolled back
+    // (its time passed, or NetworkManager restarted and knows the stored profile only).
+    if (!WaitForLease(interface, kAddressTries) ||
+        !bus.AdjustRollbackTimeout(checkpoint, kStoreRollbackSeconds))
+        return rollBack(SwitchResult::NoLease);
+    if (RunCommand(NetworkManagerStoreCommand(nmcli, profile), kCommandTimeoutMs) != 0)
+        return rollBack(SwitchResult::ProfileUnchangeable);
+    if (bus.Destroy(checkpoint)) return SwitchResult::Switched;
+    // Ended another way meanwhile: what the device has now tells.
+    return WaitForLease(interface, 1) ? SwitchResult::Switched : SwitchResult::NoLease;
 }
 
 // What the interface had: its IPv4 addresses and routes, as ip lists them.
@@ -116,19 +159,18 @@ void RestoreFixedSettings(const std::string& ip, const std::string& client,
     }
 }
 
-bool SwitchWithDhcpClient(const std::string& interface) {
-    // Without NetworkManager only root may change the interface: refuse before anything changes
-    // (and before any program named from outside is looked at).
-    if (geteuid() != 0) return false;
+// Only for root (the caller checks): anyone else is refused before anything changes, and
+// before any program named from outside is looked at.
+SwitchResult SwitchWithDhcpClient(const std::string& interface) {
     const std::string client = ChooseDhcpClient();
     const std::string ip = FindProgram("ip");
-    if (client.empty() || ip.empty()) return false;  // nothing has been changed yet
+    if (client.empty() || ip.empty()) return SwitchResult::Refused;  // nothing changed yet
     const FixedSettings saved = ReadFixedSettings(ip, interface);
     Flush(ip, interface);
     if (StartDetached(DhcpClientCommand(client, interface)) && WaitForPcAddress(kAddressTries))
-        return true;
+        return SwitchResult::Switched;
     RestoreFixedSettings(ip, client, interface, saved);
-    return false;
+    return SwitchResult::NoLease;
 }
 
 }  // namespace
@@ -144,26 +186,16 @@ bool IsSafeInterfaceName(const std::string& name) {
     return true;
 }
 
-std::vector<Argv> NetworkManagerCommands(const std::string& nmcli, const std::string& profile) {
-    // Method auto alone would keep the fixed addresses beside the leased one. The profile is
-    // named by its UUID, which no other profile shares and no escape can change.
-    return {
-        {nmcli, "connection", "modify", "uuid", profile, "ipv4.method", "auto", "ipv4.addresses", "",
-         "ipv4.gateway", "", "ipv4.dns", "", "ipv4.dhcp-timeout",
-         std::to_string(kNmDhcpTimeoutSeconds)},
-        {nmcli, "connection", "up", "uuid", profile},
-    };
+// Method auto alone would keep the fixed addresses beside the leased one.
+Argv NetworkManagerRuntimeCommand(const std::string& nmcli, const std::string& interface) {
+    return {nmcli,          "device", "modify", interface, "ipv4.method", "auto", "ipv4.addresses",
+            "",             "ipv4.gateway", "", "ipv4.dns", ""};
 }
 
-std::vector<Argv> NetworkManagerRestoreCommands(const std::string& nmcli,
-                                                const std::string& profile,
-                                                const Ipv4Profile& saved) {
-    return {
-        {nmcli, "connection", "modify", "uuid", profile, "ipv4.method", saved.method,
-         "ipv4.addresses", saved.addresses, "ipv4.gateway", saved.gateway, "ipv4.dns", saved.dns,
-         "ipv4.dhcp-timeout", saved.dhcpTimeout},
-        {nmcli, "connection", "up", "uuid", profile},
-    };
+// The profile is named by its UUID, which no other profile shares and no escape can change.
+Argv NetworkManagerStoreCommand(const std::string& nmcli, const std::string& profile) {
+    return {nmcli,          "connection", "modify", "uuid", profile, "ipv4.method", "auto",
+            "ipv4.addresses", "",         "ipv4.gateway", "", "ipv4.dns", ""};
 }
 
 std::vector<std::string> ParseIpAddresses(std::string_view output) {
@@ -238,12 +270,15 @@ Argv DhcpClientCommand(const std::string& client, const std::string& interface) 
     return argv;
 }
 
-bool SwitchPcToDhcp(const std::string& adapterName) {
-    if (!IsSafeInterfaceName(adapterName)) return false;
+SwitchResult SwitchPcToDhcp(const std::string& adapterName) {
+    if (!IsSafeInterfaceName(adapterName)) return SwitchResult::Refused;
     const std::string nmcli = FindProgram("nmcli");
-    const std::string profile = ActiveProfile(nmcli, adapterName);
-    return profile.empty() ? SwitchWithDhcpClient(adapterName)
-                           : SwitchWithNetworkManager(nmcli, profile);
+    if (const std::string profile = ActiveProfile(nmcli, adapterName); !profile.empty())
+        return SwitchWithNetworkManager(nmcli, adapterName, profile);
+    if (geteuid() == 0) return SwitchWithDhcpClient(adapterName);
+    // Only NetworkManager would have let anyone else change the adapter.
+    return NetworkManagerBus().Running() ? SwitchResult::ProfileUnchangeable
+                                         : SwitchResult::NetworkManagerNotRunning;
 }
 
 }  // namespace qarvel

@@ -2,13 +2,16 @@
 // Turns the PC's working adapter from a fixed address to automatic addressing, then waits
 // for the address the DHCP server hands out.
 //
-// With NetworkManager managing the interface, its active profile is set to "auto" (and its
-// fixed addresses, gateway and DNS servers cleared) and brought up again. Otherwise the
-// interface's IPv4 addresses and routes are removed and a DHCP client is started for it.
-// The second way needs root; anyone else is refused before anything changes (NetworkManager
-// lets the active local user change a connection).
-// When no usable address comes, what was there is put back: the profile's own addressing, or
-// the interface's addresses and routes (the client stopped first).
+// With NetworkManager managing the interface, the change is made so that nothing can leave it
+// half done: a checkpoint of the device first (NetworkManager rolls it back by itself when its
+// timeout passes, so a switch whose program dies is undone), then the device's running
+// connection alone set to "auto" (its fixed addresses, gateway and DNS servers cleared), and
+// the stored profile changed only once the lease has come; then the checkpoint ends. Without a
+// lease the checkpoint is rolled back at once. The profile is named by its UUID.
+// Without NetworkManager, the interface's IPv4 addresses and routes are removed and a DHCP
+// client is started for it; that needs root, and anyone else is refused before anything
+// changes. When no usable address comes, the addresses and routes are put back (the client
+// stopped first).
 //
 // Environment (for test networks; none is needed on a normal PC):
 //   QARVEL_DHCP_CLIENT      the DHCP client program to use instead of the first installed one
@@ -29,21 +32,16 @@ using Argv = std::vector<std::string>;
 // not starting with "-".
 bool IsSafeInterfaceName(const std::string& name);
 
-// A profile's IPv4 addressing as nmcli names it, and how long it lets DHCP try.
-struct Ipv4Profile {
-    std::string method, addresses, gateway, dns, dhcpTimeout;
-};
+// How long NetworkManager keeps a switch's checkpoint before it rolls it back by itself: the
+// wait for a lease (20 tries a second apart) with room to spare. Once the lease has come, the
+// time left for storing the profile (which may ask for a password).
+inline constexpr unsigned kSwitchRollbackSeconds = 40;
+inline constexpr unsigned kStoreRollbackSeconds = 120;
 
-// How long NetworkManager may try for a lease during the switch: the switch's own wait for an
-// address, and well within the command's time limit, so that NetworkManager itself gives up
-// (rather than activating on after nmcli is stopped, while the restore runs).
-inline constexpr int kNmDhcpTimeoutSeconds = 20;
-
-// The two nmcli commands for a profile (modify, then up), and the two that put back what it had.
-std::vector<Argv> NetworkManagerCommands(const std::string& nmcli, const std::string& profile);
-std::vector<Argv> NetworkManagerRestoreCommands(const std::string& nmcli,
-                                                const std::string& profile,
-                                                const Ipv4Profile& saved);
+// The nmcli command that sets the interface's running connection to automatic addressing, and
+// the one that stores the same in the profile with that UUID.
+Argv NetworkManagerRuntimeCommand(const std::string& nmcli, const std::string& interface);
+Argv NetworkManagerStoreCommand(const std::string& nmcli, const std::string& profile);
 // From "ip -4 -o addr show": each "a.b.c.d/n"; from "ip -4 route show dev X": each route's
 // words as "ip route add" takes them, the subnet routes of the addresses left out.
 std::vector<std::string> ParseIpAddresses(std::string_view output);
@@ -53,8 +51,16 @@ Argv DhcpClientStopCommand(const std::string& client, const std::string& interfa
 // The command that starts client (dhclient, dhcpcd or udhcpc, by its file name) for interface.
 Argv DhcpClientCommand(const std::string& client, const std::string& interface);
 
-// The whole switch; true when the adapter has a usable address again within 20 tries.
-// On failure what was there before is put back.
-bool SwitchPcToDhcp(const std::string& adapterName);
+enum class SwitchResult {
+    Switched,                  // a lease, and the profile stores automatic addressing
+    NoLease,                   // no lease within the wait: the previous settings are back
+    NetworkManagerNotRunning,  // and only root could change the adapter without it
+    NotAuthorised,             // NetworkManager's policy (polkit) refused
+    ProfileUnchangeable,       // NetworkManager did not take the change; nothing changed
+    Refused,                   // no way to change it here (no DHCP client); nothing changed
+};
+
+// The whole switch: Switched when the adapter has a usable leased address within 20 tries.
+SwitchResult SwitchPcToDhcp(const std::string& adapterName);
 
 }  // namespace qarvel

@@ -100,10 +100,23 @@ ConnectivityResult CheckConnectivity(WizardSettings& settings, std::string_view 
     return LogIn(settings, typedPassword, hooks);
 }
 
+uint32_t SwitchFailureText(SwitchResult result) {
+    constexpr std::pair<SwitchResult, uint32_t> kTexts[] = {
+        {SwitchResult::NoLease, kSwitchNoLease},
+        {SwitchResult::NetworkManagerNotRunning, kSwitchNoNetworkManager},
+        {SwitchResult::NotAuthorised, kSwitchNotAuthorised},
+        {SwitchResult::ProfileUnchangeable, kSwitchProfileUnchangeable},
+    };
+    for (const auto& [failure, text] : kTexts)
+        if (failure == result) return text;
+    return kSwitchRefused;
+}
+
 ConnectivityResult SwitchToAutomaticAddressing(WizardSettings& settings,
                                                const ConnectivityHooks& hooks) {
-    if (!hooks.switchToDhcp(settings.pcAdapterName.str()))
-        return {ConnectivityOutcome::Stopped, kSwitchRefused};
+    if (const SwitchResult result = hooks.switchToDhcp(settings.pcAdapterName.str());
+        result != SwitchResult::Switched)
+        return {ConnectivityOutcome::Stopped, SwitchFailureText(result)};
     uint8_t dhcpEnabled = 0;
     if (!ReadAndStorePcAddress(settings, hooks, dhcpEnabled))
         return {ConnectivityOutcome::Stopped, kNoPcAddress};

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "pcnet/switch_to_dhcp.h"
 #include "router/discovery.h"
 #include "setup/pc_address.h"
 #include "setup/router_search.h"
@@ -30,6 +31,11 @@ enum ConnectivityText : uint32_t {
     kRouterNotFound = 40013,
     kLoginRefused = 40014,
     kSwitchRefused = 40016,
+    // Ours: why the switch to automatic addressing did not happen.
+    kSwitchNoLease = 910070,
+    kSwitchNoNetworkManager = 910071,
+    kSwitchNotAuthorised = 910072,
+    kSwitchProfileUnchangeable = 910073,
     kNoNetworkPermission = 910020,
     kRouterWebBroken = 910046,  // ours: found, but its web server is silent, not HTTP or failing
 };
@@ -44,8 +50,8 @@ struct ConnectivityHooks {
     RouterSearchHooks search;
     // Whether a DHCP server answers on the adapter; false when the probe could not run.
     std::function<bool(uint8_t& answered, const std::string& adapter)> probeDhcp;
-    // Switches the adapter to automatic addressing; false when the system refused.
-    std::function<bool(const std::string& adapter)> switchToDhcp;
+    // Switches the adapter to automatic addressing.
+    std::function<SwitchResult(const std::string& adapter)> switchToDhcp;
 };
 
 // The PC's own: its adapters (kPcAddressTries), the network helper, the switch.
@@ -77,6 +83,8 @@ bool WebInterfaceBroken(const RouterProblem& problem);
 ConnectivityResult CheckConnectivity(WizardSettings& settings, std::string_view typedPassword,
                                      const ConnectivityHooks& hooks);
 
+// The text that says why the switch did not happen (anything but Switched).
+uint32_t SwitchFailureText(SwitchResult result);
 // The switch the check offered, then the new address read: Passed, or Stopped with the text
 // of what failed.
 ConnectivityResult SwitchToAutomaticAddressing(WizardSettings& settings,

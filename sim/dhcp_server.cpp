@@ -138,7 +138,8 @@ std::optional<std::vector<uint8_t>> DhcpServer::Handle(const uint8_t* data, std:
                 requested = ntohl(ci);
             }
             const auto lease = LeaseFor(chaddr, requested);
-            if (!lease || *lease != requested) return Reply(data, kNak, 0);
+            if (!lease || *lease != requested || !m_config.GetBool("dhcp.acknowledge"))
+                return Reply(data, kNak, 0);
             return Reply(data, kAck, *lease);
         }
         default:

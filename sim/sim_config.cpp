@@ -51,6 +51,7 @@ const std::map<std::string, std::string> kDefaults = {
     {"isp.gateway", ""},
     {"isp.server", ""},
     {"dhcp.enabled", "yes"},
+    {"dhcp.acknowledge", "yes"},
     {"dhcp.pool_start", "192.168.123.100"},
     {"dhcp.pool_size", "50"},
     {"dhcp.mask", "255.255.255.0"},

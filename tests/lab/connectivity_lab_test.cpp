@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,7 +17,9 @@
 #include <QTimer>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "app/controls/static_text.h"
@@ -177,10 +182,10 @@ TEST_F(Connectivity, FixedAddressInAnotherSubnetSwitchesToDhcp) {
     expectFixedSettings();
 
     // A client that never brings a lease: after the wait the PC has its fixed address and
-    // its default route back, as before the switch.
+    // its default route back, as before the switch, and the page says so.
     setenv("QARVEL_DHCP_CLIENT", "true", 1);
     Next();
-    EXPECT_EQ(Status(), Text(40016));
+    EXPECT_EQ(Status(), Text(910070));
     expectFixedSettings();
     unsetenv("QARVEL_DHCP_CLIENT");
 
@@ -203,7 +208,8 @@ TEST_F(Connectivity, FixedAddressInAnotherSubnetSwitchesToDhcp) {
 }
 
 // Where NetworkManager manages the PC (the lab's own), the switch goes through the active
-// profile: NetworkManager takes a lease from the router and the page moves on.
+// profile: NetworkManager takes a lease from the router, the page moves on, and the stored
+// profile says automatic addressing, with nothing of the switch's own left in it.
 TEST_F(Connectivity, FixedProfileInAnotherSubnetSwitchesThroughNetworkManager) {
     Enter("nm-fixed-other-subnet");
     Next();
@@ -217,6 +223,11 @@ TEST_F(Connectivity, FixedProfileInAnotherSubnetSwitchesThroughNetworkManager) {
     EXPECT_EQ(info.dhcpEnabled, 1);
     EXPECT_EQ(info.ipAddress.view().substr(0, 12), "192.168.123.");
     EXPECT_EQ(g_settings.pcAddress[2], 123);
+    std::ifstream file(test::LabNetworkManagerProfiles() + "/Wired connection 1.nmconnection");
+    const std::string keyfile{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_NE(keyfile.find("[ipv4]\nmethod=auto\n"), std::string::npos) << keyfile;
+    for (const char* gone : {"address1=", "gateway=", "dns=", "dhcp-timeout="})
+        EXPECT_EQ(keyfile.find(gone), std::string::npos) << gone << "\n" << keyfile;
 }
 
 // Without a default route a broadcast has no route either: the datagrams leave by the PC's

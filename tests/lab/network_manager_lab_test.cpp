@@ -3,11 +3,16 @@
 // lab's NetworkManager itself, which must leave nothing behind on the machine.
 
 #include <dirent.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -20,7 +25,9 @@
 #include "pcnet/network_manager.h"
 #include "pcnet/ras_entry_list.h"
 #include "pcnet/switch_to_dhcp.h"
+#include "tests/support/child_process.h"
 #include "tests/support/lab.h"
+#include "tests/support/sim_process.h"
 
 using namespace qarvel;
 using namespace qarvel::test;
@@ -66,6 +73,33 @@ std::vector<std::string> ProcessesMentioning(const std::string& text) {
     return found;
 }
 
+// The checkpoints NetworkManager holds; -1 when it cannot be asked.
+int Checkpoints() {
+    std::string reply;
+    if (RunProgram({"busctl", "--system", "get-property", "org.freedesktop.NetworkManager",
+                    "/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager",
+                    "Checkpoints"},
+                   &reply) != 0)
+        return -1;
+    return std::atoi(reply.c_str() + reply.find(' ') + 1);  // "ao N …"
+}
+
+// What switches the PC to automatic addressing, run as another user (as a desktop's user runs
+// the wizard): its result.
+SwitchResult SwitchAsNobody() {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+            setresuid(nobody, nobody, nobody) != 0)
+            _exit(100);
+        _exit(static_cast<int>(SwitchPcToDhcp("pc0")));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? static_cast<SwitchResult>(WEXITSTATUS(status)) : SwitchResult::Refused;
+}
+
 AdapterEntry Pc0() {
     std::vector<AdapterEntry> adapters;
     ListAdapters(adapters);
@@ -74,10 +108,9 @@ AdapterEntry Pc0() {
 
 }  // namespace
 
-// No DHCP server: NetworkManager gives up after the 20 s the switch allows it, within the
-// command's 30 s limit (its own default of 45 s got nmcli stopped mid-activation while the
-// restore ran), and the PC's fixed address, gateway and DNS server come back; the profile on
-// disk is as it was, but for NetworkManager's own timestamp.
+// No DHCP server: after the switch's 20 s wait for a lease the checkpoint is rolled back, and the
+// PC's fixed address, gateway and DNS server come back; the profile on disk is as it was, but
+// for NetworkManager's own timestamp, and no checkpoint is left.
 TEST(NetworkManager, ASwitchWithoutALeasePutsTheProfileBackAsItWas) {
     ASSERT_TRUE(UseScenario("nm-fixed-other-nodhcp"));
     const std::string file = LabNetworkManagerProfiles() + "/" + kProfile + ".nmconnection";
@@ -85,11 +118,10 @@ TEST(NetworkManager, ASwitchWithoutALeasePutsTheProfileBackAsItWas) {
     ASSERT_NE(before.find("method=manual"), std::string::npos) << before;
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(SwitchPcToDhcp("pc0"));
+    EXPECT_EQ(SwitchPcToDhcp("pc0"), SwitchResult::NoLease);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(seconds, 19.0);
-    EXPECT_LT(seconds, 29.0);
+    EXPECT_GE(seconds, 19.0);  // the whole wait, not a rollback by NetworkManager's own clock
 
     const AdapterEntry pc0 = Pc0();
     EXPECT_EQ(pc0.ipAddress, "10.0.0.10");
@@ -101,6 +133,7 @@ TEST(NetworkManager, ASwitchWithoutALeasePutsTheProfileBackAsItWas) {
     EXPECT_EQ(ProfileSetting(nmcli, uuid, "ipv4.method"), "manual");
     EXPECT_EQ(ProfileSetting(nmcli, uuid, "ipv4.dns"), "192.0.2.1");
     EXPECT_EQ(WithoutTimestamps(ReadFile(file)), before);
+    EXPECT_EQ(Checkpoints(), 0);
 }
 
 // A profile is changed by its UUID, never by a name: the active "Lab:one" is switched (and put
@@ -115,13 +148,107 @@ TEST(NetworkManager, TheSwitchChangesTheActiveProfileByItsUuid) {
                           "decoy0", "autoconnect", "no", "ipv4.method", "manual", "ipv4.addresses",
                           "10.9.9.9/24"}),
               0);
-    EXPECT_FALSE(SwitchPcToDhcp("pc0"));  // no DHCP server: the profile is put back
+    EXPECT_EQ(SwitchPcToDhcp("pc0"), SwitchResult::NoLease);  // the profile is put back
     EXPECT_EQ(ActiveProfile(nmcli, "pc0"), uuid);
     EXPECT_EQ(ProfileSetting(nmcli, uuid, "connection.id"), "Lab:one");
     EXPECT_EQ(ProfileSetting(nmcli, uuid, "ipv4.method"), "manual");
     std::string decoy;
     RunProgram({"nmcli", "-g", "ipv4.method,ipv4.addresses", "connection", "show", "id", "Lab\\:one"}, &decoy);
     EXPECT_EQ(decoy, "manual\n10.9.9.9/24\n") << "the other profile was changed";
+}
+
+// A switch that cannot happen says why, and changes nothing: no NetworkManager (and not root),
+// a NetworkManager whose policy refuses the user, a device that another program's change
+// (a checkpoint of its own) holds.
+TEST(NetworkManager, ASwitchThatCannotHappenSaysWhyAndChangesNothing) {
+    const struct {
+        const char* scenario;
+        bool othersCheckpoint;
+        SwitchResult result;
+    } cases[] = {
+        {"fixed-other-nodhcp", false, SwitchResult::NetworkManagerNotRunning},
+        {"nm-root-only", false, SwitchResult::NotAuthorised},
+        {"nm-fixed-other-nodhcp", true, SwitchResult::ProfileUnchangeable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        ASSERT_TRUE(UseScenario(c.scenario));
+        const std::string keyfile = LabNetworkManagerProfiles() + "/" + kProfile + ".nmconnection";
+        const std::string before = ReadFile(keyfile);
+        if (c.othersCheckpoint) {
+            ASSERT_EQ(RunProgram({"busctl", "--system", "call", "org.freedesktop.NetworkManager",
+                                  "/org/freedesktop/NetworkManager",
+                                  "org.freedesktop.NetworkManager", "CheckpointCreate", "aouu",
+                                  "0", "600", "0"}),
+                      0);  // every device
+        }
+        EXPECT_EQ(SwitchAsNobody(), c.result);
+        EXPECT_EQ(Pc0().ipAddress, "10.0.0.10");
+        EXPECT_EQ(ReadFile(keyfile), before);
+    }
+}
+
+// The switch's program or NetworkManager itself killed while it waits for a lease: the device
+// and the profile come back as they were, by NetworkManager's own rollback of the checkpoint
+// (or, when it restarts, from the profile on disk, which the switch has not touched yet). The
+// program that lived on does not call it a success.
+TEST(NetworkManager, ASwitchCutShortLeavesTheSettingsAsTheyWere) {
+    const std::string bin = BinaryDirectory();
+    char tourFolder[] = "/tmp/qarvel-nm-tour-XXXXXX";
+    ASSERT_NE(mkdtemp(tourFolder), nullptr);
+    const struct {
+        const char* killed;
+        std::vector<std::string> argv;
+    } cases[] = {
+        {"qarvel-cli", {bin + "/qarvel-cli", "status", "--switch-addressing", "--json"}},
+        {"qarvel-wizard", {bin + "/qarvel-wizard", "--tour", tourFolder}},
+        {"NetworkManager", {bin + "/qarvel-cli", "status", "--switch-addressing", "--json"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.killed);
+        ASSERT_TRUE(UseScenario("nm-fixed-other-nolease"));
+        const std::string file = LabNetworkManagerProfiles() + "/" + kProfile + ".nmconnection";
+        const std::string before = WithoutTimestamps(ReadFile(file));
+        ChildProcess program({.argv = c.argv,
+                              .env = {{"QT_QPA_PLATFORM", "offscreen"},
+                                      {"QARVEL_TOUR_PICTURES", "no"},
+                                      {"LC_ALL", "C.UTF-8"}},
+                              .out = ChildSpec::Sink::Pipe,
+                              .err = ChildSpec::Sink::Null});
+        ASSERT_TRUE(program.Started());
+        // The switch is under way once the fixed address is gone from the device.
+        bool underWay = false;
+        for (int i = 0; i < 600 && !underWay; ++i) {
+            underWay = Pc0().ipAddress != "10.0.0.10";
+            if (!underWay) usleep(100'000);
+        }
+        ASSERT_TRUE(underWay) << "the switch never began";
+        usleep(2'000'000);  // well into the wait for a lease
+        if (std::string(c.killed) == "NetworkManager") {
+            ASSERT_EQ(RunProgram({std::getenv("QARVEL_LAB_SCRIPT"), "restart-networkmanager",
+                                  std::getenv("QARVEL_LAB")}),
+                      0);
+            const std::string out = program.Read();
+            EXPECT_EQ(program.Wait(), 3) << out;
+            EXPECT_NE(out.find("\"switch-no-lease\""), std::string::npos) << out;
+        } else {
+            kill(program.Pid(), SIGKILL);
+            EXPECT_EQ(program.Wait(), 128 + SIGKILL);
+        }
+        // Back within NetworkManager's rollback time, with room for a loaded machine.
+        bool back = false;
+        for (int i = 0; i < 10 * (static_cast<int>(kSwitchRollbackSeconds) + 30) && !back; ++i) {
+            const AdapterEntry pc0 = Pc0();
+            back = pc0.ipAddress == "10.0.0.10" && pc0.gateway == "10.0.0.1";
+            if (!back) usleep(100'000);
+        }
+        EXPECT_TRUE(back) << Pc0().ipAddress;
+        EXPECT_EQ(WithoutTimestamps(ReadFile(file)), before);
+        const std::string nmcli = FindProgram("nmcli");
+        EXPECT_EQ(ProfileSetting(nmcli, ActiveProfile(nmcli, "pc0"), "ipv4.method"), "manual");
+        EXPECT_EQ(Checkpoints(), 0);
+    }
+    std::filesystem::remove_all(tourFolder);
 }
 
 // The active profile's method is the DHCP flag: a lease NetworkManager took, a fixed profile.

@@ -37,7 +37,7 @@ struct FakePc {
     bool routerAnswers = true;
     bool probeRuns = true;
     uint8_t dhcpServer = 1;
-    bool switchWorks = true;
+    SwitchResult switchResult = SwitchResult::Switched;
     std::vector<uint32_t> steps = {};
     int switches = 0;
 
@@ -67,8 +67,8 @@ struct FakePc {
                     [this](const std::string& adapter) {
                         EXPECT_EQ(adapter, "eth9");
                         ++switches;
-                        hasAddress = switchWorks;
-                        return switchWorks;
+                        hasAddress = switchResult == SwitchResult::Switched;
+                        return switchResult;
                     }};
     }
 };
@@ -180,16 +180,23 @@ TEST(Connectivity, StoredLoginThenTheTypedPassword) {
 TEST(Connectivity, SwitchToAutomaticAddressing) {
     struct Case {
         const char* name;
-        bool switchWorks;
+        SwitchResult switchResult;
         ConnectivityOutcome outcome;
         uint32_t text;
     } cases[] = {
-        {"switched", true, ConnectivityOutcome::Passed, 0},
-        {"refused", false, ConnectivityOutcome::Stopped, kSwitchRefused},
+        {"switched", SwitchResult::Switched, ConnectivityOutcome::Passed, 0},
+        {"no lease", SwitchResult::NoLease, ConnectivityOutcome::Stopped, kSwitchNoLease},
+        {"no NetworkManager", SwitchResult::NetworkManagerNotRunning,
+         ConnectivityOutcome::Stopped, kSwitchNoNetworkManager},
+        {"not authorised", SwitchResult::NotAuthorised, ConnectivityOutcome::Stopped,
+         kSwitchNotAuthorised},
+        {"profile unchangeable", SwitchResult::ProfileUnchangeable, ConnectivityOutcome::Stopped,
+         kSwitchProfileUnchangeable},
+        {"refused", SwitchResult::Refused, ConnectivityOutcome::Stopped, kSwitchRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakePc pc{.switchWorks = c.switchWorks};
+        FakePc pc{.switchResult = c.switchResult};
         WizardSettings settings = Fresh();
         settings.pcAdapterName = "eth9";
         const ConnectivityResult result = SwitchToAutomaticAddressing(settings, pc.Hooks(80));

@@ -21,29 +21,20 @@ TEST(SwitchToDhcp, InterfaceNamesHandedToCommands) {
         {"eth0;reboot", false}, {"0123456789abcdef", false},  // 16 characters
     };
     for (const auto& c : cases) EXPECT_EQ(IsSafeInterfaceName(c.name), c.safe) << c.name;
-    EXPECT_FALSE(SwitchPcToDhcp("--help"));  // refused before anything runs
+    EXPECT_EQ(SwitchPcToDhcp("--help"), SwitchResult::Refused);  // before anything runs
     EXPECT_EQ(DhcpClientStopCommand("/sbin/dhcpcd", "eth0"), (Argv{"/sbin/dhcpcd", "-x", "eth0"}));
 }
 
-TEST(SwitchToDhcp, NetworkManagerClearsTheFixedValuesAndCanPutThemBack) {
-    // The profile by its UUID. NetworkManager gives up on DHCP after 20 s, within the
-    // command's limit.
+TEST(SwitchToDhcp, NetworkManagerClearsTheFixedValues) {
+    // The running connection by its interface, then the stored profile by its UUID; nothing
+    // of ours (such as a DHCP time-out) is left in the profile.
     const std::string uuid = "ef4650d9-59b3-4c91-a2e9-0ba644f8e93c";
-    const std::vector<Argv> want = {
-        {"/usr/bin/nmcli", "connection", "modify", "uuid", uuid, "ipv4.method", "auto",
-         "ipv4.addresses", "", "ipv4.gateway", "", "ipv4.dns", "", "ipv4.dhcp-timeout", "20"},
-        {"/usr/bin/nmcli", "connection", "up", "uuid", uuid},
-    };
-    EXPECT_EQ(NetworkManagerCommands("/usr/bin/nmcli", uuid), want);
-    const std::vector<Argv> back = {
-        {"/usr/bin/nmcli", "connection", "modify", "uuid", uuid, "ipv4.method", "manual",
-         "ipv4.addresses", "10.0.0.10/24", "ipv4.gateway", "10.0.0.1", "ipv4.dns", "10.0.0.1",
-         "ipv4.dhcp-timeout", "0"},
-        {"/usr/bin/nmcli", "connection", "up", "uuid", uuid},
-    };
-    EXPECT_EQ(NetworkManagerRestoreCommands("/usr/bin/nmcli", uuid,
-                                            {"manual", "10.0.0.10/24", "10.0.0.1", "10.0.0.1", "0"}),
-              back);
+    EXPECT_EQ(NetworkManagerRuntimeCommand("/usr/bin/nmcli", "eth0"),
+              (Argv{"/usr/bin/nmcli", "device", "modify", "eth0", "ipv4.method", "auto",
+                    "ipv4.addresses", "", "ipv4.gateway", "", "ipv4.dns", ""}));
+    EXPECT_EQ(NetworkManagerStoreCommand("/usr/bin/nmcli", uuid),
+              (Argv{"/usr/bin/nmcli", "connection", "modify", "uuid", uuid, "ipv4.method", "auto",
+                    "ipv4.addresses", "", "ipv4.gateway", "", "ipv4.dns", ""}));
     // Only a UUID is taken for one: never a name, an option or an escape.
     for (const char* text : {"ef4650d9-59b3-4c91-a2e9-0ba644f8e93c", "EF4650D9-59B3-4C91-A2E9-0BA644F8E93C"})
         EXPECT_TRUE(IsProfileUuid(text)) << text;
