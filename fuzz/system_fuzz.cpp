@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to what reads the system's answers: the resolver configuration and
-// the ICMP packets a ping receives (with and without their IP header). Nothing may crash; an
+// Feeds arbitrary bytes to what reads the system's answers: the resolver configuration, the
+// ICMP packets a ping receives (with and without their IP header), ip's listings and the
+// kernel's list of file locks. Nothing may crash; an
 // answer counts as our reply only when it quotes our identifier and sequence.
 
 #include <arpa/inet.h>
@@ -7,11 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "fuzz/fuzz_require.h"
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/icmp_pinger.h"
 #include "pcnet/switch_to_dhcp.h"
+#include "setup/setup_lock.h"
 
 using namespace qarvel;
 using qarvel::fuzz::Require;
@@ -31,6 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (const auto& route : ParseIpRoutes(listing))
         for (const auto& word : route) Require(!word.empty() && word[0] != '-');
     UnescapeTerse(listing);
+
+    // A lock's holder is a process id the kernel can give, or none.
+    for (const auto& [devMajor, devMinor, inode] : {std::tuple{8u, 1u, 1234ul}, std::tuple{0u, 0u, 0ul}}) {
+        const pid_t holder = FindFlockHolder(listing, devMajor, devMinor, inode);
+        Require(holder >= 0 && holder < (1 << 22));
+    }
 
     for (const bool raw : {false, true}) {
         const IcmpVerdict verdict = ClassifyIcmpPacket(data, size, raw, 0x1234, 7, 18);
