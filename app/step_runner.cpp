@@ -31,7 +31,8 @@ SequenceHooks CStepRunner::Hooks() {
     return {.step = [this](uint32_t textId) { ShowStep(textId); },
             .countdown = [this](uint32_t textId,
                                 int secondsLeft) { ShowCountdown(textId, secondsLeft); },
-            .ping = Ping};
+            .ping = Ping,
+            .reached = {}};
 }
 
 void CStepRunner::AppendStatus(uint32_t textId) {

@@ -8,6 +8,7 @@
 // sends and receives. It links no Qt, reads no file, takes nothing from the environment, and
 // ends with its parent.
 
+#include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -17,7 +18,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "netprobe/capabilities.h"
 #include "pcnet/icmp_pinger.h"
@@ -32,6 +36,9 @@ using namespace qarvel;
 namespace {
 
 constexpr int kRequestWaitMs = 5000;
+// How long the router and a DHCP server have to answer.
+constexpr int kDiscoveryWaitMs = 1000;
+constexpr int kDhcpProbeWaitMs = 2000;
 // Between two echo requests the wizard pauses half a second with its window alive.
 constexpr int kNextEchoWaitMs = 60000;
 constexpr int kRefused = 2;
@@ -56,6 +63,38 @@ void Answer(const std::string& line) {
 // From here on nothing can be gained by taking over this process.
 void DropOrFail() {
     if (!DropAllCapabilities()) Fail("could not drop its capabilities");
+}
+
+// This PC's own IPv4 addresses (network byte order): an answer never comes from one of them.
+std::vector<uint32_t> OwnAddresses() {
+    std::vector<uint32_t> own;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return own;
+    for (const ifaddrs* a = list; a; a = a->ifa_next)
+        if (a->ifa_addr && a->ifa_addr->sa_family == AF_INET)
+            own.push_back(reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr);
+    freeifaddrs(list);
+    return own;
+}
+
+// Waits up to ms for a datagram that the router or a DHCP server sent (and that accept takes,
+// when given); every other datagram is ignored and the wait goes on.
+bool ReceiveAnswer(UdpEndpoint& endpoint, int ms, bool (*accept)(const UdpEndpoint&) = nullptr) {
+    using Clock = std::chrono::steady_clock;
+    const std::vector<uint32_t> own = OwnAddresses();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        if (!endpoint.Receive(static_cast<int>(left / 1'000'000),
+                              static_cast<int>(left % 1'000'000)))
+            continue;
+        uint32_t sender = 0;
+        std::memcpy(&sender, endpoint.senderIp, 4);
+        if (IsFromServerPort(sender, endpoint.senderPort, own) && (!accept || accept(endpoint)))
+            return true;
+    }
 }
 
 int Check() {
@@ -90,7 +129,7 @@ int Discover(const ProbeRequest& request) {
     const auto datagram = BuildDiscoveryDatagram();
     endpoint.SetPayload(datagram.data(), datagram.size());
     if (!endpoint.SendTo(1)) Fail("could not send the discovery datagram");
-    if (!endpoint.Receive(1, 0)) {
+    if (!ReceiveAnswer(endpoint, kDiscoveryWaitMs)) {
         Answer("silent");
         return 0;
     }
@@ -113,7 +152,10 @@ int ProbeDhcp(const ProbeRequest& request) {
     const auto datagram = BuildDhcpProbeDatagram();
     sender.SetPayload(datagram.data(), datagram.size());
     if (!sender.SendTo(1)) Fail("could not send the DHCP probe");
-    Answer(receiver.Receive(2, 0) ? "answered" : "silent");
+    const bool answered = ReceiveAnswer(receiver, kDhcpProbeWaitMs, [](const UdpEndpoint& e) {
+        return IsDhcpProbeReply(e.receiveBuffer, e.receivedLength);
+    });
+    Answer(answered ? "answered" : "silent");
     return 0;
 }
 
@@ -148,7 +190,10 @@ int main() {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     signal(SIGPIPE, SIG_IGN);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    if (close_range(3, ~0U, 0) != 0) {
+        if (errno != ENOSYS) _exit(kFailed);
+        for (long fd = 3, end = sysconf(_SC_OPEN_MAX); fd < end; ++fd) close(static_cast<int>(fd));
+    }
     if (!KeepOnlyNetworkCapabilities()) Fail("could not limit its capabilities");
 
     ProbeLineReader input(0);

@@ -42,12 +42,14 @@ NetworkManagerBus::NetworkManagerBus() {
     if (sd_bus_open_system(&m_bus) < 0) m_bus = nullptr;
 }
 
-NetworkManagerBus::~NetworkManagerBus() { sd_bus_flush_close_unref(m_bus); }
+NetworkManagerBus::~NetworkManagerBus() {
+    sd_bus_flush_close_unref(m_bus);
+}
 
 sd_bus_message* NetworkManagerBus::NewCall(const char* member, const char* types, ...) {
     sd_bus_message* message = nullptr;
-    if (!m_bus || sd_bus_message_new_method_call(m_bus, &message, kService, kPath, kService,
-                                                 member) < 0)
+    if (!m_bus ||
+        sd_bus_message_new_method_call(m_bus, &message, kService, kPath, kService, member) < 0)
         return nullptr;
     va_list arguments;
     va_start(arguments, types);
@@ -134,9 +136,9 @@ std::string NetworkManagerBus::CreateCheckpoint(const std::string& device,
 
 bool NetworkManagerBus::AdjustRollbackTimeout(const std::string& checkpoint,
                                               unsigned rollbackSeconds) {
-    return static_cast<bool>(Reply{Call(
-        NewCall("CheckpointAdjustRollbackTimeout", "ou", checkpoint.c_str(), rollbackSeconds),
-        kCallUsec)});
+    return static_cast<bool>(Reply{
+        Call(NewCall("CheckpointAdjustRollbackTimeout", "ou", checkpoint.c_str(), rollbackSeconds),
+             kCallUsec)});
 }
 
 bool NetworkManagerBus::Rollback(const std::string& checkpoint) {

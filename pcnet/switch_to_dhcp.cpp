@@ -11,8 +11,8 @@
 #include "pcnet/command.h"
 #include "pcnet/network_manager.h"
 #include "pcnet/network_manager_bus.h"
-#include "router/wait.h"
 #include "router/validators.h"
+#include "router/wait.h"
 
 namespace qarvel {
 
@@ -188,14 +188,16 @@ bool IsSafeInterfaceName(const std::string& name) {
 
 // Method auto alone would keep the fixed addresses beside the leased one.
 Argv NetworkManagerRuntimeCommand(const std::string& nmcli, const std::string& interface) {
-    return {nmcli,          "device", "modify", interface, "ipv4.method", "auto", "ipv4.addresses",
-            "",             "ipv4.gateway", "", "ipv4.dns", ""};
+    return {nmcli,          "device", "modify",         interface,
+            "ipv4.method",  "auto",   "ipv4.addresses", "",
+            "ipv4.gateway", "",       "ipv4.dns",       ""};
 }
 
 // The profile is named by its UUID, which no other profile shares and no escape can change.
 Argv NetworkManagerStoreCommand(const std::string& nmcli, const std::string& profile) {
-    return {nmcli,          "connection", "modify", "uuid", profile, "ipv4.method", "auto",
-            "ipv4.addresses", "",         "ipv4.gateway", "", "ipv4.dns", ""};
+    return {nmcli,  "connection",     "modify", "uuid",         profile, "ipv4.method",
+            "auto", "ipv4.addresses", "",       "ipv4.gateway", "",      "ipv4.dns",
+            ""};
 }
 
 std::vector<std::string> ParseIpAddresses(std::string_view output) {

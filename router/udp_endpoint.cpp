@@ -108,6 +108,7 @@ bool UdpEndpoint::Receive(int seconds, int microseconds) {
     }
     receivedLength = static_cast<uint16_t>(n);
     std::memcpy(senderIp, &from.sin_addr.s_addr, 4);
+    senderPort = ntohs(from.sin_port);
     return true;
 }
 

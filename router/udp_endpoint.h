@@ -49,6 +49,7 @@ class UdpEndpoint {
     uint8_t receiveBuffer[kMaxDatagram] = {};
     uint16_t receivedLength = 0;
     uint8_t senderIp[4] = {0, 0, 0, 0};
+    uint16_t senderPort = 0;  // of the last datagram received
     int socketHandle = -1;
     std::string device;
 

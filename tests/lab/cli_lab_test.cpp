@@ -4,10 +4,14 @@
 // before a request, and the break points of diagnose.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -759,6 +763,49 @@ TEST_F(Cli, ASetupStoppedHalfWayTellsWhatItLeft) {
         EXPECT_EQ(doc["reason"], stop.phase);
         EXPECT_EQ(doc["exit_code"], 128 + stop.signal);
     }
+}
+
+// Another user of the PC sends to port 68 as fast as it can, from loopback and as a broadcast out
+// of pc0: DHCP replies with the probe's own transaction id. The router found is the router
+// every time, and where no DHCP server exists none is found.
+TEST_F(Cli, AnotherUsersDatagramsAreNeverAnAnswer) {
+    ASSERT_TRUE(test::UseScenario("dhcp-open"));
+    const pid_t flood = fork();
+    ASSERT_GE(flood, 0);
+    if (flood == 0) {
+        const uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+            setresuid(nobody, nobody, nobody) != 0)
+            _exit(100);
+        const int s = socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
+        uint8_t reply[300] = {2, 1, 6, 0, 0x02, 0x93, 0x02, 0x93};
+        for (;;) {
+            for (const char* to : {"127.0.0.1", "255.255.255.255"}) {
+                sockaddr_in target{};
+                target.sin_family = AF_INET;
+                target.sin_port = htons(68);
+                inet_pton(AF_INET, to, &target.sin_addr);
+                sendto(s, reply, sizeof(reply), 0, reinterpret_cast<sockaddr*>(&target),
+                       sizeof(target));
+            }
+            usleep(500);
+        }
+    }
+    for (int i = 0; i < 10; ++i) {
+        const CliRun run = Run({"find", "--json"});
+        EXPECT_EQ(run.exit, 0) << run.err;
+        EXPECT_EQ(run.json["router"]["address"], kRouter) << run.out;
+    }
+    ASSERT_TRUE(test::UseScenario("fixed-other-nodhcp"));
+    for (int i = 0; i < 3; ++i) {
+        const CliRun run = Run({"status", "--json"});
+        EXPECT_EQ(run.exit, 3) << run.err;
+        EXPECT_EQ(run.json["failure"], "no-dhcp-server") << run.out;
+    }
+    kill(flood, SIGKILL);
+    waitpid(flood, nullptr, 0);
 }
 
 // A report that cannot be written is an error, as coreutils make it.

@@ -1,7 +1,10 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <vector>
 
 #include "pcnet/adapter_inventory.h"
+#include "router/broadcast_datagrams.h"
 #include "router/discovery.h"
 #include "router/http_client.h"
 #include "router/settings.h"
@@ -35,6 +38,28 @@ TEST(Discovery, DatagramsByteForByte) {
         const auto it = set.find(i);
         EXPECT_EQ(p[i], it == set.end() ? 0 : it->second) << "byte " << i;
     }
+}
+
+// Any user of the PC may send to port 68: only a datagram from port 67 of another host is an
+// answer, and only a BOOTREPLY with the probe's transaction id answers the DHCP probe.
+TEST(Discovery, OnlyTheRoutersOwnDatagramIsAnAnswer) {
+    const auto ip = [](const char* text) { return inet_addr(text); };
+    const std::vector<uint32_t> own = {ip("10.0.0.10"), ip("127.0.0.1")};
+    EXPECT_TRUE(IsFromServerPort(ip("192.168.123.254"), 67, own));
+    EXPECT_FALSE(IsFromServerPort(ip("192.168.123.254"), 68, own));  // not the server port
+    EXPECT_FALSE(IsFromServerPort(ip("192.168.123.254"), 40000, own));
+    EXPECT_FALSE(IsFromServerPort(ip("10.0.0.10"), 67, own));  // this PC
+    EXPECT_FALSE(IsFromServerPort(ip("127.0.0.2"), 67, {}));   // loopback, always ours
+
+    auto reply = BuildDhcpProbeDatagram();
+    reply[0] = 2;  // BOOTREPLY
+    EXPECT_TRUE(IsDhcpProbeReply(reply.data(), reply.size()));
+    EXPECT_TRUE(IsDhcpProbeReply(reply.data(), 236));
+    EXPECT_FALSE(IsDhcpProbeReply(reply.data(), 235));  // shorter than a BOOTP header
+    auto request = BuildDhcpProbeDatagram();
+    EXPECT_FALSE(IsDhcpProbeReply(request.data(), request.size()));  // our own request
+    reply[7] = 0x94;                                                 // another transaction
+    EXPECT_FALSE(IsDhcpProbeReply(reply.data(), reply.size()));
 }
 
 TEST(Discovery, PortFromRedirect) {
@@ -113,15 +138,16 @@ TEST(Discovery, WhyTheLastRequestFailed) {
         RouterFailure failure;
         int status;
     } cases[] = {
-        {"not HTTP", "Hello 200 OK\r\n\r\nnot a web server", Mode::ReplyAndClose, RouterFailure::NotHttp, 0},
+        {"not HTTP", "Hello 200 OK\r\n\r\nnot a web server", Mode::ReplyAndClose,
+         RouterFailure::NotHttp, 0},
         {"server error", "HTTP/1.0 500 Server Error\r\n\r\n", Mode::ReplyAndClose,
          RouterFailure::HttpStatus, 500},
         {"authentication", "HTTP/1.0 401 Unauthorized\r\n\r\n", Mode::ReplyAndClose,
          RouterFailure::PasswordRefused, 401},
         {"login page refuses", "HTTP/1.0 200 OK\r\n\r\n<script>alert('Wrong password');</script>",
          Mode::ReplyAndClose, RouterFailure::PasswordRefused, 200},
-        {"someone else's page", "HTTP/1.0 200 OK\r\n\r\n<html>It works!</html>", Mode::ReplyAndClose,
-         RouterFailure::UnexpectedPage, 200},
+        {"someone else's page", "HTTP/1.0 200 OK\r\n\r\n<html>It works!</html>",
+         Mode::ReplyAndClose, RouterFailure::UnexpectedPage, 200},
         {"silent", "", Mode::Silent, RouterFailure::NoAnswer, 0},
     };
     for (const auto& c : cases) {
