@@ -14,6 +14,7 @@
 #include "cli/terminal.h"
 #include "pcnet/ping.h"
 #include "platform/language_module.h"
+#include "platform/non_dumpable.h"
 #include "router/defaults.h"
 #include "router/wait.h"
 
@@ -58,6 +59,7 @@ std::optional<Refusal> TakeSecrets(const CliOptions& options, Secrets& secrets) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    MakeNonDumpable();  // before any secret is read
     std::signal(SIGPIPE, SIG_IGN);
     CliOptions options;
     options.json = AsksForJson(argc, argv);

@@ -11,16 +11,25 @@
 
 namespace qarvel {
 
+namespace {
+
+// A folder of this user's that nobody else may write to: another user must not hold our locks
+// or receive the requests meant for us.
+bool IsPrivateFolder(const struct stat& st) {
+    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
 std::string UserRuntimeDirectory() {
     struct stat st {};
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) return runtime;
+    if (runtime && *runtime && stat(runtime, &st) == 0 && IsPrivateFolder(st)) return runtime;
 
     const std::string fallback = "/tmp/qarvel-" + std::to_string(getuid());
     mkdir(fallback.c_str(), 0700);
     // Someone else's folder or a planted link under /tmp must not receive our locks.
-    if (lstat(fallback.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
-        return {};
+    if (lstat(fallback.c_str(), &st) != 0 || !IsPrivateFolder(st)) return {};
     return fallback;
 }
 

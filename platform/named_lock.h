@@ -6,8 +6,9 @@
 
 namespace qarvel {
 
-// $XDG_RUNTIME_DIR when it is a folder, else /tmp/qarvel-<uid> (created 0700, and only used
-// when it is a real folder owned by this user). Empty when neither can be had.
+// $XDG_RUNTIME_DIR when it is a folder of this user's that no one else may write to, else
+// /tmp/qarvel-<uid> (created 0700, and only used when it is a real folder of this user's that
+// no one else may write to). Empty when neither can be had.
 std::string UserRuntimeDirectory();
 
 class NamedLock {

@@ -1,9 +1,11 @@
 #include <QApplication>
 
 #include "app/page_template.h"
+#include "platform/non_dumpable.h"
 #include "program/wizard_app.h"
 
 int main(int argc, char** argv) {
+    qarvel::MakeNonDumpable();  // before any secret is read
     QApplication application(argc, argv);
     QApplication::setFont(qarvel::WizardFont());
     qarvel::CWizardApp wizard;

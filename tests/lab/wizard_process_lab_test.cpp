@@ -3,12 +3,15 @@
 // runtime folder of its own; dialogs are answered through QARVEL_MODAL_ANSWERS.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -75,6 +78,47 @@ class WizardProcess : public ::testing::Test {
 };
 
 }  // namespace
+
+// The wizard and the command hold the router password, the WAN password and the wireless key:
+// run by an ordinary user, each makes itself non-dumpable at once (no core file, no other
+// process of the user reads its memory), which the kernel shows by giving the files of its /proc
+// entry to root. The command is caught while it waits for its secrets on standard input.
+TEST_F(WizardProcess, SecretsStayOutOfCoreDumps) {
+    const std::string cli = test::BinaryDirectory() + "/qarvel-cli";
+    const std::vector<std::vector<std::string>> programs = {
+        {m_program}, {cli, "status", "--secrets-stdin"}};
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program[0]);
+        std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534",
+                                         "--clear-groups"};
+        argv.insert(argv.end(), program.begin(), program.end());
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        test::ChildProcess process({.argv = argv,
+                                    .env = {{"QT_QPA_PLATFORM", "offscreen"},
+                                            {"XDG_RUNTIME_DIR", ""},
+                                            {"HOME", m_folder}},
+                                    .out = test::ChildSpec::Sink::Null,
+                                    .err = test::ChildSpec::Sink::Null,
+                                    .inputFd = input[0]});
+        close(input[0]);
+        ASSERT_TRUE(process.Started());
+        const std::string entry = "/proc/" + std::to_string(process.Pid());
+        bool asNobody = false, ownedByRoot = false;
+        for (int i = 0; i < 500 && !ownedByRoot; ++i) {
+            std::this_thread::sleep_for(20ms);
+            std::ifstream status(entry + "/status");
+            const std::string text{std::istreambuf_iterator<char>(status), {}};
+            asNobody = text.find("\nUid:\t65534\t") != std::string::npos;
+            struct stat st {};
+            ownedByRoot = asNobody && stat((entry + "/environ").c_str(), &st) == 0 && st.st_uid == 0;
+        }
+        EXPECT_TRUE(asNobody);
+        EXPECT_TRUE(ownedByRoot) << "dumpable";
+        close(input[1]);
+        process.Terminate();
+    }
+}
 
 TEST_F(WizardProcess, SecondCopyRaisesTheFirstAndEndsSilently) {
     Wizard first(m_program, m_folder, "", "first");

@@ -55,6 +55,7 @@ ChildProcess::ChildProcess(const ChildSpec& spec) {
     if (m_pid == 0) {
         if (spec.nullInput) dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
         if (input[0] >= 0) dup2(input[0], STDIN_FILENO);
+        if (spec.inputFd >= 0) dup2(spec.inputFd, STDIN_FILENO);
         Redirect(STDOUT_FILENO, spec.out, fds[1], spec.errFile);
         Redirect(STDERR_FILENO, spec.err, fds[1], spec.errFile);
         for (const auto& [name, value] : spec.env) setenv(name.c_str(), value.c_str(), 1);

@@ -25,6 +25,8 @@ struct ChildSpec {
     bool nullInput = false;
     // Standard input's whole text, when given (at most a pipe's buffer, 64 KiB).
     std::string input = {};
+    // Or a descriptor of the caller's (a pipe it keeps open, so the program waits for input).
+    int inputFd = -1;
 };
 
 class ChildProcess {
