@@ -13,8 +13,8 @@ constexpr ControlSpec kAboutTemplate[] = {
 };
 }  // namespace
 
-CAbout::CAbout()
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+CAbout::CAbout(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint) {
     setFont(WizardFont());
     setWindowTitle("Version");

@@ -9,7 +9,7 @@ class CAbout : public QDialog {
     Q_OBJECT
 
   public:
-    CAbout();
+    explicit CAbout(QWidget* parent = nullptr);
     QString VersionText() const;
 };
 

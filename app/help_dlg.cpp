@@ -34,8 +34,8 @@ constexpr int32_t kSetupTypePage = 10;
 
 }  // namespace
 
-CHelpDlg::CHelpDlg()
-    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+CHelpDlg::CHelpDlg(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
     setFont(WizardFont());
     setWindowIcon(LoadIconById(101));
@@ -70,9 +70,11 @@ void SetPageType(int32_t code) {
     g_nPageType = code;
 }
 
-void OnHelpCommand() {
+void OnHelpCommand(QWidget* owner) {
     if (g_nPageType == kWelcomePage || g_nPageType == kSetupTypePage) return;
-    if (!g_pHelpDlg) g_pHelpDlg = new CHelpDlg;
+    // A window of another owner's (a wizard started again in another language) goes first.
+    if (g_pHelpDlg && g_pHelpDlg->parentWidget() != owner) DestroyHelpWindow();
+    if (!g_pHelpDlg) g_pHelpDlg = new CHelpDlg(owner);
 
     std::string title, body;
     for (const auto& entry : kHelpTable) {

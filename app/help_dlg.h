@@ -15,7 +15,8 @@ class CHelpDlg : public QDialog {
     Q_OBJECT
 
   public:
-    CHelpDlg();
+    // The wizard's window as parent: a window the modal wizard does not block, kept over it.
+    explicit CHelpDlg(QWidget* parent);
     CHTRichEditCtrl* TextArea() const { return m_text; }
     void SetBody(const QString& body);
 
@@ -30,8 +31,8 @@ extern CHelpDlg* g_pHelpDlg;
 
 void SetPageType(int32_t code);
 // The sheet's Help button: shows the help of g_nPageType (nothing for the welcome and
-// setup-type pages).
-void OnHelpCommand();
+// setup-type pages) in a window of owner's.
+void OnHelpCommand(QWidget* owner);
 void HideHelpWindow();
 // The sheet takes the help window with it when it goes.
 void DestroyHelpWindow();

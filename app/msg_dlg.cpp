@@ -1,5 +1,6 @@
 #include "app/msg_dlg.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -120,6 +121,11 @@ void Report(const char* what) {
 }
 }  // namespace modal_seam
 
+QWidget* DialogOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
 CMsgDlg::CMsgDlg(const QString& caption, const QString& text, uint32_t flags)
     : CMsgDlg(caption, text, flags, std::nullopt) {}
 
@@ -129,7 +135,7 @@ CMsgDlg::CMsgDlg(const QString& caption, const QString& text, uint32_t flags, co
 
 CMsgDlg::CMsgDlg(const QString& caption, const QString& text, uint32_t flags,
                  const Captions& captions)
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QDialog(DialogOwner(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
       m_caption(caption),
       m_text(text) {

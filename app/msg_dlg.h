@@ -40,6 +40,10 @@ inline constexpr uint32_t kButtonsMask = 0x0F, kIconMask = 0xF0, kDefaultMask = 
 inline constexpr std::size_t kInputTextSize = 152;
 extern char g_szInputText[kInputTextSize];
 
+// The window a message box belongs to: the modal wizard (or box) on screen, else the active
+// window. As its parent the box stays over it and is its dialog on every desktop.
+QWidget* DialogOwner();
+
 class CMsgDlg : public QDialog {
     Q_OBJECT
 

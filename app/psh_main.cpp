@@ -1,5 +1,6 @@
 #include "app/psh_main.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -32,16 +33,32 @@ constexpr int kMargin = 7;
 constexpr int kLayoutGap = 15;    // pixels: buttons move by their width plus this
 constexpr int kLayoutTaller = 5;  // pixels: every button grows by this
 
+// Each button's text and its access key in English, Traditional Chinese, Spanish and German
+// (g_nLanguage's order): distinct within a language. A key the text lacks is added as "(&K)",
+// as Chinese interfaces show it.
 struct ButtonInfo {
     int command;
     uint32_t textId;
     const char* before;
     const char* after;
+    std::array<char, kLanguageCount> key;
 };
 constexpr ButtonInfo kButtons[] = {
-    {kCmdBack, 10002, "< ", ""}, {kCmdNext, 10003, "", " >"}, {kCmdCancel, 10004, "", ""},
-    {kCmdFinish, 10005, "", ""}, {kCmdHelp, 10006, "", ""},
+    {kCmdBack, 10002, "< ", "", {'B', 'B', 'A', 'Z'}},
+    {kCmdNext, 10003, "", " >", {'N', 'N', 'S', 'W'}},
+    {kCmdCancel, 10004, "", "", {'C', 'C', 'C', 'A'}},
+    {kCmdFinish, 10005, "", "", {'F', 'F', 'F', 'F'}},
+    {kCmdHelp, 10006, "", "", {'H', 'H', 'y', 'H'}},
 };
+
+// The buttons in the order Tab reaches them, after the page.
+constexpr int kTabOrder[] = {kCmdBack, kCmdNext, kCmdFinish, kCmdCancel, kCmdHelp};
+
+QString WithAccessKey(const QString& text, char key) {
+    const qsizetype at = text.indexOf(QChar(key), 0, Qt::CaseInsensitive);
+    if (at < 0) return text + "(&" + QChar(key).toUpper() + ")";
+    return QString(text).insert(at, '&');
+}
 
 }  // namespace
 
@@ -95,13 +112,14 @@ CPshMain::CPshMain(PageSet pages)
         auto* button = new QPushButton(this);
         button->setObjectName(QString::number(command));
         button->setGeometry(left, buttonTop, w, h);
-        button->setAutoDefault(false);
+        // Enter presses a focused button; in a field it presses the default one.
+        button->setAutoDefault(true);
     }
     connect(Button(kCmdBack), &QPushButton::clicked, this, &CPshMain::PressBack);
     connect(Button(kCmdNext), &QPushButton::clicked, this, &CPshMain::PressNext);
     connect(Button(kCmdFinish), &QPushButton::clicked, this, &CPshMain::PressFinish);
     connect(Button(kCmdCancel), &QPushButton::clicked, this, &CPshMain::reject);
-    connect(Button(kCmdHelp), &QPushButton::clicked, this, [] { OnHelpCommand(); });
+    connect(Button(kCmdHelp), &QPushButton::clicked, this, [this] { OnHelpCommand(this); });
     setFixedSize(width, buttonTop + h + kLayoutTaller + units.Y(kMargin));
 
     for (SheetPage& entry : pages.pages) AddPage(entry.id, std::move(entry.page));
@@ -140,9 +158,12 @@ QPushButton* CPshMain::Button(int command) const {
 }
 
 void CPshMain::SetButtonCaptions() {
+    const auto language = static_cast<std::size_t>(
+        g_nLanguage >= 0 && g_nLanguage < kLanguageCount ? g_nLanguage : 0);
     for (const auto& b : kButtons) {
         if (QPushButton* button = Button(b.command))
-            button->setText(QString(b.before) + Text(b.textId) + QString(b.after));
+            button->setText(QString(b.before) + WithAccessKey(Text(b.textId), b.key[language]) +
+                            QString(b.after));
     }
 }
 
@@ -182,6 +203,63 @@ void CPshMain::SetActivePage(CPspEx* page) {
     m_stack->setCurrentWidget(page);
     ShowHeaderOf(page);
     page->OnSetActive();
+    FocusPage(page);
+}
+
+namespace {
+
+bool TakesFocus(const QWidget* w) {
+    return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(w->window()) && w->isEnabled();
+}
+
+}  // namespace
+
+std::vector<QWidget*> CPshMain::TabChain() const {
+    std::vector<QWidget*> chain;
+    if (CPspEx* page = GetActivePage())
+        for (QWidget* w = page->nextInFocusChain(); w != page && w != this; w = w->nextInFocusChain())
+            if (page->isAncestorOf(w) && TakesFocus(w)) chain.push_back(w);
+    for (const int command : kTabOrder)
+        if (QPushButton* button = Button(command); button && TakesFocus(button))
+            chain.push_back(button);
+    return chain;
+}
+
+bool CPshMain::focusNextPrevChild(bool next) {
+    // The pages' controls are made when a page is first shown, after the buttons: the focus
+    // chain alone would put the buttons first.
+    const std::vector<QWidget*> chain = TabChain();
+    if (chain.empty()) return QDialog::focusNextPrevChild(next);
+    QWidget* focus = QApplication::focusWidget();
+    auto at = std::find_if(chain.begin(), chain.end(), [&](QWidget* w) {
+        return w == focus || (focus && w->isAncestorOf(focus));
+    });
+    const auto n = static_cast<long>(chain.size());
+    const long index = at == chain.end() ? (next ? -1 : 0) : at - chain.begin();
+    QWidget* target = chain[static_cast<std::size_t>(((index + (next ? 1 : -1)) % n + n) % n)];
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void CPshMain::FocusPage(CPspEx*) {
+    ChooseDefaultButton();
+    const std::vector<QWidget*> chain = TabChain();
+    // The page's first control; Finish or Next where the page has none.
+    QWidget* first = chain.empty() ? nullptr : chain.front();
+    if (first && first->parentWidget() == this)
+        for (const int command : {kCmdFinish, kCmdNext})
+            if (QPushButton* button = Button(command); button && TakesFocus(button)) {
+                first = button;
+                break;
+            }
+    if (first) first->setFocus(Qt::TabFocusReason);
+}
+
+void CPshMain::ChooseDefaultButton() {
+    QPushButton* finish = Button(kCmdFinish);
+    const bool finishing = finish && finish->isVisibleTo(this);
+    if (QPushButton* next = Button(kCmdNext)) next->setDefault(!finishing);
+    if (finish) finish->setDefault(finishing);
 }
 
 CPspEx* CPshMain::PageAfter(CPspEx* page) const {
@@ -235,6 +313,7 @@ void CPshMain::ShowWizardButtons(bool back, bool next, bool cancel, bool finish)
         {kCmdBack, back}, {kCmdNext, next}, {kCmdCancel, cancel}, {kCmdFinish, finish}};
     for (const auto& [command, on] : states)
         if (QPushButton* button = Button(command)) button->setVisible(on);
+    ChooseDefaultButton();
 }
 
 void CPshMain::EnableWizardButtons(bool back, bool next, bool cancel, bool finish) {

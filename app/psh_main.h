@@ -88,10 +88,20 @@ class CPshMain : public QDialog {
   public slots:
     void reject() override;
 
+  protected:
+    bool focusNextPrevChild(bool next) override;
+
   private:
     void AddPage(PageId id, std::unique_ptr<CPspEx> page);
     void SetButtonCaptions();
     void ShowHeaderOf(CPspEx* page);
+    // The page's first control takes the focus (Finish or Next where the page has none).
+    void FocusPage(CPspEx* page);
+    // What Tab goes through: the active page's controls, then Back, Next, Finish, Cancel and
+    // Help, each where it is shown and enabled.
+    std::vector<QWidget*> TabChain() const;
+    // Enter presses Finish where it is shown, else Next.
+    void ChooseDefaultButton();
     void MoveBy(int step);
 
     std::array<CPspEx*, static_cast<std::size_t>(PageId::Count)> m_pages{};

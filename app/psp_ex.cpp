@@ -118,7 +118,7 @@ std::unique_ptr<QMenu> CPspEx::CreateVersionMenu() {
 }
 
 void CPspEx::OnVersionCommand() {
-    CAbout about;
+    CAbout about(window());
     about.exec();
 }
 

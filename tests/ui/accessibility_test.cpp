@@ -109,7 +109,7 @@ TEST_F(Accessibility, EveryDialogNamesWhatTheUserCanReach) {
             ADD_FAILURE() << name << ": " << problem;
     }
     SetPageType(20);
-    OnHelpCommand();
+    OnHelpCommand(nullptr);
     ASSERT_TRUE(g_pHelpDlg);
     for (const auto& problem : ProblemsOf(g_pHelpDlg)) ADD_FAILURE() << "help: " << problem;
     DestroyHelpWindow();

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "app/about_dlg.h"
 #include "app/controls/ht_rich_edit_ctrl.h"
@@ -50,16 +51,79 @@ TEST_F(Frame, TitleIconCaptionsAndVersion) {
     CPshMain sheet(BuildPageSet(g_settings));
     EXPECT_EQ(sheet.windowTitle(), Text(10009) + "  V1.0.0.1");
     EXPECT_FALSE(sheet.windowIcon().isNull());
-    EXPECT_EQ(sheet.Button(kCmdBack)->text(), "< " + Text(10002));
-    EXPECT_EQ(sheet.Button(kCmdNext)->text(), Text(10003) + " >");
-    EXPECT_EQ(sheet.Button(kCmdCancel)->text(), Text(10004));
-    EXPECT_EQ(sheet.Button(kCmdFinish)->text(), Text(10005));
-    EXPECT_EQ(sheet.Button(kCmdHelp)->text(), Text(10006));
+    EXPECT_EQ(sheet.Button(kCmdBack)->text(), "< &" + Text(10002));
+    EXPECT_EQ(sheet.Button(kCmdNext)->text(), "&" + Text(10003) + " >");
+    EXPECT_EQ(sheet.Button(kCmdCancel)->text(), "&" + Text(10004));
+    EXPECT_EQ(sheet.Button(kCmdFinish)->text(), "&" + Text(10005));
+    EXPECT_EQ(sheet.Button(kCmdHelp)->text(), "&" + Text(10006));
 
     EXPECT_EQ(VersionText(), "V1.0.0.1");
     CAbout about;
     EXPECT_EQ(about.VersionText(), "V1.0.0.1");
     EXPECT_EQ(about.windowTitle(), "Version");
+}
+
+// Alt and a letter reach every button: each has an access key, distinct within its language.
+TEST_F(Frame, ButtonsHaveDistinctAccessKeysInEveryLanguage) {
+    for (int language = 0; language < kLanguageCount; ++language) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(test::UseLanguage(language));
+        CPshMain sheet(BuildPageSet(g_settings));
+        std::set<QChar> keys;
+        for (const int command : {kCmdBack, kCmdNext, kCmdCancel, kCmdFinish, kCmdHelp}) {
+            const QString text = sheet.Button(command)->text();
+            const qsizetype at = text.indexOf('&');
+            ASSERT_TRUE(at >= 0 && at + 1 < text.size()) << text.toStdString();
+            keys.insert(text[at + 1].toUpper());
+        }
+        EXPECT_EQ(keys.size(), 5u);
+    }
+    ASSERT_TRUE(test::UseLanguage(0));
+}
+
+// By keyboard alone: a page change puts the focus on the page (its first control, or Next
+// where it has none), Tab goes through the page before the buttons, and Enter goes on.
+TEST_F(Frame, TheKeyboardStartsOnThePageAndEnterGoesOn) {
+    CPshMain sheet(BuildPageSet(g_settings));
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    for (const PageId id : {PageId::Welcome, PageId::SetupType, PageId::StaticWan, PageId::Finish}) {
+        SCOPED_TRACE(static_cast<int>(id));
+        sheet.SetActivePage(sheet.Page(id));
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(sheet.Page(id)->isAncestorOf(focus) || focus == sheet.Button(kCmdNext) ||
+                    focus == sheet.Button(kCmdFinish))
+            << focus->metaObject()->className();
+        // Tab all the way round: the page's controls first, then the buttons (Next among them
+        // where the page shows it).
+        std::vector<QWidget*> visited = {focus};
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget() == focus) break;
+            visited.push_back(QApplication::focusWidget());
+        }
+        EXPECT_EQ(QApplication::focusWidget(), focus) << "Tab does not come round";
+        bool buttons = false;
+        for (QWidget* w : visited) {
+            const bool button = w->parentWidget() == &sheet;
+            EXPECT_FALSE(buttons && !button) << "a page control after the buttons: "
+                                             << w->objectName().toStdString();
+            buttons = buttons || button;
+        }
+        const QPushButton* on = sheet.Button(id == PageId::Finish ? kCmdFinish : kCmdNext);
+        if (on->isVisible() && on->isEnabled())  // the setup-type page goes on by its choices
+            EXPECT_NE(std::find(visited.begin(), visited.end(), on), visited.end());
+        // The default button is the one that goes on.
+        const bool finishing = id == PageId::Finish;
+        EXPECT_EQ(sheet.Button(kCmdNext)->isDefault(), !finishing);
+        EXPECT_EQ(sheet.Button(kCmdFinish)->isDefault(), finishing);
+    }
+    // Enter on the welcome page's language list goes on to the setup type.
+    sheet.SetActivePage(sheet.Page(PageId::Welcome));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(sheet.GetActivePage(), sheet.Page(PageId::SetupType));
 }
 
 // The buttons as the user sees them: Back and Next side by side, Cancel at the right margin,
@@ -404,19 +468,25 @@ TEST_F(Frame, BrowserNeverRunsAsRoot) {
     std::filesystem::remove_all(folder);
 }
 
+// Help opens a window of the wizard's own: the wizard runs modal, and a window without it as
+// parent would open behind it and take no input.
 TEST_F(Frame, HelpFollowsThePageType) {
     CPshMain sheet(BuildPageSet(g_settings));
+    sheet.setWindowModality(Qt::ApplicationModal);
     sheet.show();
-    OnHelpCommand();  // welcome page: nothing
+    const auto help = [&] { OnHelpCommand(&sheet); };  // what the Help button does
+    help();  // welcome page: nothing
     EXPECT_EQ(g_pHelpDlg, nullptr);
     sheet.SetActivePage(sheet.Page(PageId::SetupType));
-    OnHelpCommand();
+    help();
     EXPECT_EQ(g_pHelpDlg, nullptr);
 
     sheet.SetActivePage(sheet.Page(PageId::Finish));
-    OnHelpCommand();
+    help();
     ASSERT_NE(g_pHelpDlg, nullptr);
     EXPECT_TRUE(g_pHelpDlg->isVisible());
+    EXPECT_EQ(g_pHelpDlg->parentWidget(), &sheet);
+    EXPECT_EQ(QApplication::activeModalWidget(), &sheet);
     EXPECT_EQ(g_pHelpDlg->windowTitle(), Text(10017) + " - " + Text(220024));
     EXPECT_EQ(g_pHelpDlg->TextArea()->toPlainText(), Text(220025));
 
@@ -424,11 +494,11 @@ TEST_F(Frame, HelpFollowsThePageType) {
     QTest::keyClick(g_pHelpDlg, Qt::Key_Escape);  // hides, keeps the window
     EXPECT_FALSE(first->isVisible());
     g_nPageType = 20;
-    OnHelpCommand();
+    help();
     EXPECT_EQ(g_pHelpDlg, first);
     EXPECT_EQ(g_pHelpDlg->windowTitle(), Text(10017) + " - " + Text(220004));
     g_nPageType = 99;  // a code without help: the window shows, title alone
-    OnHelpCommand();
+    help();
     EXPECT_EQ(g_pHelpDlg->windowTitle(), Text(10017));
     EXPECT_TRUE(g_pHelpDlg->TextArea()->toPlainText().isEmpty());
 

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
             Save(&sheet, prefix + "setup-type.png");
             sheet.SetActivePage(sheet.Page(PageId::Finish));
             Save(&sheet, prefix + "finish.png");
-            OnHelpCommand();
+            OnHelpCommand(&sheet);
             Save(g_pHelpDlg, prefix + "help.png");
 
             // The WAN pages need no router: the type choice, and each settings page, the
