@@ -32,7 +32,11 @@ int DialogUnits::Y(int units) const {
 }
 
 QFont WizardFont() {
-    QFont font("DejaVu Sans");
+    // Chinese text (the Traditional Chinese interface, and "繁中" in every language's list)
+    // asks for the Traditional forms by name: Noto Sans CJK TC, from Debian's fonts-noto-cjk.
+    // Any other CJK font is only fontconfig's fallback, often in the Simplified style.
+    QFont font;
+    font.setFamilies({"DejaVu Sans", "Noto Sans CJK TC", "Noto Sans TC"});
     font.setPixelSize(11);
     return font;
 }

@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -61,6 +64,21 @@ TEST_F(Frame, TitleIconCaptionsAndVersion) {
     CAbout about;
     EXPECT_EQ(about.VersionText(), "V1.0.0.1");
     EXPECT_EQ(about.windowTitle(), "Version");
+}
+
+// Chinese text, in the Traditional Chinese interface and in every language's list ("繁中"), is
+// drawn with the Traditional forms of Noto Sans CJK TC, not with whatever CJK font fontconfig
+// falls back to.
+TEST_F(Frame, ChineseTextTakesTheTraditionalForms) {
+    ASSERT_TRUE(QFontDatabase::families(QFontDatabase::TraditionalChinese).contains("Noto Sans CJK TC"))
+        << "fonts-noto-cjk is missing (scripts/setup-deps)";
+    QTextLayout layout(QString::fromUtf8("繁中，設定"), WizardFont());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_FALSE(runs.isEmpty());
+    for (const QGlyphRun& run : runs) EXPECT_EQ(run.rawFont().familyName(), "Noto Sans CJK TC");
 }
 
 // Alt and a letter reach every button: each has an access key, distinct within its language.
