@@ -54,7 +54,7 @@ CPspSetupType::CPspSetupType() : CPspEx(8002, kTemplate) {
 void CPspSetupType::OnInitDialog() {
     for (const auto& choice : kChoices) {
         auto* button = Control<CImageButton>(choice.button);
-        button->SetIcon(LoadIconById(choice.icon));
+        button->SetIcon(LoadIconById(choice.icon), ArtworkSize(choice.icon));
         button->setText(Text(choice.caption));
         button->SetAlign(CImageButton::kImageAbove);
         button->SetBtnCursor(kCursorHand);

@@ -52,7 +52,7 @@ void CPspSelectEthernetWan::OnInitDialog() {
                             ? Text(type.buttonCaption)
                             : QString::fromLatin1(type.shownName.data(),
                                                   static_cast<qsizetype>(type.shownName.size())));
-        button->SetIcon(icon);
+        button->SetIcon(icon, ArtworkSize(kTypeIcon));
         button->SetAlign(CImageButton::kImageAbove);
         button->SetFlat(true);
         button->SetBtnCursor(kCursorHand);

@@ -59,8 +59,9 @@ CImageButton::CImageButton(const QString& text, QWidget* parent) : QAbstractButt
         pal.color(QPalette::ButtonText);
 }
 
-int CImageButton::SetIcon(const QIcon& icon) {
+int CImageButton::SetIcon(const QIcon& icon, QSize size) {
     m_icon = icon;
+    m_iconSize = size;
     m_bitmap = QPixmap();
     update();
     return 0;
@@ -238,6 +239,7 @@ QColor CImageButton::CurrentTextColor() const {
 QSize CImageButton::ImageSize() const {
     if (!m_bitmap.isNull()) return m_bitmap.deviceIndependentSize().toSize();
     if (!m_icon.isNull()) {
+        if (m_iconSize.isValid()) return m_iconSize;
         const auto sizes = m_icon.availableSizes();
         return sizes.isEmpty() ? QSize(32, 32) : sizes.first();
     }

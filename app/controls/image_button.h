@@ -31,7 +31,9 @@ class CImageButton : public QAbstractButton {
     explicit CImageButton(const QString& text = {}, QWidget* parent = nullptr);
 
     // Setters answer 0, or non-zero when they refuse a value (and change nothing).
-    int SetIcon(const QIcon& icon);
+    // size: the icon on screen, in device-independent pixels (an icon drawn for this screen
+    // holds its ratio of pixels per one); empty: its first available size.
+    int SetIcon(const QIcon& icon, QSize size = {});
     int SetBitmaps(int bitmapId, QColor transparent);
     int SetBitmap(const QPixmap& bitmap, QColor transparent);
     int SetFlat(bool on);
@@ -68,6 +70,9 @@ class CImageButton : public QAbstractButton {
     QColor CurrentBackColor() const;
     QSize sizeHint() const override;
 
+    // The image's size on screen, in device-independent pixels.
+    QSize ImageSize() const;
+
   protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -83,9 +88,10 @@ class CImageButton : public QAbstractButton {
   private:
     void SetHovered(bool on);
     bool Pressed() const;
-    QSize ImageSize() const;
+
 
     QIcon m_icon;
+    QSize m_iconSize;
     QPixmap m_bitmap;
     int m_bitmapId = 0;
     bool m_flat = false;

@@ -22,6 +22,8 @@
 #include <set>
 
 #include "app/about_dlg.h"
+#include "app/artwork.h"
+#include "app/controls/image_button.h"
 #include "app/controls/ht_rich_edit_ctrl.h"
 #include "app/controls/static_text.h"
 #include "app/finish_page.h"
@@ -30,6 +32,7 @@
 #include "app/page_template.h"
 #include "app/profile.h"
 #include "app/psh_main.h"
+#include "app/setup_type_page.h"
 #include "app/psp_ex.h"
 #include "app/text.h"
 #include "app/welcome_page.h"
@@ -79,6 +82,21 @@ TEST_F(Frame, ChineseTextTakesTheTraditionalForms) {
     const QList<QGlyphRun> runs = layout.glyphRuns();
     ASSERT_FALSE(runs.isEmpty());
     for (const QGlyphRun& run : runs) EXPECT_EQ(run.rawFont().familyName(), "Noto Sans CJK TC");
+}
+
+// The setup type's two big buttons show their picture and, below it, their caption, whatever
+// the screen's scale (CTest runs this test at scales 1 and 2): a picture drawn for a screen of
+// ratio 2 holds two pixels per point and must not be drawn twice as large.
+TEST_F(Frame, TheChoiceButtonsShowTheirCaptions) {
+    CPshMain sheet(BuildPageSet(g_settings));
+    sheet.show();
+    sheet.SetActivePage(sheet.Page(PageId::SetupType));
+    for (const int id : {CPspSetupType::kGuidedButton, CPspSetupType::kAdvancedButton}) {
+        const auto* button = sheet.Page(PageId::SetupType)->Control<CImageButton>(id);
+        EXPECT_EQ(button->ImageSize(), ArtworkSize(id == CPspSetupType::kGuidedButton ? 4040 : 202));
+        EXPECT_LE(6 + button->ImageSize().height() + button->fontMetrics().height(), button->height())
+            << button->text().toStdString();
+    }
 }
 
 // Alt and a letter reach every button: each has an access key, distinct within its language.
