@@ -120,6 +120,25 @@ TEST_F(WizardProcess, SecretsStayOutOfCoreDumps) {
     }
 }
 
+// --help and --version print and end without a window, even where there is no display.
+TEST_F(WizardProcess, HelpAndVersionPrintWithoutAWindow) {
+    const struct {
+        const char* option;
+        const char* printed;
+    } cases[] = {{"--version", "qarvel-wizard 1.0.0.1\n"}, {"-V", "qarvel-wizard 1.0.0.1\n"},
+                 {"--help", "Usage: qarvel-wizard"}, {"-h", "Usage: qarvel-wizard"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        test::ChildProcess wizard({.argv = {m_program, c.option},
+                                   .env = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}},
+                                   .out = test::ChildSpec::Sink::Pipe,
+                                   .err = test::ChildSpec::Sink::Null,
+                                   .nullInput = true});
+        EXPECT_EQ(wizard.Read().rfind(c.printed, 0), 0u);
+        EXPECT_EQ(wizard.Wait(), 0);
+    }
+}
+
 TEST_F(WizardProcess, SecondCopyRaisesTheFirstAndEndsSilently) {
     Wizard first(m_program, m_folder, "", "first");
     ASSERT_TRUE(WaitForFile(m_folder + "/qarvel-wizard.raise")) << first.Stderr();
