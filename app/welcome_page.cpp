@@ -1,10 +1,14 @@
 #include "app/welcome_page.h"
-#include "app/text.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <algorithm>
+#include <iterator>
 
 #include "app/artwork.h"
+#include "app/text.h"
 #include "app/controls/static_text.h"
 #include "app/msg_dlg.h"
 #include "app/profile.h"
@@ -72,7 +76,12 @@ void CPspWelcome::OnInitDialog() {
     list->clear();
     list->addItems({"English", QString::fromUtf8("繁中"), Text(kSpanish), Text(kGerman)});
     list->setCurrentIndex(g_nLanguage);
-    connect(list, &QComboBox::activated, this, &CPspWelcome::OnLanguageChanged);
+    // A choice from the open list, or Enter, restarts in the new language; the arrow keys on
+    // the closed list only move through it (a restart at every key would lose the list).
+    connect(list, &QComboBox::activated, this, [this](int index) {
+        if (!m_browsing) OnLanguageChanged(index);
+    });
+    list->installEventFilter(this);
     Control<CStaticText>(kLanguageLabel)->show();
     list->show();
 }
@@ -91,6 +100,32 @@ void CPspWelcome::paintEvent(QPaintEvent* event) {
     // The start-up benchmark measures the time to this moment.
     if (!m_painted) modal_seam::Report("welcome-painted");
     m_painted = true;
+}
+
+bool CPspWelcome::eventFilter(QObject* watched, QEvent* event) {
+    auto* list = qobject_cast<QComboBox*>(watched);
+    if (!list) return CPspEx::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const int key = press->key();
+        constexpr int kMoves[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
+                                  Qt::Key_Home, Qt::Key_End};
+        // Alt+Down opens the list: a choice there is a choice.
+        m_browsing = !(press->modifiers() & Qt::AltModifier) &&
+                     std::find(std::begin(kMoves), std::end(kMoves), key) != std::end(kMoves);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            list->currentIndex() != g_nLanguage) {
+            OnLanguageChanged(list->currentIndex());
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut && m_browsing &&
+               static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        m_browsing = false;
+        OnLanguageChanged(list->currentIndex());
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        m_browsing = false;
+    }
+    return CPspEx::eventFilter(watched, event);
 }
 
 void CPspWelcome::OnLanguageChanged(int index) {

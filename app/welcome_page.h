@@ -35,9 +35,12 @@ class CPspWelcome : public CPspEx {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // The arrow keys only move through the closed list; Enter or leaving it commits.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     bool m_painted = false;
+    bool m_browsing = false;  // the arrow keys moved the closed list
 };
 
 }  // namespace qarvel

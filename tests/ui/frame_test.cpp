@@ -162,6 +162,26 @@ TEST_F(Frame, TheKeyboardStartsOnThePageAndEnterGoesOn) {
     EXPECT_EQ(sheet.GetActivePage(), sheet.Page(PageId::SetupType));
 }
 
+// The arrow keys move through the closed language list without restarting the wizard at every
+// step; Enter takes the language shown.
+TEST_F(Frame, ArrowKeysBrowseTheLanguagesAndEnterChooses) {
+    CPshMain sheet(BuildPageSet(g_settings));
+    sheet.show();
+    auto* list = sheet.Page(PageId::Welcome)->Control<QComboBox>(CPspWelcome::kLanguageList);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex(), 2);
+    EXPECT_EQ(g_bRestart, 0);
+    EXPECT_EQ(g_nLanguage, 0);
+    EXPECT_TRUE(sheet.isVisible());
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(g_bRestart, 1);
+    EXPECT_EQ(g_nLanguage, 2);
+    EXPECT_FALSE(sheet.isVisible());
+    WriteProfileInt("Global", "LangSel", 0);
+    ASSERT_TRUE(test::UseLanguage(0));
+}
+
 // The buttons as the user sees them: Back and Next side by side, Cancel at the right margin,
 // Help at the left edge, Finish in the middle, all the same height, none over another.
 TEST_F(Frame, ButtonsStandWhereTheWizardPutsThem) {
