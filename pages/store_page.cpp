@@ -86,6 +86,8 @@ void CPspStore::OnInitDialog() {
 
     m_summary = CHTRichEditCtrl::CreateReport(this, kSummary, kSummaryRect);
     m_summary->setLineWrapMode(QTextEdit::NoWrap);
+    // A line longer than the box (a long name) brings the scroll bar; others need none.
+    m_summary->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_summary->show();
     // The text above the summary introduces it; a screen reader names the summary by it.
     Control<CStaticText>(kStatus)->setBuddy(m_summary);
@@ -107,7 +109,7 @@ bool CPspStore::OnSetActive() {
 void CPspStore::BuildSummary() {
     m_summary->clear();
     const auto line = [this](uint32_t label, const QString& value) {
-        m_summary->AppendText("\n" + Text(label) + ":", kValueColour);
+        m_summary->AppendText("\n" + Text(label) + ": ", kValueColour);
         m_summary->AppendText(value, kValueColour);
     };
     const WizardSettings& s = g_settings;

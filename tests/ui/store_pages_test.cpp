@@ -70,7 +70,7 @@ class StorePages : public test::GuiTest {
 };
 
 QString Line(uint32_t label, const QString& value) {
-    return "\n" + Text(label) + ":" + value;
+    return "\n" + Text(label) + ": " + value;
 }
 
 TEST_F(StorePages, SummaryTellsWhatWillBeWritten) {
