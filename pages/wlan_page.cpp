@@ -22,6 +22,8 @@ enum : uint32_t {
     kSubTitle = 50003,
     kReady = 50004,
     kReading = 50005,
+    kRead = 910080,     // ours: the read has ended, the fields hold the router's settings
+    kNotRead = 910081,  // ours: they could not be read
     kKeepCaption = 50010,
     kSsidCaption = 50011,
     kChannelCaption = 50012,
@@ -192,6 +194,7 @@ bool CPspWLan::LoadWirelessSettings() {
     ssid->setText(QString::fromLocal8Bit(wireless.ssid.c_str()));
     ssid->show();
     EndBusy(kActivation.enable);
+    ShowResult(reading.read ? kRead : kNotRead);
     return reading.read;
 }
 

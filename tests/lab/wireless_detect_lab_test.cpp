@@ -113,6 +113,7 @@ TEST_F(Wireless, ShowsWhatTheRouterHas) {
               std::string("router.channels=") + c.mask, "--set", "wireless.ssid=Home Net", "--set",
               "wireless.key=0123456789"});
         EXPECT_TRUE(m_page->IsLoaded());
+        EXPECT_EQ(Status(), Text(910080));  // the read has ended
         EXPECT_EQ(List(CPspWLan::kSecurity)->currentIndex(), c.index);
         EXPECT_EQ(g_settings.wireless.security, c.security);
         EXPECT_EQ(List(CPspWLan::kChannel)->currentText(), c.shownChannel);
@@ -141,7 +142,7 @@ TEST_F(Wireless, UnreadableRouterKeepsThePageWithFallbacks) {
     EXPECT_EQ(List(CPspWLan::kChannel)->currentText(), "11");
     EXPECT_EQ(Field(CPspWLan::kSsid)->text(), "Vantrock");
     EXPECT_EQ(List(CPspWLan::kSecurity)->currentIndex(), 0);
-    EXPECT_EQ(Status(), Text(50005));
+    EXPECT_EQ(Status(), Text(910081));  // said, not "Reading..." for ever
     // Every Next reads again.
     const int before = Requests("rf=0010");
     Next();
