@@ -3,10 +3,13 @@
 // before anything leaves the PC.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -67,6 +70,38 @@ TEST(NetProbeHelper, HoldsNoCapabilityWhileItSendsAndReceives) {
     ASSERT_TRUE(echo.SendLine("echo"));
     EXPECT_EQ(echo.Next(3000).kind, ProbeAnswerKind::Reply);
     ExpectNoCapability(echo.Pid());
+}
+
+// A descriptor the caller leaves open, however high its number, does not reach the helper: it
+// keeps nothing beyond its pipe and its own sockets.
+TEST(NetProbeHelper, KeepsNoDescriptorOfItsCaller) {
+    ASSERT_TRUE(UseScenario("router-silent"));
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    const rlimit before = files;
+    const int high = static_cast<int>(std::min<rlim_t>(files.rlim_max, 4096) - 1);
+    if (high <= 1023) GTEST_SKIP() << "the hard limit of open files leaves no room above 1023";
+    files.rlim_cur = static_cast<rlim_t>(high) + 1;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+    const int null = open("/dev/null", O_RDONLY);  // inherited: no close-on-exec
+    ASSERT_EQ(dup2(null, high), high);
+    close(null);
+
+    NetProbe discover;
+    ASSERT_TRUE(discover.Start(DiscoverRequest("pc0")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // within its 1 s wait
+    const std::string fds = "/proc/" + std::to_string(discover.Pid()) + "/fd";
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+        const int fd = std::stoi(entry.path().filename().string());
+        const std::string target = std::filesystem::read_symlink(entry.path()).string();
+        EXPECT_TRUE(fd <= 2 || target.rfind("socket:", 0) == 0) << fd << " " << target;
+        kept += fd == high;
+    }
+    EXPECT_EQ(kept, 0);
+    EXPECT_EQ(discover.Next(3000).kind, ProbeAnswerKind::Silent);
+    close(high);
+    setrlimit(RLIMIT_NOFILE, &before);
 }
 
 // A request for an adapter that does not exist, an address that is not IPv4, a count out of
