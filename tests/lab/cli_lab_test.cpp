@@ -29,6 +29,7 @@
 #include "router/discovery.h"
 #include "router/router_request.h"
 #include "router/settings.h"
+#include "setup/connectivity.h"
 #include "setup/wifi_code.h"
 #include "tests/support/child_process.h"
 #include "tests/support/lab.h"
@@ -767,7 +768,8 @@ TEST_F(Cli, ASetupStoppedHalfWayTellsWhatItLeft) {
 
 // Another user of the PC sends to port 68 as fast as it can, from loopback and as a broadcast out
 // of pc0: DHCP replies with the probe's own transaction id. The router found is the router
-// every time, and where no DHCP server exists none is found.
+// every time (by the CLI and by the wizard's check), and where no DHCP server exists none is
+// found.
 TEST_F(Cli, AnotherUsersDatagramsAreNeverAnAnswer) {
     ASSERT_TRUE(test::UseScenario("dhcp-open"));
     const pid_t flood = fork();
@@ -797,6 +799,14 @@ TEST_F(Cli, AnotherUsersDatagramsAreNeverAnAnswer) {
         const CliRun run = Run({"find", "--json"});
         EXPECT_EQ(run.exit, 0) << run.err;
         EXPECT_EQ(run.json["router"]["address"], kRouter) << run.out;
+    }
+    // The wizard's check, the same flow its connectivity page runs.
+    for (int i = 0; i < 3; ++i) {
+        WizardSettings settings;
+        ResetSettings(settings);
+        const ConnectivityResult result = CheckConnectivity(settings, "", PcConnectivity({}));
+        EXPECT_EQ(result.outcome, ConnectivityOutcome::Passed) << result.text;
+        EXPECT_EQ(settings.routerAddress.view(), kRouter);
     }
     ASSERT_TRUE(test::UseScenario("fixed-other-nodhcp"));
     for (int i = 0; i < 3; ++i) {
