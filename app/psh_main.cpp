@@ -73,8 +73,11 @@ CPshMain::CPshMain(PageSet pages)
     m_header = new QWidget(this);
     m_header->setGeometry(0, 0, width, units.Y(kHeaderHeight));
     m_header->setAutoFillBackground(true);
+    // The band takes the colours of a text field, both from the palette (white and black in a
+    // light theme): never a fixed background under a theme's text colour.
     QPalette headerPalette = m_header->palette();
-    headerPalette.setColor(QPalette::Window, Qt::white);
+    headerPalette.setColor(QPalette::Window, headerPalette.color(QPalette::Base));
+    headerPalette.setColor(QPalette::WindowText, headerPalette.color(QPalette::Text));
     m_header->setPalette(headerPalette);
     m_headerTitle = new QLabel(m_header);
     QFont bold = font();

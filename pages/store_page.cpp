@@ -47,8 +47,6 @@ const QRect kSummaryRect(QPoint(50, 50), QPoint(350, 220) - QPoint(1, 1));
 
 constexpr PageActivation kActivation = InteriorActivation(40);
 
-const QColor kHeadingColour(0, 0, 255), kValueColour(0, 0, 0);
-
 // The name of each security mode in the summary; WEP by its key size.
 struct SecurityName {
     int32_t security;
@@ -108,29 +106,33 @@ bool CPspStore::OnSetActive() {
 
 void CPspStore::BuildSummary() {
     m_summary->clear();
-    const auto line = [this](uint32_t label, const QString& value) {
-        m_summary->AppendText("\n" + Text(label) + ": ", kValueColour);
-        m_summary->AppendText(value, kValueColour);
+    // The colours of the box's own palette, like its background: blue and black in a light
+    // theme, readable in a dark one.
+    const QColor headingColour = m_summary->palette().color(QPalette::Link);
+    const QColor valueColour = m_summary->palette().color(QPalette::Text);
+    const auto line = [&](uint32_t label, const QString& value) {
+        m_summary->AppendText("\n" + Text(label) + ": ", valueColour);
+        m_summary->AppendText(value, valueColour);
     };
     const WizardSettings& s = g_settings;
-    m_summary->AppendText(Text(kWirelessHeading), kHeadingColour);
+    m_summary->AppendText(Text(kWirelessHeading), headingColour);
     if (s.storeWireless) {
         line(kSsidLabel, Local(s.wireless.ssid.str()));
         line(kChannelLabel, Local(s.wireless.channel.str()));
         line(kSecurityLabel, SecurityNameOf(s.wireless));
     } else {
-        m_summary->AppendText("\n" + Text(kWirelessKept), kValueColour);
+        m_summary->AppendText("\n" + Text(kWirelessKept), valueColour);
     }
 
     if (s.storeWan) {
-        m_summary->AppendText("\n\n", kHeadingColour);
-        m_summary->AppendText(Text(kWanHeading) + "  ", kHeadingColour);
+        m_summary->AppendText("\n\n", headingColour);
+        m_summary->AppendText(Text(kWanHeading) + "  ", headingColour);
         // Each settings page's subtitle names its type; its fields are the summary's lines.
         const WanTypeRow* type = WanTypeOf(s.wanType);
         if (s.wanType == kWanDynamic) {
-            m_summary->AppendText("(" + Text(kDynamicHeading) + ")", kHeadingColour);
+            m_summary->AppendText("(" + Text(kDynamicHeading) + ")", headingColour);
         } else if (type && !type->fields.empty()) {
-            m_summary->AppendText("(" + Text(type->texts.subTitle) + ")", kHeadingColour);
+            m_summary->AppendText("(" + Text(type->texts.subTitle) + ")", headingColour);
             for (const WanField& field : type->fields) {
                 const QString value = Local(field.get(s));
                 line(field.caption, field.secret ? QString(value.size(), '*') : value);
