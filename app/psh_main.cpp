@@ -206,7 +206,7 @@ void CPshMain::SetActivePage(CPspEx* page) {
     m_stack->setCurrentWidget(page);
     ShowHeaderOf(page);
     page->OnSetActive();
-    FocusPage(page);
+    FocusPage();
 }
 
 namespace {
@@ -244,7 +244,7 @@ bool CPshMain::focusNextPrevChild(bool next) {
     return true;
 }
 
-void CPshMain::FocusPage(CPspEx*) {
+void CPshMain::FocusPage() {
     ChooseDefaultButton();
     const std::vector<QWidget*> chain = TabChain();
     // The page's first control; Finish or Next where the page has none.

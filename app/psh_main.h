@@ -95,8 +95,8 @@ class CPshMain : public QDialog {
     void AddPage(PageId id, std::unique_ptr<CPspEx> page);
     void SetButtonCaptions();
     void ShowHeaderOf(CPspEx* page);
-    // The page's first control takes the focus (Finish or Next where the page has none).
-    void FocusPage(CPspEx* page);
+    // The active page's first control takes the focus (Finish or Next where it has none).
+    void FocusPage();
     // What Tab goes through: the active page's controls, then Back, Next, Finish, Cancel and
     // Help, each where it is shown and enabled.
     std::vector<QWidget*> TabChain() const;

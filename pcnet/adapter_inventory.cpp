@@ -181,19 +181,23 @@ uint8_t DhcpEnabled(const PcAdapterRecord& record) {
     return record.dhcpEnabled;
 }
 
-// The retry loop: n queries one second apart until the working adapter has a usable address.
 bool QueryUntilUsable(uint16_t tries, PcAdapterRecord& record) {
+    return WaitForAdapters(tries, [&](const std::vector<AdapterEntry>& adapters) {
+        return ChooseWorkingAdapter(adapters, record) && IsUsableAddress(record.ipAddress.str());
+    });
+}
+
+}  // namespace
+
+bool WaitForAdapters(uint16_t tries,
+                     const std::function<bool(const std::vector<AdapterEntry>&)>& ready) {
     for (uint16_t i = 0; i < tries; ++i) {
         std::vector<AdapterEntry> adapters;
-        if (ListAdapters(adapters) && ChooseWorkingAdapter(adapters, record) &&
-            IsUsableAddress(record.ipAddress.str()))
-            return true;
+        if (ListAdapters(adapters) && ready(adapters)) return true;
         if (i + 1 < tries) WaitWithMessages(1000);
     }
     return false;
 }
-
-}  // namespace
 
 bool GetPcAddress(uint8_t& dhcpEnabled, uint32_t& pcAddress, uint32_t& gateway,
                   std::string& adapterName, uint16_t tries) {

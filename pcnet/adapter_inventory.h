@@ -3,6 +3,7 @@
 // state, and the PC's DNS servers. Every call asks the system afresh.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct AdapterEntry {
 
 // The system's adapters; false when the system cannot be asked.
 bool ListAdapters(std::vector<AdapterEntry>& adapters);
+// The retry loop: the adapters listed up to tries times, one second apart (the window kept
+// alive), until ready takes them.
+bool WaitForAdapters(uint16_t tries,
+                     const std::function<bool(const std::vector<AdapterEntry>&)>& ready);
 // The walk: the first adapter whose address is not "0.0.0.0", else the last one.
 bool ChooseWorkingAdapter(const std::vector<AdapterEntry>& adapters, PcAdapterRecord& record);
 bool IsUsableAddress(const std::string& address);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <set>
@@ -12,7 +13,6 @@
 #include "pcnet/network_manager.h"
 #include "pcnet/network_manager_bus.h"
 #include "router/validators.h"
-#include "router/wait.h"
 
 namespace qarvel {
 
@@ -64,16 +64,12 @@ std::string ChooseDhcpClient() {
 // A lease on the interface: a usable address with a finite lifetime (a fixed one lives for
 // ever, so the address the switch removes never counts).
 bool WaitForLease(const std::string& interface, uint16_t tries) {
-    for (uint16_t i = 0; i < tries; ++i) {
-        std::vector<AdapterEntry> adapters;
-        if (ListAdapters(adapters))
-            for (const AdapterEntry& adapter : adapters)
-                if (adapter.name == interface && adapter.dhcpEnabled &&
-                    IsUsableAddress(adapter.ipAddress))
-                    return true;
-        if (i + 1 < tries) WaitWithMessages(1000);
-    }
-    return false;
+    return WaitForAdapters(tries, [&](const std::vector<AdapterEntry>& adapters) {
+        return std::any_of(adapters.begin(), adapters.end(), [&](const AdapterEntry& adapter) {
+            return adapter.name == interface && adapter.dhcpEnabled &&
+                   IsUsableAddress(adapter.ipAddress);
+        });
+    });
 }
 
 // Whether NetworkManager's policy refuses what the switch needs: a checkpoint, the device's
@@ -186,18 +182,24 @@ bool IsSafeInterfaceName(const std::string& name) {
     return true;
 }
 
-// Method auto alone would keep the fixed addresses beside the leased one.
+namespace {
+
+// Automatic addressing: method auto alone would keep the fixed addresses beside the leased one.
+Argv WithAutomaticIpv4(Argv command) {
+    command.insert(command.end(), {"ipv4.method", "auto", "ipv4.addresses", "", "ipv4.gateway", "",
+                                   "ipv4.dns", ""});
+    return command;
+}
+
+}  // namespace
+
 Argv NetworkManagerRuntimeCommand(const std::string& nmcli, const std::string& interface) {
-    return {nmcli,          "device", "modify",         interface,
-            "ipv4.method",  "auto",   "ipv4.addresses", "",
-            "ipv4.gateway", "",       "ipv4.dns",       ""};
+    return WithAutomaticIpv4({nmcli, "device", "modify", interface});
 }
 
 // The profile is named by its UUID, which no other profile shares and no escape can change.
 Argv NetworkManagerStoreCommand(const std::string& nmcli, const std::string& profile) {
-    return {nmcli,  "connection",     "modify", "uuid",         profile, "ipv4.method",
-            "auto", "ipv4.addresses", "",       "ipv4.gateway", "",      "ipv4.dns",
-            ""};
+    return WithAutomaticIpv4({nmcli, "connection", "modify", "uuid", profile});
 }
 
 std::vector<std::string> ParseIpAddresses(std::string_view output) {

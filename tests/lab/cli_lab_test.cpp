@@ -7,7 +7,6 @@
 #include <netinet/in.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
@@ -775,10 +774,7 @@ TEST_F(Cli, AnotherUsersDatagramsAreNeverAnAnswer) {
     const pid_t flood = fork();
     ASSERT_GE(flood, 0);
     if (flood == 0) {
-        const uid_t nobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
-            setresuid(nobody, nobody, nobody) != 0)
-            _exit(100);
+        if (!test::BecomeNobody()) _exit(100);
         const int s = socket(AF_INET, SOCK_DGRAM, 0);
         const int on = 1;
         setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));

@@ -3,7 +3,6 @@
 // lab's NetworkManager itself, which must leave nothing behind on the machine.
 
 #include <dirent.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -89,10 +88,7 @@ int Checkpoints() {
 SwitchResult SwitchAsNobody() {
     const pid_t pid = fork();
     if (pid == 0) {
-        const uid_t nobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
-            setresuid(nobody, nobody, nobody) != 0)
-            _exit(100);
+        if (!BecomeNobody()) _exit(100);
         _exit(static_cast<int>(SwitchPcToDhcp("pc0")));
     }
     int status = 0;

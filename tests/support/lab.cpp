@@ -1,5 +1,6 @@
 #include "tests/support/lab.h"
 
+#include <grp.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -97,6 +98,12 @@ bool UseScenario(const std::string& name) {
     const char* lab = std::getenv("QARVEL_LAB");
     if (!script || !lab) return false;
     return RunProgram({script, "scenario", lab, name}) == 0;
+}
+
+bool BecomeNobody() {
+    constexpr uid_t kNobody = 65534;
+    return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+           setresuid(kNobody, kNobody, kNobody) == 0;
 }
 
 std::string LabLog() {

@@ -25,6 +25,9 @@ bool UseScenario(const std::string& name);
 // or -1. Its standard output goes to output when given, nowhere otherwise.
 int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
 std::string LabLog();
+// In a child of the test (after fork): drops to the user nobody, groups and all, as another
+// ordinary user of the PC; false when the system refused.
+bool BecomeNobody();
 // Echo requests the lab's Internet has taken in so far (its ICMP InEchos counter); -1 when
 // it cannot be read.
 long InetEchoRequests();

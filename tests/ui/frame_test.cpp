@@ -149,8 +149,9 @@ TEST_F(Frame, TheKeyboardStartsOnThePageAndEnterGoesOn) {
             buttons = buttons || button;
         }
         const QPushButton* on = sheet.Button(id == PageId::Finish ? kCmdFinish : kCmdNext);
-        if (on->isVisible() && on->isEnabled())  // the setup-type page goes on by its choices
+        if (on->isVisible() && on->isEnabled()) {  // the setup-type page goes on by its choices
             EXPECT_NE(std::find(visited.begin(), visited.end(), on), visited.end());
+        }
         // The default button is the one that goes on.
         const bool finishing = id == PageId::Finish;
         EXPECT_EQ(sheet.Button(kCmdNext)->isDefault(), !finishing);
