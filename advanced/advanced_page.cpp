@@ -39,9 +39,9 @@ enum : uint32_t {
 
 constexpr ControlSpec kTemplate[] = {
     {C::kMessage, ControlKind::StaticText, 5, 5, 310, 20},
-    {C::kPc, ControlKind::ImageButton, 6, 28, 40, 48},
-    {C::kRouter, ControlKind::ImageButton, 118, 28, 40, 48},
-    {C::kWan, ControlKind::ImageButton, 230, 28, 40, 48},
+    {C::kPc, ControlKind::ImageButton, 6, 28, 40, 52},
+    {C::kRouter, ControlKind::ImageButton, 118, 28, 40, 52},
+    {C::kWan, ControlKind::ImageButton, 230, 28, 40, 52},
     {C::kStatusLine, ControlKind::StaticText, 5, 84, 230, 28},
     // Shown only after the WAN address was read, when the status line holds one short line.
     {C::kAddressNote, ControlKind::StaticText, 5, 104, 240, 38, "", true},

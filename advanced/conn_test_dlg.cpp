@@ -45,7 +45,10 @@ CConnTestDlg::CConnTestDlg(QWidget* parent)
     setFixedSize(DialogUnits(font()).Size(kWidth, kHeight));
 
     auto* group = FindControl<QGroupBox>(this, kGroup);
-    m_report = CHTRichEditCtrl::CreateReport(group, kReport, kReportRect.translated(-group->pos()));
+    // Inside the group's frame, whatever the font makes of the group's dialog units.
+    m_report = CHTRichEditCtrl::CreateReport(
+        group, kReport,
+        kReportRect.translated(-group->pos()).intersected(group->rect().adjusted(2, 0, -2, -2)));
 
     setWindowTitle(Text(kTitle));
     group->setTitle(Text(kGroupCaption));

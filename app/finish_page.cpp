@@ -42,7 +42,7 @@ constexpr ControlSpec kTemplate[] = {
     {C::kOldPicture, ControlKind::Static, 260, 6, 35, 35, "", true},
     {C::kPicture, ControlKind::ImageButton, 71, 86, 175, 41},
     {C::kAddressNote, ControlKind::StaticText, 21, 74, 280, 36, "", true},
-    {C::kJoinByPhone, ControlKind::PushButton, 21, 114, 150, 14, "", true},
+    {C::kJoinByPhone, ControlKind::PushButton, 21, 114, 200, 14, "", true},
 };
 
 constexpr PageActivation kActivation = {

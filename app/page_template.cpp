@@ -43,6 +43,8 @@ QFont WizardFont() {
 
 namespace {
 
+constexpr int kOneLine = 8;  // dialog units: the height of one line of the dialog font
+
 QWidget* CreateControl(QWidget* parent, const ControlSpec& spec) {
     const QString text = QString::fromUtf8(spec.text);
     switch (spec.kind) {
@@ -98,6 +100,10 @@ void BuildControls(QWidget* parent, std::span<const ControlSpec> controls) {
         // its own height.
         if (spec.kind == ControlKind::DropList || spec.kind == ControlKind::AutoWidthList)
             place.setHeight(control->sizeHint().height());
+        // A label with room for one line centres it: a line taller than the template's (a
+        // Chinese font's) then loses nothing of its glyphs at the bottom.
+        if (spec.kind == ControlKind::StaticText && spec.h <= kOneLine)
+            static_cast<CStaticText*>(control)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         control->setGeometry(place);
         control->setVisible(!spec.hidden);
     }

@@ -38,7 +38,7 @@ enum : uint32_t {
 
 constexpr ControlSpec kTemplate[] = {
     {C::kStatus, ControlKind::StaticText, 5, 5, 310, 64},
-    {C::kResetting, ControlKind::PushButton, 241, 114, 77, 19},
+    {C::kResetting, ControlKind::PushButton, 238, 114, 77, 19},
     {C::kUnused, ControlKind::CheckBox, 17, 134, 294, 16, "", true},
 };
 

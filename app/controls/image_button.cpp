@@ -304,6 +304,48 @@ void CImageButton::keyPressEvent(QKeyEvent* event) {
     QAbstractButton::keyPressEvent(event);
 }
 
+void CImageButton::Place(const QRect& r, QPoint* imagePos, QRect* textRect) const {
+    const QSize image = ImageSize();
+    const bool hasText = !text().isEmpty();
+    *textRect = r.adjusted(4, 2, -4, -2);
+    switch (m_align) {
+        case kImageLeft:
+            if (hasText) {
+                *imagePos = {r.left() + kImageMargin, r.center().y() - image.height() / 2};
+                textRect->setLeft(r.left() + kImageMargin + image.width() + kImageMargin);
+            } else {
+                *imagePos = r.center() - QPoint(image.width() / 2, image.height() / 2);
+            }
+            break;
+        case kImageAbove:
+            if (hasText) {
+                *imagePos = {r.center().x() - image.width() / 2 + 1, r.top() + kImageTop};
+                textRect->setTop(r.top() + kImageTop + image.height());
+            } else {
+                *imagePos =
+                    r.center() - QPoint(image.width() / 2, image.height() / 2) + QPoint(1, 1);
+            }
+            break;
+        case kImageRight:
+            *imagePos = {r.right() - kImageMargin - image.width(),
+                         r.center().y() - image.height() / 2};
+            textRect->setRight(imagePos->x() - kImageMargin);
+            break;
+        default:
+            *imagePos = r.topLeft();
+            break;
+    }
+}
+
+QRect CImageButton::TextRect() const {
+    // Framed as the default or focused button: the frame takes a pixel on every side.
+    const QRect r = m_flat ? rect() : rect().adjusted(1, 1, -1, -1);
+    QPoint imagePos;
+    QRect textRect;
+    Place(r, &imagePos, &textRect);
+    return textRect;
+}
+
 void CImageButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     QRect r = rect();
@@ -345,35 +387,9 @@ void CImageButton::paintEvent(QPaintEvent*) {
     const QPoint offset = pressed && !isCheckable() ? m_pressedOffset : QPoint();
     const QSize image = ImageSize();
     const bool hasText = !text().isEmpty();
-    QRect textRect = r.adjusted(4, 2, -4, -2);
+    QRect textRect;
     QPoint imagePos;
-    switch (m_align) {
-        case kImageLeft:
-            if (hasText) {
-                imagePos = {r.left() + kImageMargin, r.center().y() - image.height() / 2};
-                textRect.setLeft(r.left() + kImageMargin + image.width() + kImageMargin);
-            } else {
-                imagePos = r.center() - QPoint(image.width() / 2, image.height() / 2);
-            }
-            break;
-        case kImageAbove:
-            if (hasText) {
-                imagePos = {r.center().x() - image.width() / 2 + 1, r.top() + kImageTop};
-                textRect.setTop(r.top() + kImageTop + image.height());
-            } else {
-                imagePos =
-                    r.center() - QPoint(image.width() / 2, image.height() / 2) + QPoint(1, 1);
-            }
-            break;
-        case kImageRight:
-            imagePos = {r.right() - kImageMargin - image.width(),
-                        r.center().y() - image.height() / 2};
-            textRect.setRight(imagePos.x() - kImageMargin);
-            break;
-        default:
-            imagePos = r.topLeft();
-            break;
-    }
+    Place(r, &imagePos, &textRect);
     imagePos += offset;
     textRect.translate(offset);
 
@@ -385,8 +401,7 @@ void CImageButton::paintEvent(QPaintEvent*) {
     }
 
     if (hasText) {
-        const int flags =
-            Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
+        const int flags = kTextFlags;
         if (!isEnabled()) {
             p.setPen(pal.color(QPalette::Light));
             p.drawText(textRect.translated(1, 1), flags, text());

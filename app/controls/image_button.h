@@ -72,6 +72,10 @@ class CImageButton : public QAbstractButton {
 
     // The image's size on screen, in device-independent pixels.
     QSize ImageSize() const;
+    // Where the text is drawn (word-wrapped and centred), framed as the default button.
+    QRect TextRect() const;
+    static constexpr int kTextFlags =
+        Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
 
   protected:
     bool event(QEvent* event) override;
@@ -87,6 +91,8 @@ class CImageButton : public QAbstractButton {
 
   private:
     void SetHovered(bool on);
+    // Where the image's top left corner and the text go inside r.
+    void Place(const QRect& r, QPoint* imagePos, QRect* textRect) const;
     bool Pressed() const;
 
 

@@ -19,7 +19,7 @@ void CStaticText::SetTextColor(QColor color) {
 }
 
 void CStaticText::SetRightAligned() {
-    setAlignment(Qt::AlignRight | Qt::AlignTop);
+    setAlignment(Qt::AlignRight | (alignment() & Qt::AlignVertical_Mask));
 }
 
 }  // namespace qarvel
