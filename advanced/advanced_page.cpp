@@ -10,6 +10,7 @@
 #include "app/msg_dlg.h"
 #include "app/psh_main.h"
 #include "app/text.h"
+#include "app/tone.h"
 #include "setup/address_kind.h"
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/net_probe.h"
@@ -74,7 +75,6 @@ constexpr int kLineY = 90;
 constexpr int kLineWidth = 2;
 
 const QColor kLineGood(0, 255, 100), kLineBroken(255, 0, 0);
-const QColor kStatusGood(0, 200, 0), kStatusBroken(255, 0, 0);
 
 // The password box; the typed text comes back in the locale's encoding.
 bool AskRouterPassword(std::string& typed) {
@@ -99,7 +99,7 @@ void CPspAdvanced::OnInitDialog() {
         auto* button = Control<CImageButton>(chain.control);
         button->SetBitmaps(chain.bitmap, QColor(255, 255, 255));
         button->SetAlign(CImageButton::kImageAbove);
-        button->SetColor(CImageButton::kTextHover, QColor(0, 0, 255));
+        button->SetColor(CImageButton::kTextHover, ToneColour(Tone::Accent, palette()));
         button->SetBtnCursor(kCursorHand);
         button->setText(Text(chain.caption));
         button->SetTooltipText({}, true);
@@ -197,11 +197,11 @@ void CPspAdvanced::ShowAddressNote(const std::string& wanAddress) {
 void CPspAdvanced::UpdateStatusLine(bool result, uint32_t messageId) {
     auto* line = Control<CStaticText>(kStatusLine);
     if (result) {
-        line->SetTextColor(kStatusGood);
+        line->SetTextColor(ToneColour(Tone::Good, palette()));
         line->setText(Text(kChainInternetAnswers));
         return;
     }
-    line->SetTextColor(kStatusBroken);
+    line->SetTextColor(ToneColour(Tone::Bad, palette()));
     const QString message = messageId ? Text(messageId) : QString();
     if (!m_bPcOk)
         line->setText(Text(kPcCaption) + message);

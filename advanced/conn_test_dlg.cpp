@@ -8,6 +8,7 @@
 #include "app/controls/ht_rich_edit_ctrl.h"
 #include "app/page_template.h"
 #include "app/text.h"
+#include "app/tone.h"
 #include "pcnet/ping.h"
 #include "setup/connection_test.h"
 #include "router/defaults.h"
@@ -32,7 +33,6 @@ constexpr int kWidth = 144, kHeight = 127;
 const QRect kReportRect(QPoint(15, 20), QPoint(225, 170) - QPoint(1, 1));
 constexpr int kFirstTestMs = 300;
 
-const QColor kLabelColour(0, 0, 0), kGoodColour(0, 200, 0), kBadColour(255, 0, 0);
 
 }  // namespace
 
@@ -71,16 +71,21 @@ void CConnTestDlg::OnRefresh() {
     refresh->setEnabled(false);
     setEnabled(false);
 
+    // The report's colours stand on its own background, a text box's.
+    const auto ReportColour = [this](Tone tone) {
+        return ToneColour(tone, m_report->palette(), QPalette::Base);
+    };
     const ReportHooks hooks = {
         .append =
-            [this](uint32_t textId, ReportTone tone) {
+            [this, ReportColour](uint32_t textId, ReportTone tone) {
                 if (tone == ReportTone::Label) {
                     // A step's label on a line of its own, a blank line after the one before.
                     const QString gap = m_report->TextLength() > 0 ? "\n\n" : "";
-                    m_report->AppendText(gap + Text(textId) + ": ", kLabelColour);
+                    m_report->AppendText(gap + Text(textId) + ": ", ReportColour(Tone::Plain));
                 } else {
-                    m_report->AppendText(Text(textId),
-                                         tone == ReportTone::Good ? kGoodColour : kBadColour);
+                    m_report->AppendText(
+                        Text(textId),
+                        ReportColour(tone == ReportTone::Good ? Tone::Good : Tone::Bad));
                 }
                 m_report->repaint();
             },

@@ -15,6 +15,7 @@
 #include "app/controls/static_text.h"
 #include "app/page_template.h"
 #include "app/text.h"
+#include "app/tone.h"
 #include "platform/language_module.h"
 #include "router/fixed_text.h"
 
@@ -186,7 +187,7 @@ void CMsgDlg::Prepare() {
         QLineEdit* edit = FindControl<QLineEdit>(this, kInputEdit);
         edit->setEchoMode(m_password ? QLineEdit::Password : QLineEdit::Normal);
         QPalette pal = edit->palette();
-        pal.setColor(QPalette::Text, QColor(0, 10, 255));
+        pal.setColor(QPalette::Text, ToneColour(Tone::Accent, pal, QPalette::Base));
         edit->setPalette(pal);
     }
     setWindowTitle(m_caption);

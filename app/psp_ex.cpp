@@ -10,6 +10,7 @@
 #include "app/msg_dlg.h"
 #include "app/psh_main.h"
 #include "app/text.h"
+#include "app/tone.h"
 #include "platform/language_module.h"
 #include "platform/version.h"
 
@@ -86,7 +87,7 @@ void CPspEx::MarkLabel(CStaticText* label, bool valid, uint32_t why) {
 }
 
 void CPspEx::MarkLabel(CStaticText* label, bool valid, const QString& why) {
-    label->SetTextColor(valid ? QColor(0, 0, 0) : QColor(255, 0, 0));
+    label->SetTextColor(valid ? QColor() : ToneColour(Tone::Bad, label->parentWidget()->palette()));
     const QString reason = valid ? QString() : why;
     label->setToolTip(reason);
     label->setAccessibleDescription(reason);

@@ -51,10 +51,12 @@ QSize CPspWelcome::SidePictureSize() {
 }
 
 CPspWelcome::CPspWelcome() : CPspEx(8001, kTemplate, /*hideHeader=*/true) {
-    // The side picture's page is white, as a welcome page is.
+    // The side picture's page has a text box's colours, as a welcome page has: white and
+    // black in a light theme.
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::Window, pal.color(QPalette::Base));
+    pal.setColor(QPalette::WindowText, pal.color(QPalette::Text));
     setPalette(pal);
 }
 

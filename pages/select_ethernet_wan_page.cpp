@@ -5,6 +5,7 @@
 #include "app/controls/static_text.h"
 #include "app/psh_main.h"
 #include "app/text.h"
+#include "app/tone.h"
 #include "router/settings.h"
 #include "setup/wan_types.h"
 
@@ -17,7 +18,6 @@ using C = CPspSelectEthernetWan;
 enum : uint32_t { kTitle = 70002, kSubTitle = 70003, kChooseText = 70004 };
 
 constexpr int kTypeIcon = 4039;
-const QColor kHoverText(0, 0, 255);  // the caption turns blue under the pointer
 
 constexpr ControlSpec kTemplate[] = {
     {C::kMessage, ControlKind::StaticText, 5, 5, 310, 20},
@@ -57,7 +57,7 @@ void CPspSelectEthernetWan::OnInitDialog() {
         button->SetFlat(true);
         button->SetBtnCursor(kCursorHand);
         if (type.hoverColour)
-            button->SetColor(CImageButton::kTextHover, kHoverText);
+            button->SetColor(CImageButton::kTextHover, ToneColour(Tone::Accent, palette()));  // blue under the pointer
         else
             button->SetFlatFocus(true);
         button->show();

@@ -7,14 +7,16 @@ CStaticText::CStaticText(QWidget* parent) : QLabel(parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
-    SetTextColor(m_color);
 }
 
 void CStaticText::SetTextColor(QColor color) {
-    m_color = color;
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, color);
-    setPalette(pal);
+    if (color.isValid()) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, color);
+        setPalette(pal);
+    } else {
+        setPalette(QPalette());  // the parent's again, and a theme's change with it
+    }
     repaint();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A label drawn on its parent's background in a colour of its own; pages mark field labels
-// red or black with it.
+// A label drawn on its parent's background, in the palette's text colour or a colour of its
+// own; pages mark refused fields' labels and verdicts with it.
 
 #include <QColor>
 #include <QLabel>
@@ -13,12 +13,10 @@ class CStaticText : public QLabel {
   public:
     explicit CStaticText(QWidget* parent = nullptr);
 
+    // An invalid colour goes back to the palette's.
     void SetTextColor(QColor color);
-    QColor TextColor() const { return m_color; }
+    QColor TextColor() const { return palette().color(QPalette::WindowText); }
     void SetRightAligned();
-
-  private:
-    QColor m_color{0, 0, 0};
 };
 
 }  // namespace qarvel

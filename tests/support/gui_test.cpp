@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -58,6 +60,29 @@ void GuiTest::TearDown() {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "a window leaked";
     UseLanguage(0);
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+QPalette DarkPalette() {
+    QPalette dark = QApplication::palette();
+    const std::pair<QPalette::ColorRole, QColor> colours[] = {
+        {QPalette::Window, QColor(36, 36, 36)},   {QPalette::WindowText, QColor(238, 238, 236)},
+        {QPalette::Base, QColor(45, 45, 45)},     {QPalette::Text, QColor(238, 238, 236)},
+        {QPalette::Link, QColor(120, 174, 237)}, {QPalette::Button, QColor(53, 53, 53)},
+        {QPalette::ButtonText, QColor(238, 238, 236)}};
+    for (const auto& [role, colour] : colours) dark.setColor(role, colour);
+    return dark;
 }
 
 std::unique_ptr<CPshMain> GuiTest::OpenSheet() {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QPalette>
 #include <QString>
 #include <memory>
 #include <ostream>
@@ -25,6 +27,11 @@ QString PrepareUiEnvironment();
 bool UseLanguage(int language);
 // The whole main() of a GUI test binary; inLab stops it before anything runs outside a lab.
 int RunGuiTests(int argc, char** argv, bool inLab = false);
+
+// WCAG's contrast ratio of two colours: 1 (the same) to 21 (black on white); text wants 4.5.
+double Contrast(const QColor& a, const QColor& b);
+// The palette of a dark desktop theme (GTK's Adwaita dark), over the application's.
+QPalette DarkPalette();
 
 class GuiTest : public ::testing::Test {
   protected:

@@ -1,6 +1,8 @@
 // Renders the frame's pages and dialogs to PNG files, in English and Traditional Chinese:
-//   qarvel-screenshots OUTPUT_FOLDER
-// Runs on the offscreen platform; nothing is sent anywhere.
+//   qarvel-screenshots OUTPUT_FOLDER [--dark] [--suffix TEXT] [--only NAME,NAME...]
+// --dark draws them in a dark desktop theme's palette; --suffix goes after each picture's name
+// (en-store-dark.png); --only keeps the pictures of those names. scripts/screenshots makes the
+// set in docs/screenshots. Runs on the offscreen platform; nothing is sent anywhere.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "advanced/ip_info_dlg.h"
 #include "app/about_dlg.h"
 #include "app/help_dlg.h"
 #include "app/msg_dlg.h"
@@ -28,8 +31,13 @@ using namespace qarvel;
 
 namespace {
 
-void Save(QWidget* widget, const QString& path) {
-    SaveWindowPicture(widget, path);
+QString g_suffix;
+QStringList g_only;
+
+// prefix names the folder and the language (out/en-); name the picture.
+void Save(QWidget* widget, const QString& prefix, const QString& name) {
+    if (!g_only.isEmpty() && !g_only.contains(name)) return;
+    SaveWindowPicture(widget, prefix + name + g_suffix + ".png");
 }
 
 }  // namespace
@@ -38,7 +46,22 @@ int main(int argc, char** argv) {
     test::PrepareUiEnvironment();
     QApplication app(argc, argv);
     QApplication::setFont(WizardFont());
-    const QString out = argc > 1 ? argv[1] : "docs/screenshots";
+    QString out = "docs/screenshots";
+    const QStringList args = QApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == "--dark") {
+            QApplication::setPalette(test::DarkPalette());
+        } else if (args[i] == "--suffix" && i + 1 < args.size()) {
+            g_suffix = args[++i];
+        } else if (args[i] == "--only" && i + 1 < args.size()) {
+            g_only = args[++i].split(',');
+        } else if (args[i].startsWith("-")) {
+            qCritical("unknown option %s", qPrintable(args[i]));
+            return 2;
+        } else {
+            out = args[i];
+        }
+    }
     QDir().mkpath(out);
     ResetSettings();
     struct Language {
@@ -50,13 +73,13 @@ int main(int argc, char** argv) {
         const QString prefix = out + "/" + language.tag + "-";
         {
             CPshMain sheet(BuildPageSet(g_settings));
-            Save(&sheet, prefix + "welcome.png");
+            Save(&sheet, prefix, "welcome");
             sheet.SetActivePage(sheet.Page(PageId::SetupType));
-            Save(&sheet, prefix + "setup-type.png");
+            Save(&sheet, prefix, "setup-type");
             sheet.SetActivePage(sheet.Page(PageId::Finish));
-            Save(&sheet, prefix + "finish.png");
+            Save(&sheet, prefix, "finish");
             OnHelpCommand(&sheet);
-            Save(g_pHelpDlg, prefix + "help.png");
+            Save(g_pHelpDlg, prefix, "help");
 
             // The WAN pages need no router: the type choice, and each settings page, the
             // static one after a Next with bad entries.
@@ -66,13 +89,13 @@ int main(int argc, char** argv) {
                 {PageId::L2TPWan, "wan-l2tp"},           {PageId::StaticWan, "wan-static"}};
             for (const auto& [id, name] : wanPages) {
                 sheet.SetActivePage(sheet.Page(id));
-                Save(&sheet, prefix + name + ".png");
+                Save(&sheet, prefix, name);
             }
             auto* staticPage = sheet.Page(PageId::StaticWan);
             staticPage->Control<QLineEdit>(CPspStaticWan::kAddress)->setText("203.0.113.7");
             staticPage->Control<QLineEdit>(CPspStaticWan::kMask)->setText("255.0.255.0");
             sheet.PressNext();
-            Save(&sheet, prefix + "wan-static-invalid.png");
+            Save(&sheet, prefix, "wan-static-invalid");
 
             // The store page's summary of a PPPoE setup with a new wireless network, and the
             // WAN test page before its test.
@@ -83,39 +106,43 @@ int main(int argc, char** argv) {
             SetWanType(g_settings, kWanPppoe);
             g_settings.pppoeWan = {"alice@isp", "pppoe-secret", ""};
             sheet.SetActivePage(sheet.Page(PageId::Store));
-            Save(&sheet, prefix + "store.png");
+            Save(&sheet, prefix, "store");
             sheet.SetActivePage(sheet.Page(PageId::TestWan));
-            Save(&sheet, prefix + "wan-test.png");
+            Save(&sheet, prefix, "wan-test");
             // The finish page after a test over a private WAN address, with new wireless
             // settings; and the code that joins them from a phone, its key shown.
             g_settings.wanAddress = "10.0.0.2";
             g_settings.wireless.key = "a pass phrase";
             sheet.SetActivePage(sheet.Page(PageId::Finish));
-            Save(&sheet, prefix + "finish-double-nat.png");
+            Save(&sheet, prefix, "finish-double-nat");
             {
                 CWifiCodeDlg code(g_settings.wireless);
                 code.OnShowKey();
-                Save(&code, prefix + "wifi-code.png");
+                Save(&code, prefix, "wifi-code");
             }
 
             ResetSettings();
         }
         {
             CAbout about;
-            Save(&about, prefix + "version.png");
+            Save(&about, prefix, "version");
+        }
+        {
+            CIpInfoDlg information;
+            Save(&information, prefix, "pc-information");
         }
         {
             LoadExitTexts();
             CMsgDlg question(Text(10010), Text(10011), 0x43, Text(10012), Text(10013), Text(10014));
             question.Prepare();
-            Save(&question, prefix + "exit-question.png");
+            Save(&question, prefix, "exit-question");
         }
         {
             // Run as root with nobody to open the router's page for.
             CMsgDlg address(Text(10009), Text(910021).replace("%s", "http://192.168.123.254"),
                             0x40);
             address.Prepare();
-            Save(&address, prefix + "open-by-hand.png");
+            Save(&address, prefix, "open-by-hand");
         }
         FreeLanguageModule();
     }

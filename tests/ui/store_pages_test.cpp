@@ -71,18 +71,6 @@ class StorePages : public test::GuiTest {
     std::unique_ptr<CPshMain> m_sheet;
 };
 
-// WCAG's contrast ratio of two colours: 1 (the same) to 21 (black on white).
-double Contrast(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
 QString Line(uint32_t label, const QString& value) {
     return "\n" + Text(label) + ": " + value;
 }
@@ -91,13 +79,7 @@ QString Line(uint32_t label, const QString& value) {
 // their backgrounds: their colours come from the palette, as the backgrounds do.
 TEST_F(StorePages, ADarkThemeKeepsTheSummaryAndTheHeaderReadable) {
     const QPalette light = QApplication::palette();
-    QPalette dark = light;
-    const std::pair<QPalette::ColorRole, QColor> colours[] = {
-        {QPalette::Window, QColor(36, 36, 36)},   {QPalette::WindowText, QColor(238, 238, 236)},
-        {QPalette::Base, QColor(45, 45, 45)},     {QPalette::Text, QColor(238, 238, 236)},
-        {QPalette::Link, QColor(120, 174, 237)}, {QPalette::Button, QColor(53, 53, 53)},
-        {QPalette::ButtonText, QColor(238, 238, 236)}};
-    for (const auto& [role, colour] : colours) dark.setColor(role, colour);
+    const QPalette dark = test::DarkPalette();
     QApplication::setPalette(dark);
     m_sheet = OpenSheet();
     g_settings.storeWireless = 1;
@@ -113,7 +95,7 @@ TEST_F(StorePages, ADarkThemeKeepsTheSummaryAndTheHeaderReadable) {
             const QTextFragment fragment = it.fragment();
             if (fragment.text().trimmed().isEmpty()) continue;
             ++runs;
-            EXPECT_GE(Contrast(fragment.charFormat().foreground().color(), background), 4.5)
+            EXPECT_GE(test::Contrast(fragment.charFormat().foreground().color(), background), 4.5)
                 << fragment.text().toStdString();
         }
     EXPECT_GT(runs, 4);
@@ -122,7 +104,7 @@ TEST_F(StorePages, ADarkThemeKeepsTheSummaryAndTheHeaderReadable) {
         if (!band->autoFillBackground()) continue;
         for (const QLabel* title : band->findChildren<QLabel*>()) {
             ++titles;
-            EXPECT_GE(Contrast(title->palette().color(title->foregroundRole()),
+            EXPECT_GE(test::Contrast(title->palette().color(title->foregroundRole()),
                                band->palette().color(band->backgroundRole())),
                       4.5)
                 << title->text().toStdString();
