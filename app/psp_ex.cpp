@@ -87,7 +87,7 @@ void CPspEx::MarkLabel(CStaticText* label, bool valid, uint32_t why) {
 }
 
 void CPspEx::MarkLabel(CStaticText* label, bool valid, const QString& why) {
-    label->SetTextColor(valid ? QColor() : ToneColour(Tone::Bad, label->parentWidget()->palette()));
+    label->SetTextColor(valid ? QColor() : ToneColour(Tone::Bad, label->palette()));
     const QString reason = valid ? QString() : why;
     label->setToolTip(reason);
     label->setAccessibleDescription(reason);
