@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to what reads the system's answers: the resolver configuration, the
 // ICMP packets a ping receives (with and without their IP header), ip's listings and the
-// kernel's list of file locks. Nothing may crash; an
+// kernel's list of file locks, and a second start's raise request. Nothing may crash; an
 // answer counts as our reply only when it quotes our identifier and sequence.
 
 #include <arpa/inet.h>
@@ -14,6 +14,7 @@
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/icmp_pinger.h"
 #include "pcnet/switch_to_dhcp.h"
+#include "platform/raise_channel.h"
 #include "setup/setup_lock.h"
 
 using namespace qarvel;
@@ -40,6 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const pid_t holder = FindFlockHolder(listing, devMajor, devMinor, inode);
         Require(holder >= 0 && holder < (1 << 22));
     }
+
+    // A second start's raise request: a token comes out only as one.
+    const std::string token = RaiseChannel::TokenOfRequest(listing);
+    Require(token.empty() || RaiseChannel::IsActivationToken(token));
 
     for (const bool raw : {false, true}) {
         const IcmpVerdict verdict = ClassifyIcmpPacket(data, size, raw, 0x1234, 7, 18);

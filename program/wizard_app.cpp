@@ -47,7 +47,9 @@ QString CWizardApp::RaiseSocketPath() {
 }
 
 bool CWizardApp::AskRunningCopyToRaise() {
-    return RaiseChannel::Ask(RaiseSocketPath().toStdString());
+    // The launcher's permission to take the front, for the window that will take it.
+    const char* token = getenv("XDG_ACTIVATION_TOKEN");
+    return RaiseChannel::Ask(RaiseSocketPath().toStdString(), token ? token : "");
 }
 
 void CWizardApp::ListenForRaiseRequests() {
@@ -55,16 +57,26 @@ void CWizardApp::ListenForRaiseRequests() {
     if (!m_raiseChannel.Listen(RaiseSocketPath().toStdString())) return;
     m_raiseNotifier = std::make_unique<QSocketNotifier>(m_raiseChannel.Fd(), QSocketNotifier::Read);
     QObject::connect(m_raiseNotifier.get(), &QSocketNotifier::activated, [this] {
-        if (m_raiseChannel.TakeRequests() > 0) RaiseSheet();
+        std::string token;
+        if (m_raiseChannel.TakeRequests(&token) > 0) RaiseSheet(token);
     });
 }
 
-void CWizardApp::RaiseSheet() {
+void CWizardApp::RaiseSheet(const std::string& token) {
     if (!m_sheet) return;
-    modal_seam::Report("raised");
-    m_sheet->show();
-    m_sheet->raise();
-    m_sheet->activateWindow();
+    modal_seam::Report(token.empty() ? "raised" : "raised with an activation token");
+    BringToFront(m_sheet, token);
+}
+
+void CWizardApp::BringToFront(QWidget* window, const std::string& token) {
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    // Qt's Wayland platform hands XDG_ACTIVATION_TOKEN to the compositor with the activation
+    // and drops it; elsewhere it is dropped here, so that no program started later inherits it.
+    if (!token.empty()) qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(token));
+    window->activateWindow();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 int CWizardApp::ChooseStartLanguage() {

@@ -5,6 +5,9 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <memory>
+#include <string>
+
+class QWidget;
 
 #include "platform/raise_channel.h"
 
@@ -32,10 +35,13 @@ class CWizardApp {
     static QString RaiseSocketPath();
     // Asks the running copy to raise its window; false when none answers.
     static bool AskRunningCopyToRaise();
+    // Brings window to the front, restored when minimised; token: the activation token the
+    // second start was launched with, handed to the compositor and not kept.
+    static void BringToFront(QWidget* window, const std::string& token);
 
   private:
     void ListenForRaiseRequests();
-    void RaiseSheet();
+    void RaiseSheet(const std::string& token);
 
     RaiseChannel m_raiseChannel;
     std::unique_ptr<QSocketNotifier> m_raiseNotifier;

@@ -28,13 +28,14 @@ namespace {
 class Wizard {
   public:
     Wizard(const std::string& program, const std::string& folder, const std::string& answers,
-           const std::string& name)
+           const std::string& name, const std::string& activationToken = "")
         : m_stderr(folder + "/" + name + ".err"),
           m_process({.argv = {program},
                      .env = {{"QT_QPA_PLATFORM", "offscreen"},
                              {"XDG_RUNTIME_DIR", folder},
                              {"XDG_CONFIG_HOME", folder + "/config"},
-                             {"QARVEL_MODAL_ANSWERS", answers}},
+                             {"QARVEL_MODAL_ANSWERS", answers},
+                             {"XDG_ACTIVATION_TOKEN", activationToken}},
                      .out = test::ChildSpec::Sink::Null,
                      .err = test::ChildSpec::Sink::File,
                      .errFile = m_stderr,
@@ -142,12 +143,14 @@ TEST_F(WizardProcess, HelpAndVersionPrintWithoutAWindow) {
 TEST_F(WizardProcess, SecondCopyRaisesTheFirstAndEndsSilently) {
     Wizard first(m_program, m_folder, "", "first");
     ASSERT_TRUE(WaitForFile(m_folder + "/qarvel-wizard.raise")) << first.Stderr();
-    Wizard second(m_program, m_folder, "", "second");
+    // Started from a launcher: its activation token goes with the request, for the compositor.
+    Wizard second(m_program, m_folder, "", "second", "launcher-token-42");
     EXPECT_EQ(second.WaitExit(5s), 0);
     EXPECT_EQ(second.Stderr().find("dialog:"), std::string::npos) << second.Stderr();
-    for (int i = 0; i < 100 && first.Stderr().find("event: raised") == std::string::npos; ++i)
+    const std::string raised = "event: raised with an activation token";
+    for (int i = 0; i < 100 && first.Stderr().find(raised) == std::string::npos; ++i)
         std::this_thread::sleep_for(20ms);
-    EXPECT_NE(first.Stderr().find("event: raised"), std::string::npos) << first.Stderr();
+    EXPECT_NE(first.Stderr().find(raised), std::string::npos) << first.Stderr();
     EXPECT_EQ(first.WaitExit(0ms), -1) << "the first copy must keep running";
 
     // Its lock goes with it: a new copy starts again.

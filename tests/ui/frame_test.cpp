@@ -99,6 +99,19 @@ TEST_F(Frame, TheChoiceButtonsShowTheirCaptions) {
     }
 }
 
+// A second start brings the wizard back from the task bar, and hands the compositor the
+// launcher's activation token without leaving it to any program the wizard starts later.
+TEST_F(Frame, ASecondStartRestoresTheMinimisedWizard) {
+    CPshMain sheet(BuildPageSet(g_settings));
+    sheet.show();
+    sheet.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(sheet.isMinimized());
+    CWizardApp::BringToFront(&sheet, "launcher-token");
+    EXPECT_FALSE(sheet.isMinimized());
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+}
+
 // Alt and a letter reach every button: each has an access key, distinct within its language.
 TEST_F(Frame, ButtonsHaveDistinctAccessKeysInEveryLanguage) {
     for (int language = 0; language < kLanguageCount; ++language) {
