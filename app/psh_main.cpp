@@ -1,5 +1,8 @@
 #include "app/psh_main.h"
 
+#include <algorithm>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -247,15 +250,25 @@ bool CPshMain::focusNextPrevChild(bool next) {
 void CPshMain::FocusPage() {
     ChooseDefaultButton();
     const std::vector<QWidget*> chain = TabChain();
-    // The page's first control; Finish or Next where the page has none.
-    QWidget* first = chain.empty() ? nullptr : chain.front();
-    if (first && first->parentWidget() == this)
-        for (const int command : {kCmdFinish, kCmdNext})
-            if (QPushButton* button = Button(command); button && TakesFocus(button)) {
-                first = button;
-                break;
-            }
+    // The page's first field (an entry, a list, a box to tick), so that Enter still goes on;
+    // else Finish or Next; else, where the page goes on by its own buttons, the first of them.
+    const auto field = [this](const QWidget* w) {
+        const auto* button = qobject_cast<const QAbstractButton*>(w);
+        return w->parentWidget() != this && (!button || button->isCheckable());
+    };
+    QWidget* first = nullptr;
+    if (const auto it = std::find_if(chain.begin(), chain.end(), field); it != chain.end())
+        first = *it;
+    for (const int command : {kCmdFinish, kCmdNext})
+        if (QPushButton* button = Button(command); !first && button && TakesFocus(button))
+            first = button;
+    if (!first && !chain.empty()) first = chain.front();
     if (first) first->setFocus(Qt::TabFocusReason);
+}
+
+void CPshMain::KeepFocusOnPage() {
+    const QWidget* focus = focusWidget();
+    if (!focus || !focus->isEnabled() || !focus->isVisibleTo(this)) FocusPage();
 }
 
 void CPshMain::ChooseDefaultButton() {

@@ -67,6 +67,10 @@ class CPshMain : public QDialog {
     // sheet does not hold it), or without a route the next or the one before in page order.
     void Leave(CPspEx* page, PageMove move, PageOutcome outcome);
 
+    // After the page was busy (its controls and the buttons disabled): where the keyboard
+    // focus went with them, the page's first control (or Next) takes it back.
+    void KeepFocusOnPage();
+
     void ShowWizardButtons(bool back, bool next, bool cancel, bool finish);
     void EnableWizardButtons(bool back, bool next, bool cancel, bool finish);
     void ShowHelpButton(bool show);

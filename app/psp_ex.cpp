@@ -67,6 +67,7 @@ void CPspEx::EndBusy(const WizardButtons& enable) {
     if (!m_pSheet) return;
     m_pSheet->EnableWizardButtons(enable.back, enable.next, enable.cancel, enable.finish);
     m_pSheet->EnableHelpButton(true);
+    if (m_pSheet->GetActivePage() == this) m_pSheet->KeepFocusOnPage();
 }
 
 uint32_t CPspEx::RunSequence(const std::function<uint32_t(const SequenceHooks&)>& sequence,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -338,6 +339,81 @@ TEST_P(EveryWanType, SetsTheRouterUpFromStartToFinish) {
         EXPECT_EQ(status.key.view(), row.wireless.key);
         EXPECT_EQ(security, kSecurityWpa2Psk);
     }
+}
+
+// By keyboard alone, as a user without a mouse sets the router up: Enter goes on, Space
+// presses the focused button or ticks the focused box, Alt and a letter press a sheet button,
+// Escape asks to cancel and the question's own access key answers it. Every key goes where
+// the keyboard focus is, as a real key does.
+TEST_F(GuidedSetup, ByKeyboardAloneFromWelcomeToFinish) {
+    ASSERT_TRUE(test::UseScenario("isp-dynamic"));
+    m_sheet = OpenSheet();
+    QApplication::setActiveWindow(m_sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_sheet.get()));
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no control has the keyboard";
+        QTest::keyClick(focus, key, modifiers);
+    };
+    const auto focused = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->objectName().toInt() : -1;
+    };
+    ASSERT_TRUE(On(PageId::Welcome));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(On(PageId::SetupType));
+    press(Qt::Key_Space);  // the guided setup, the page's first button
+    ASSERT_TRUE(On(PageId::Connectivity));
+    // An access key presses its button as a click does, a moment later (the button shows it
+    // pressed meanwhile).
+    const auto pressButton = [&](Qt::Key key, PageId leaving) {
+        press(key, Qt::AltModifier);
+        return QTest::qWaitFor([&] { return !On(leaving); }, 1000);
+    };
+    ASSERT_TRUE(pressButton(Qt::Key_B, PageId::Connectivity));  // Back, and the same way in again
+    ASSERT_TRUE(On(PageId::SetupType));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(On(PageId::Connectivity));
+    press(Qt::Key_Return);  // checks the connection and logs in
+    ASSERT_TRUE(On(PageId::WLan)) << Status(PageId::Connectivity, 6006).toStdString();
+
+    // Escape asks whether to quit; No, by its access key, stays where the user was.
+    bool asked = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* question = QApplication::activeModalWidget();
+        asked = question && question != m_sheet.get();
+        if (asked) QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+    });
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(m_sheet->isVisible());
+    ASSERT_TRUE(On(PageId::WLan));
+    // The window manager hands the keyboard back to the window the question stood over; the
+    // offscreen platform has none, so the test does, and the focus is where it was.
+    QApplication::setActiveWindow(m_sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_sheet.get()));
+
+    EXPECT_EQ(focused(), CPspWLan::kKeepSettings);
+    press(Qt::Key_Space);  // keep the router's wireless settings
+    ASSERT_TRUE(pressButton(Qt::Key_N, PageId::WLan));
+    ASSERT_TRUE(On(PageId::DetectWan));
+    press(Qt::Key_Return);  // detects the provider's type
+    ASSERT_TRUE(PageOf<CPspDetectWan>(PageId::DetectWan)->IsDetected())
+        << Status(PageId::DetectWan, 6008).toStdString();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(On(PageId::Store));
+    press(Qt::Key_Return);  // stores, restarts the router and waits for it
+    ASSERT_TRUE(On(PageId::TestWan)) << Status(PageId::Store, CPspStore::kStatus).toStdString();
+    press(Qt::Key_Return);  // tests the Internet connection
+    ASSERT_TRUE(On(PageId::Finish)) << Status(PageId::TestWan, CPspTestWan::kStatus).toStdString();
+
+    // Untick "open the router's page" (no browser in a test), then Enter finishes.
+    EXPECT_EQ(focused(), CPspFinish::kOpenRouterPage);
+    press(Qt::Key_Space);
+    press(Qt::Key_Return);
+    EXPECT_FALSE(m_sheet->isVisible());
+    EXPECT_EQ(m_sheet->result(), QDialog::Accepted);
+    EXPECT_EQ(test::SimState(AccessOf(g_settings)).at("wan.type"), "dynamic");
 }
 
 namespace {

@@ -6,9 +6,12 @@
 #   - a verdict told only by colour: a field marked invalid without the reason in words, a
 #     link of the advanced page's chain without its verdict in words.
 # A drop-down list cannot take focus through AT-SPI, so the walk reaches it with Tab and
-# changes it with the arrow keys, as a keyboard user does.
+# changes it with the arrow keys, as a keyboard user does. Where keys cannot be sent (a Wayland
+# compositor without input devices: WALK_KEYS=no) the walk leaves out the keyboard's parts and
+# the dialogs, which only Escape closes, and checks what is read on every page.
 # Prints each page's objects; exits 1 on any problem or when the wizard does not get where
 # the walk leads.
+import os
 import sys
 import time
 
@@ -17,6 +20,7 @@ import pyatspi
 FIELDS = ("text", "password text", "combo box", "spin button", "entry")
 PICTURES = ("image", "icon")
 problems = []
+KEYS = os.environ.get("WALK_KEYS", "yes") != "no"
 
 
 class Stuck(Exception):
@@ -243,6 +247,10 @@ def advanced_path():
         words = (link(part).description or "").strip()
         if not words or words.endswith("..."):
             problems.append(f"advanced: the {part} link tells no verdict in words: '{words}'")
+    if not KEYS:
+        press("< Back")
+        on_page("Setup Type")
+        return
     press(name(link("Computer")))
     window = dialog("Computer IP Information")
     time.sleep(1)
@@ -276,6 +284,10 @@ def tunnel_page(kind):
     press(kind, role="push button")
     on_page(kind)
     report(f"{kind} settings")
+    if not KEYS:
+        press("< Back")
+        on_page("Connection Type")
+        return
     # The IP mode list, reached and changed by keyboard: the address fields follow it.
     fields()[0].queryComponent().grabFocus()
     mode = tab_to("combo box")
@@ -305,11 +317,12 @@ def guided_path():
              lambda: find(lambda o: name(o).startswith("Network name (SSID)")), 60)
     time.sleep(1)
     report("wireless, as read")
-    # The security list, by keyboard as well.
-    ssid = next(f for f in fields())
-    ssid.queryComponent().grabFocus()
-    tab_to("combo box")
-    report("wireless, a list in focus")
+    if KEYS:
+        # The security list, by keyboard as well.
+        ssid = next(f for f in fields())
+        ssid.queryComponent().grabFocus()
+        tab_to("combo box")
+        report("wireless, a list in focus")
     press("Next >")
     on_page("The wizard finds out how your router connects to the Internet.")
     report("detection")
