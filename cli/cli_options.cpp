@@ -1,6 +1,8 @@
 #include "cli/cli_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <string_view>
 
@@ -44,7 +46,67 @@ std::vector<std::string_view> WanFieldKeys() {
     return keys;
 }
 
+constexpr std::string_view kCommands[] = {"find", "status", "diagnose", "setup"};
+// The options before the command, and the ones of them that take a value.
+constexpr std::string_view kGlobalFlags[] = {"--json",  "-p",   "--pretty",  "--secrets-stdin",
+                                             "--ask",   "-h",   "--help",    "-V",
+                                             "--version"};
+
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// What stands where the command should: the first argument that is neither a global option
+// nor the value of one; empty when there is none.
+std::string_view CommandWord(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") return {};
+        if (std::find(std::begin(kGlobalFlags), std::end(kGlobalFlags), argument) !=
+            std::end(kGlobalFlags))
+            continue;
+        if (argument == "--secrets-file") {
+            ++i;
+            continue;
+        }
+        if (argument.starts_with("--secrets-file=")) continue;
+        // A secret given as an option is refused later, its value with it.
+        if (std::find(std::begin(kSecretOptions), std::end(kSecretOptions), argument) !=
+            std::end(kSecretOptions)) {
+            if (i + 1 < argc && argv[i + 1][0] != '-') ++i;
+            continue;
+        }
+        return argument;
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string NearestCommand(std::string_view word) {
+    if (word.empty() || word.starts_with("-")) return {};
+    for (std::string_view command : kCommands)
+        if (command.starts_with(word)) return std::string(command);
+    std::string nearest;
+    std::size_t best = 3;
+    for (std::string_view command : kCommands)
+        if (const std::size_t distance = EditDistance(word, command); distance < best) {
+            best = distance;
+            nearest = command;
+        }
+    return nearest;
+}
 
 bool AsksForJson(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
@@ -57,7 +119,7 @@ bool AsksForJson(int argc, const char* const* argv) {
 
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& options) {
     CLI::App app{"Set up and check a wireless broadband router from a terminal.", "qarvel-cli"};
-    app.set_version_flag("--version", VersionLine());
+    app.set_version_flag("-V,--version", VersionLine());
     app.require_subcommand(1);
     app.fallthrough();
     app.add_flag("--json", options.json, "Print one JSON document on standard output");
@@ -108,16 +170,27 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
     setup->add_flag("--switch-addressing", options.switchAddressing,
                     "Switch this PC to automatic addressing when that is what reaches the router");
 
+    // "help" is the help; a word that is no command (or an option before the command that is
+    // none of the global ones) is named, with the command it is nearest to.
+    if (const std::string_view word = CommandWord(argc, argv); !word.empty()) {
+        if (word == "help") return {.kind = ParseOutcome::Exit, .exitCode = app.exit(CLI::CallForHelp())};
+        if (std::find(std::begin(kCommands), std::end(kCommands), word) == std::end(kCommands))
+            return {.kind = ParseOutcome::NotUnderstood,
+                    .word = std::string(word),
+                    .nearest = NearestCommand(word)};
+        options.command = word;  // for the document of a usage error
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return {ParseOutcome::Exit, app.exit(e), {}};
+        return {.kind = ParseOutcome::Exit, .exitCode = app.exit(e)};
     } catch (const CLI::CallForAllHelp& e) {
-        return {ParseOutcome::Exit, app.exit(e), {}};
+        return {.kind = ParseOutcome::Exit, .exitCode = app.exit(e)};
     } catch (const CLI::CallForVersion& e) {
-        return {ParseOutcome::Exit, app.exit(e), {}};
+        return {.kind = ParseOutcome::Exit, .exitCode = app.exit(e)};
     } catch (const CLI::ParseError& e) {
-        return {ParseOutcome::BadInput, 0, e.what()};
+        return {.kind = ParseOutcome::BadInput, .message = e.what()};
     }
 
     for (CLI::App* command : {find, status, diagnose, setup})

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,10 +34,16 @@ struct CliOptions {
 };
 
 struct ParseOutcome {
-    enum Kind { Run, Exit, BadInput } kind = Run;
+    enum Kind { Run, Exit, BadInput, NotUnderstood } kind = Run;
     int exitCode = 0;     // Exit: help or version was printed
-    std::string message;  // BadInput: what the parser refused, in its words
+    std::string message = {};  // BadInput: what the parser refused, in its words
+    // NotUnderstood: the word that stands where a command should, and the command it is
+    // nearest to (empty when none is near).
+    std::string word = {}, nearest = {};
 };
+
+// The command nearest to word: one that starts with it, or one at most two edits away.
+std::string NearestCommand(std::string_view word);
 
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& options);
 

@@ -115,6 +115,10 @@ enum CliText : uint32_t {
     kCliSwitchNoNetworkManager = 920119,
     kCliSwitchNotAuthorised = 920120,
     kCliSwitchProfileUnchangeable = 920121,
+
+    // A word where a command should be that is none.
+    kNotUnderstood = 920122,
+    kNotUnderstoodNearest = 920123,
 };
 
 }  // namespace qarvel::cli

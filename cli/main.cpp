@@ -78,6 +78,11 @@ int main(int argc, char** argv) {
     if (parsed.kind == ParseOutcome::Exit) return parsed.exitCode;
     if (parsed.kind == ParseOutcome::BadInput)
         return Finish(options, Refused({{"usage", "usage", kUsage, parsed.message}}));
+    if (parsed.kind == ParseOutcome::NotUnderstood)
+        return Finish(options, Refused({{parsed.word, "not-understood",
+                                         parsed.nearest.empty() ? kNotUnderstood
+                                                                : kNotUnderstoodNearest,
+                                         parsed.nearest}}));
     if (!options.secretOptions.empty())
         return Finish(options, Refused({{options.secretOptions.front(), "secret-as-option",
                                          kSecretAsOption, {}}}));

@@ -511,6 +511,8 @@ TEST_F(Cli, BadInputExitsBeforeTheRouterIsAskedAnything) {
         {"no such type", {"setup", "--wan", "cable"}, "", SecretsVia::None, "usage", "usage"},
         {"keep and change the wireless", {"setup", "--keep-wireless", "--ssid", "x"}, "",
          SecretsVia::None, "usage", "usage"},
+        {"a misspelt command", {"fnd"}, "", SecretsVia::None, "fnd", "not-understood"},
+        {"an option that is none", {"-v"}, "", SecretsVia::None, "-v", "not-understood"},
     };
     for (const BadInput& c : cases) {
         const std::size_t before = test::LabRequestTargets().size();
@@ -522,6 +524,19 @@ TEST_F(Cli, BadInputExitsBeforeTheRouterIsAskedAnything) {
         EXPECT_EQ(run.json["refusals"][0]["option"], c.option) << c.name;
         EXPECT_EQ(run.json["refusals"][0]["problem"], c.problem) << c.name;
         EXPECT_EQ(test::LabRequestTargets().size(), before) << c.name << ": the router was asked";
+    }
+
+    // The word that was not understood is named, with the command meant; a usage error names
+    // its command in the document.
+    const CliRun misspelt = Run({"stauts"});
+    EXPECT_EQ(misspelt.exit, 2);
+    EXPECT_NE(misspelt.err.find("stauts: not understood; did you mean 'status'?"), std::string::npos)
+        << misspelt.err;
+    EXPECT_EQ(Run({"setup", "--wan", "carrier-pigeon", "--json"}).json["command"], "setup");
+    for (const char* help : {"help", "-h"}) {
+        const CliRun run = Run({help});
+        EXPECT_EQ(run.exit, 0) << help;
+        EXPECT_NE(run.out.find("Usage: qarvel-cli"), std::string::npos) << help;
     }
 
     // A secrets file others may read is refused, and says how to mend it.

@@ -133,6 +133,42 @@ TEST(CommandLine, RefusesWhatItCannotRead) {
     EXPECT_EQ(Parse({"--version"}, options).kind, ParseOutcome::Exit);
 }
 
+// A word where the command should be is named, with the command it is nearest to; "help"
+// and -V are what they are elsewhere; a usage error still knows which command it was for.
+TEST(CommandLine, NamesTheWordItDidNotUnderstand) {
+    const struct {
+        std::vector<const char*> args;
+        ParseOutcome::Kind kind;
+        const char* word;
+        const char* nearest;
+    } cases[] = {
+        {{"fnd"}, ParseOutcome::NotUnderstood, "fnd", "find"},
+        {{"diag"}, ParseOutcome::NotUnderstood, "diag", "diagnose"},
+        {{"--json", "stauts"}, ParseOutcome::NotUnderstood, "stauts", "status"},
+        {{"--secrets-file", "find", "stup"}, ParseOutcome::NotUnderstood, "stup", "setup"},
+        {{"xyzzy"}, ParseOutcome::NotUnderstood, "xyzzy", ""},
+        {{"-v"}, ParseOutcome::NotUnderstood, "-v", ""},
+        {{"-v", "find"}, ParseOutcome::NotUnderstood, "-v", ""},
+        {{"help"}, ParseOutcome::Exit, "", ""},
+        {{"-V"}, ParseOutcome::Exit, "", ""},
+        {{"--password", "x", "find"}, ParseOutcome::Run, "", ""},  // refused later, as a secret
+        {{"--", "find"}, ParseOutcome::BadInput, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        CliOptions options;
+        testing::internal::CaptureStdout();  // the help and the version
+        const ParseOutcome outcome = Parse(c.args, options);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.word, c.word);
+        EXPECT_EQ(outcome.nearest, c.nearest);
+    }
+    CliOptions options;
+    EXPECT_EQ(Parse({"setup", "--wan", "carrier-pigeon"}, options).kind, ParseOutcome::BadInput);
+    EXPECT_EQ(options.command, "setup");
+}
+
 struct InputCase {
     const char* name;
     std::vector<const char*> args;
