@@ -64,6 +64,8 @@ void CheckWireless(const std::optional<std::string>& ssid, int32_t security,
 }  // namespace
 
 bool ChangesWireless(const CliOptions& options, const Secrets& secrets) {
+    // A wireless key in a secrets file kept for other runs changes nothing it is told to keep.
+    if (options.keepWireless) return false;
     return options.ssid || options.channel || options.security || secrets.wifiKey;
 }
 

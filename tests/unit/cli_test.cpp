@@ -230,6 +230,29 @@ TEST(SetupInput, TheRulesOfThePagesBeforeAnythingIsSent) {
     }
 }
 
+// The wireless settings change when an option or the key asks for it, never when they are
+// to be kept, whatever the secrets file holds.
+TEST(SetupInput, KeepWirelessKeepsItEvenWithAKeyInTheSecrets) {
+    const struct {
+        std::vector<const char*> args;
+        const char* secrets;
+        bool changes;
+    } cases[] = {
+        {{"setup"}, "", false},
+        {{"setup"}, "wifi.key:a pass phrase", true},
+        {{"setup", "--ssid", "Home"}, "", true},
+        {{"setup", "--keep-wireless"}, "wifi.key:a pass phrase", false},
+    };
+    for (const auto& c : cases) {
+        CliOptions options;
+        ASSERT_EQ(Parse(c.args, options).kind, ParseOutcome::Run);
+        Secrets secrets;
+        SecretsError error;
+        ASSERT_TRUE(ParseSecrets(c.secrets, secrets, error));
+        EXPECT_EQ(ChangesWireless(options, secrets), c.changes) << c.args.size() << c.secrets;
+    }
+}
+
 TEST(SetupInput, FieldsLandInTheRecordTrimmedAndTheTunnelAddressByTheProvider) {
     CliOptions options;
     ASSERT_EQ(Parse({"setup", "--wan", "l2tp", "--server", " l2tp.example", "--user", "dave"}, options).kind,
