@@ -272,6 +272,11 @@ Json JsonDocument(const std::string& command, const Outcome& outcome) {
                      {"result", outcome.result.empty() ? std::string(ResultName(outcome.exit)) : outcome.result},
                      {"exit_code", static_cast<int>(outcome.exit)}};
     for (const auto& [key, value] : outcome.data.items()) document[key] = value;
+    // status, setup and diagnose always name the translation they found: null where they did
+    // not get as far as the router's WAN address.
+    const bool namesNat = command == "status" || command == "setup" || command == "diagnose";
+    if (namesNat && !document.contains("nat"))
+        document["nat"] = nullptr;
     if (outcome.exit != Exit::Done && command != "diagnose")
         document["failure"] = outcome.failure.empty() ? Json(nullptr) : Json(outcome.failure);
     if (outcome.difference && !outcome.difference->secret)

@@ -283,6 +283,24 @@ TEST(Report, JsonNamesTheResultAndWhatWasRefused) {
     EXPECT_EQ(fine.dump(), R"({"command":"find","result":"done","exit_code":0,"router":{"address":"192.168.123.254"}})");
 }
 
+// status, setup and diagnose always have "nat", whatever the outcome; find never has.
+TEST(Report, EveryStatusSetupAndDiagnoseDocumentHasNat) {
+    Outcome refused = Refused({{"--mask", "subnet-mask", 910012, {}}});
+    Outcome failed;
+    failed.exit = Exit::InternetFailed;
+    Outcome found;
+    found.data["nat"] = {{"address", "10.0.0.2"}, {"kind", "private"}};
+    for (const char* command : {"status", "setup", "diagnose"}) {
+        for (const Outcome* outcome : {&refused, &failed}) {
+            const Json document = JsonDocument(command, *outcome);
+            ASSERT_TRUE(document.contains("nat")) << command;
+            EXPECT_TRUE(document["nat"].is_null()) << command;
+        }
+        EXPECT_EQ(JsonDocument(command, found)["nat"]["kind"], "private");
+    }
+    EXPECT_FALSE(JsonDocument("find", failed).contains("nat"));
+}
+
 TEST(Report, ExitStatusesAreDistinctAndNamed) {
     std::set<std::string_view> names;
     for (int code = 0; code <= 7; ++code) names.insert(ResultName(static_cast<Exit>(code)));
