@@ -212,22 +212,44 @@ std::string Say(uint32_t text, const std::vector<std::string>& arguments) {
     return said;
 }
 
+namespace {
+
+// The bytes and the terminal columns of the UTF-8 character at text[i]: two for the wide
+// (CJK, Hangul, full-width) forms.
+std::pair<std::size_t, std::size_t> CharacterAt(std::string_view text, std::size_t i) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    char32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+        point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    const bool wide = (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0xA4CF) ||
+                      (point >= 0xAC00 && point <= 0xD7A3) || (point >= 0xF900 && point <= 0xFAFF) ||
+                      (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF00 && point <= 0xFF60) ||
+                      (point >= 0xFFE0 && point <= 0xFFE6);
+    return {std::min(length, text.size() - i), wide ? 2 : 1};
+}
+
+}  // namespace
+
 std::size_t DisplayWidth(std::string_view text) {
     std::size_t width = 0;
     for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        char32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
-            point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        const bool wide = (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0xA4CF) ||
-                          (point >= 0xAC00 && point <= 0xD7A3) || (point >= 0xF900 && point <= 0xFAFF) ||
-                          (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF00 && point <= 0xFF60) ||
-                          (point >= 0xFFE0 && point <= 0xFFE6);
-        width += wide ? 2 : 1;
+        const auto [length, columns] = CharacterAt(text, i);
+        width += columns;
         i += length;
     }
     return width;
+}
+
+std::string CutToWidth(std::string_view text, std::size_t columns) {
+    std::size_t width = 0, i = 0;
+    while (i < text.size()) {
+        const auto [length, characterColumns] = CharacterAt(text, i);
+        if (width + characterColumns > columns) break;
+        width += characterColumns;
+        i += length;
+    }
+    return std::string(text.substr(0, i));
 }
 
 void PrintDiagnostics(std::FILE* err, const std::string& command, const Outcome& outcome) {

@@ -19,6 +19,8 @@ std::string Say(uint32_t text, const std::vector<std::string>& arguments);
 
 // Columns a text takes on a terminal (East Asian wide characters take two).
 std::size_t DisplayWidth(std::string_view text);
+// The longest start of text, in whole characters, that takes at most columns.
+std::string CutToWidth(std::string_view text, std::size_t columns);
 
 // What was refused or failed, in words, on err (with --json too).
 void PrintDiagnostics(std::FILE* err, const std::string& command, const Outcome& outcome);

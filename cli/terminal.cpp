@@ -1,6 +1,7 @@
 #include "cli/terminal.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+
+#include "cli/human_report.h"
 
 namespace qarvel::cli {
 namespace {
@@ -25,15 +28,24 @@ void RestoreTerminalAndDie(int signal) {
 
 }  // namespace
 
-Progress::Progress(std::FILE* out) : m_out(out), m_terminal(isatty(fileno(out)) == 1) {}
+Progress::Progress(std::FILE* out)
+    : m_out(out), m_terminal(isatty(fileno(out)) == 1 && !IsDumbTerminal()) {}
 
-void Progress::Show(const std::string& line) {
+void Progress::Show(const std::string& line, const std::string& tail) {
     if (m_terminal) {
-        // Back to the line's start and clear it: the line redraws in place.
-        std::fprintf(m_out, "\r\033[K%s", line.c_str());
+        // Back to the line's start and clear it: the line redraws in place. A line as wide as
+        // the terminal would wrap and leave its first part behind; one column stays free.
+        winsize size{};
+        std::string shown = line;
+        if (ioctl(fileno(m_out), TIOCGWINSZ, &size) == 0 && size.ws_col > 1) {
+            const std::size_t room = size.ws_col - 1u;
+            const std::size_t tailWidth = std::min(DisplayWidth(tail), room);
+            shown = CutToWidth(line, room - tailWidth);
+        }
+        std::fprintf(m_out, "\r\033[K%s%s", shown.c_str(), tail.c_str());
         m_lineShown = true;
     } else {
-        std::fprintf(m_out, "%s\n", line.c_str());
+        std::fprintf(m_out, "%s%s\n", line.c_str(), tail.c_str());
     }
     std::fflush(m_out);
 }
@@ -53,7 +65,7 @@ void Progress::Countdown(const std::string& text, int secondsLeft) {
     m_countdownText = text;
     m_stepText.clear();
     m_lastSecond = secondsLeft;
-    Show(text + "....." + std::to_string(secondsLeft));
+    Show(text, "....." + std::to_string(secondsLeft));
 }
 
 void Progress::Clear() {
@@ -117,12 +129,15 @@ bool AskHidden(const std::string& prompt, std::string& answer) {
     return true;
 }
 
+bool IsDumbTerminal() {
+    const char* term = std::getenv("TERM");
+    return term && std::strcmp(term, "dumb") == 0;
+}
+
 bool UseColour(std::FILE* out) {
     const char* noColour = std::getenv("NO_COLOR");
     if (noColour && *noColour) return false;
-    const char* term = std::getenv("TERM");
-    if (term && std::strcmp(term, "dumb") == 0) return false;
-    return isatty(fileno(out)) == 1;
+    return !IsDumbTerminal() && isatty(fileno(out)) == 1;
 }
 
 }  // namespace qarvel::cli

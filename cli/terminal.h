@@ -10,7 +10,9 @@ namespace qarvel::cli {
 
 class Progress {
   public:
-    // out: where progress goes (standard error); its being a terminal decides the form.
+    // out: where progress goes (standard error); its being a terminal that can redraw a line
+    // (TERM not "dumb") decides the form. The redrawn line is cut to the terminal's width,
+    // asked at every redraw, so that a narrow or narrowed terminal keeps no half lines.
     explicit Progress(std::FILE* out);
     ~Progress() { Clear(); }
     Progress(const Progress&) = delete;
@@ -26,7 +28,8 @@ class Progress {
     static constexpr int kPlainCountdownEvery = 5;
 
   private:
-    void Show(const std::string& line);
+    // tail stays whole where the line is cut (a countdown's seconds).
+    void Show(const std::string& line, const std::string& tail = {});
 
     std::FILE* m_out;
     bool m_terminal;
@@ -42,5 +45,7 @@ bool HasTerminal();
 
 // Whether to colour what goes to out: a terminal, NO_COLOR unset or empty, TERM not "dumb".
 bool UseColour(std::FILE* out);
+// A terminal that cannot move its cursor: TERM is "dumb".
+bool IsDumbTerminal();
 
 }  // namespace qarvel::cli

@@ -2,6 +2,10 @@
 // JSON document and the progress line.
 
 #include <gtest/gtest.h>
+
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -332,6 +336,52 @@ TEST(Progress, PlainLinesIntoAFileWithoutRepeatsAndAFewCountdownLines) {
     EXPECT_EQ(text,
               "Saving\nRestarting.....12\nRestarting.....10\nRestarting.....5\nRestarting.....0\n"
               "Checking\n");
+}
+
+// On a terminal narrower than a step's text the redrawn line is cut to fit, its countdown
+// seconds kept, so that no wrapped half line stays behind; a dumb terminal gets plain lines.
+TEST(Progress, FitsANarrowTerminalAndGivesADumbOnePlainLines) {
+    for (const bool dumb : {false, true}) {
+        SCOPED_TRACE(dumb ? "TERM=dumb" : "TERM=xterm");
+        int master = -1, slave = -1;
+        winsize size{};
+        size.ws_col = 40;
+        size.ws_row = 24;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+        termios raw{};
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw);  // the bytes as written, no line end turned into a return and a newline
+        tcsetattr(slave, TCSANOW, &raw);
+        setenv("TERM", dumb ? "dumb" : "xterm", 1);
+        std::FILE* terminal = fdopen(slave, "w");
+        {
+            Progress progress(terminal);
+            progress.Step("Reading the router's wireless settings before anything is changed");
+            progress.Step("路由器正在重新啟動，請稍候，這需要大約一分鐘的時間才能完成");
+            progress.Countdown("Waiting for the router to come back after its restart", 25);
+        }
+        std::fclose(terminal);
+        std::string shown;
+        char buffer[4096];
+        for (ssize_t got; (got = read(master, buffer, sizeof(buffer))) > 0;) shown.append(buffer, got);
+        close(master);
+        unsetenv("TERM");
+        EXPECT_EQ(shown.find('\r') == std::string::npos, dumb) << shown;
+        EXPECT_NE(shown.find(".....25"), std::string::npos) << shown;
+        // Every piece between two returns or line ends, without the clearing sequence.
+        std::string piece;
+        for (const char c : shown + "\n") {
+            if (c != '\r' && c != '\n') {
+                piece += c;
+                continue;
+            }
+            if (const auto at = piece.find("\033[K"); at != std::string::npos) piece.erase(at, 3);
+            if (!dumb) {
+                EXPECT_LE(DisplayWidth(piece), 39u) << piece;
+            }
+            piece.clear();
+        }
+    }
 }
 
 }  // namespace
