@@ -1,5 +1,8 @@
 #include "platform/language_module.h"
 
+#include <optional>
+#include <string_view>
+
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -89,23 +92,45 @@ std::string LoadText(uint32_t id) {
     return text;
 }
 
-int32_t LanguageFromLocaleName(const char* locale) {
-    if (!locale) return 0;
-    // LANGUAGE may list several, "zh_TW:en"; the first one is the wish.
-    std::string name(locale, strcspn(locale, ":"));
-    auto starts = [&](const char* p) { return name.rfind(p, 0) == 0; };
+std::optional<int32_t> KnownLanguage(std::string_view name) {
+    const auto starts = [&](std::string_view p) {
+        return name.starts_with(p) &&
+               (name.size() == p.size() || std::string_view("_-.@").find(name[p.size()]) != std::string_view::npos);
+    };
     if (starts("zh_TW") || starts("zh_HK") || starts("zh-TW") || starts("zh-HK")) return 1;
     if (starts("es")) return 2;
     if (starts("de")) return 3;
-    return 0;
+    if (starts("en")) return 0;
+    return std::nullopt;
+}
+
+int32_t LanguageFromLocaleName(const char* locale) {
+    if (!locale) return 0;
+    // LANGUAGE may list several, "zh_TW:en"; the first one is the wish.
+    return KnownLanguage(std::string_view(locale, strcspn(locale, ":"))).value_or(0);
 }
 
 int32_t DetectLanguage() {
-    for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(var);
-        if (value && *value) return LanguageFromLocaleName(value);
+    // As gettext: the messages' locale from LC_ALL, LC_MESSAGES or LANG; in the C locale
+    // English, whatever LANGUAGE says; else the first language of LANGUAGE's list that there
+    // is a module for, and the locale's own language after it.
+    const char* locale = nullptr;
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* value = std::getenv(var); value && *value) {
+            locale = value;
+            break;
+        }
+    const std::string_view name = locale ? locale : "";
+    if (name == "C" || name.starts_with("C.") || name == "POSIX") return 0;
+    if (const char* list = std::getenv("LANGUAGE"); list && *list) {
+        std::string_view rest = list;
+        while (!rest.empty()) {
+            const std::size_t colon = rest.find(':');
+            if (const auto language = KnownLanguage(rest.substr(0, colon))) return *language;
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        }
     }
-    return 0;
+    return KnownLanguage(name).value_or(0);
 }
 
 }  // namespace qarvel

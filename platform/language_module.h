@@ -4,7 +4,9 @@
 // fetched by number through LoadText.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace qarvel {
 
@@ -31,10 +33,14 @@ void FreeLanguageModule();
 bool LoadText(uint32_t id, std::string& out);
 std::string LoadText(uint32_t id);
 
-// The language the system asks for, from LANGUAGE, LC_ALL, LC_MESSAGES and LANG (the
-// first one set): zh_TW and zh_HK give 1, es 2, de 3, anything else 0.
+// The language the system asks for, by gettext's rules: the messages' locale is LC_ALL,
+// LC_MESSAGES or LANG (the first one set); the C locale means English; else the first
+// language in LANGUAGE's list that has a module, else the locale's. zh_TW and zh_HK give 1,
+// es 2, de 3, anything else 0.
 int32_t DetectLanguage();
 int32_t LanguageFromLocaleName(const char* locale);
+// The module of a language name (en_GB, zh_TW.UTF-8, de); none for a language without one.
+std::optional<int32_t> KnownLanguage(std::string_view name);
 
 // Cuts UTF-8 text to at most maxUnits UTF-16 units, at a character boundary.
 std::string CutToUtf16Units(const std::string& text, uint32_t maxUnits);
