@@ -119,6 +119,7 @@ enum CliText : uint32_t {
     // A word where a command should be that is none.
     kNotUnderstood = 920122,
     kNotUnderstoodNearest = 920123,
+    kSecretsInputUnreadable = 920124,
 };
 
 }  // namespace qarvel::cli

@@ -30,6 +30,7 @@ struct ProblemEntry {
 constexpr ProblemEntry kProblems[] = {
     {SecretsProblem::None, "none", 0},
     {SecretsProblem::Unreadable, "secrets-unreadable", kSecretsUnreadable},
+    {SecretsProblem::InputUnreadable, "secrets-unreadable", kSecretsInputUnreadable},
     {SecretsProblem::NotAFile, "secrets-not-a-file", kSecretsNotAFile},
     {SecretsProblem::ReadableByOthers, "secrets-readable-by-others", kSecretsReadableByOthers},
     {SecretsProblem::NotOwned, "secrets-not-owned", kSecretsNotOwned},
@@ -112,7 +113,11 @@ bool ReadSecretsFile(const std::string& path, Secrets& secrets, SecretsError& er
 
 bool ReadSecretsStream(int fd, Secrets& secrets, SecretsError& error) {
     std::string text;
-    return ReadAll(fd, text, error) && ParseSecrets(text, secrets, error);
+    if (!ReadAll(fd, text, error)) {
+        if (error.problem == SecretsProblem::Unreadable) error.problem = SecretsProblem::InputUnreadable;
+        return false;
+    }
+    return ParseSecrets(text, secrets, error);
 }
 
 std::string_view SecretsProblemName(SecretsProblem problem) {

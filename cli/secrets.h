@@ -26,6 +26,7 @@ struct Secrets {
 enum class SecretsProblem {
     None,
     Unreadable,        // it cannot be opened or read
+    InputUnreadable,   // standard input cannot be read (closed, a folder, ...)
     NotAFile,          // not a regular file
     ReadableByOthers,  // its group or others have any permission on it
     NotOwned,          // neither this user nor root owns it

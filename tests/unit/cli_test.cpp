@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <set>
 
 #include "cli/cli_options.h"
+#include "cli/cli_texts.h"
 #include "cli/human_report.h"
 #include "cli/secrets.h"
 #include "cli/setup_input.h"
@@ -95,6 +97,23 @@ TEST_F(SecretsFile, OnlyItsOwnerMayHaveAnyRightOnIt) {
     EXPECT_EQ(error.problem, SecretsProblem::NotAFile);
     EXPECT_FALSE(ReadSecretsFile(m_dir + "/missing", secrets, error));
     EXPECT_EQ(error.problem, SecretsProblem::Unreadable);
+}
+
+// Secrets on standard input that cannot be read (closed, a folder) are told as standard
+// input's, not as a file's; the document's name for it stays the one scripts know.
+TEST(Secrets, UnreadableStandardInputIsNamedAsSuch) {
+    Secrets secrets;
+    SecretsError error;
+    const int closed = open("/dev/null", O_RDONLY);
+    close(closed);
+    EXPECT_FALSE(ReadSecretsStream(closed, secrets, error));
+    EXPECT_EQ(error.problem, SecretsProblem::InputUnreadable);
+    EXPECT_EQ(SecretsProblemName(error.problem), "secrets-unreadable");
+    EXPECT_EQ(SecretsProblemText(error.problem), kSecretsInputUnreadable);
+    const int folder = open("/tmp", O_RDONLY | O_DIRECTORY);
+    EXPECT_FALSE(ReadSecretsStream(folder, secrets, error));
+    EXPECT_EQ(error.problem, SecretsProblem::InputUnreadable);
+    close(folder);
 }
 
 ParseOutcome Parse(std::vector<const char*> args, CliOptions& options) {
