@@ -21,16 +21,19 @@ cleanup() {
 }
 trap cleanup EXIT
 chmod 755 "$folder"
-mkdir -p "$folder/bin" "$folder/home"
+# The lock of the router's setup in a folder of this walk's own: the walks on X11 and on
+# Wayland run side by side, each against its own lab's router at the same address.
+mkdir -p "$folder/bin" "$folder/home/lock"
 cp "$bin/qarvel-wizard" "$bin/qarvel-netprobe" "$bin/qarvel-defaults.conf" "$folder/bin/"
 cp -r "$bin/res" "$folder/bin/"
 setcap cap_net_bind_service,cap_net_raw+ep "$folder/bin/qarvel-netprobe"
-chown 65534:65534 "$folder/home"
+chown -R 65534:65534 "$folder/home"
 chmod 700 "$folder/home"
 
 as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups
            env -i PATH=/usr/bin:/bin HOME="$folder/home" XDG_RUNTIME_DIR="$folder/home"
-           XDG_CONFIG_HOME="$folder/home/config" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS")
+           XDG_CONFIG_HOME="$folder/home/config" QARVEL_LOCK_DIR="$folder/home/lock"
+           DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS")
 
 if [[ $platform == wayland ]]; then
   # A compositor of this run's own, without a screen or input devices: the walk reaches the
