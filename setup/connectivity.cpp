@@ -94,8 +94,9 @@ ConnectivityResult CheckConnectivity(WizardSettings& settings, std::string_view 
         if (!hooks.probeDhcp(answered, settings.pcAdapterName.str()))
             return {ConnectivityOutcome::Stopped, 0};  // the probe's step stays
         if (!answered) return {ConnectivityOutcome::Stopped, kNoDhcpServer};
-        Step(hooks, kOfferDhcp);
-        return {ConnectivityOutcome::OfferDhcp, 0};
+        // The offer is the page's to make (Next switches), not a step: a face that offers it
+        // otherwise (qarvel-cli's option) says it in its own words.
+        return {ConnectivityOutcome::OfferDhcp, kOfferDhcp};
     }
     return LogIn(settings, typedPassword, hooks);
 }

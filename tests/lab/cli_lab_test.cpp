@@ -384,6 +384,18 @@ TEST_F(Cli, AFailedRouterStepSaysWhy) {
     EXPECT_NE(said.err.find("Detail: the router refused the password."), std::string::npos) << said.err;
 }
 
+// A fixed address that cannot reach the router, with a DHCP server on the network: the
+// command says in its own words which option switches the addressing; the wizard's "Click
+// Next" is not on its progress.
+TEST_F(Cli, AFixedAddressElsewhereIsToldInTheCommandsWords) {
+    ASSERT_TRUE(test::UseScenario("fixed-other-subnet"));
+    const CliRun run = Run({"status"});
+    EXPECT_EQ(run.exit, 3);
+    EXPECT_NE(run.err.find("--switch-addressing"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Click Next"), std::string::npos) << run.err;
+    EXPECT_EQ(Run({"status", "--json"}).json["failure"], "pc-cannot-reach-router");
+}
+
 // The router comes back from its restart on its old channel: the setup fails and says which
 // field holds what.
 TEST_F(Cli, ASettingTheRouterDidNotTakeFailsTheSetup) {

@@ -99,8 +99,8 @@ TEST(Connectivity, WhereTheCheckStops) {
          {kReadingPcAddress, kLookingForRouter}},
         // A fixed address outside the router's network: a DHCP server is looked for.
         {"other subnet, offer", {.dhcp = 0, .address = "10.1.1.5", .gateway = "10.1.1.1"},
-         ConnectivityOutcome::OfferDhcp, 0,
-         {kReadingPcAddress, kLookingForRouter, kLookingForDhcp, kOfferDhcp}},
+         ConnectivityOutcome::OfferDhcp, kOfferDhcp,
+         {kReadingPcAddress, kLookingForRouter, kLookingForDhcp}},
         {"other subnet, no DHCP server",
          {.dhcp = 0, .address = "10.1.1.5", .gateway = "10.1.1.1", .dhcpServer = 0},
          ConnectivityOutcome::Stopped, kNoDhcpServer,
@@ -110,8 +110,8 @@ TEST(Connectivity, WhereTheCheckStops) {
          ConnectivityOutcome::Stopped, 0, {kReadingPcAddress, kLookingForRouter, kLookingForDhcp}},
         // A fixed address in the router's /24 must have the router as its gateway.
         {"same subnet, other gateway", {.dhcp = 0, .address = "127.0.0.5", .gateway = "127.0.0.9"},
-         ConnectivityOutcome::OfferDhcp, 0,
-         {kReadingPcAddress, kLookingForRouter, kLookingForDhcp, kOfferDhcp}},
+         ConnectivityOutcome::OfferDhcp, kOfferDhcp,
+         {kReadingPcAddress, kLookingForRouter, kLookingForDhcp}},
         {"same subnet, router as gateway", {.dhcp = 0}, ConnectivityOutcome::Passed, 0,
          {kReadingPcAddress, kLookingForRouter, kLoggingIn}},
         {"automatic address", {}, ConnectivityOutcome::Passed, 0,
