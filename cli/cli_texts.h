@@ -120,6 +120,7 @@ enum CliText : uint32_t {
     kNotUnderstood = 920122,
     kNotUnderstoodNearest = 920123,
     kSecretsInputUnreadable = 920124,
+    kWifiKeyMissing = 920125,
 };
 
 }  // namespace qarvel::cli

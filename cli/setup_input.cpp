@@ -91,6 +91,9 @@ std::vector<Refusal> CheckInputAhead(const CliOptions& options, const Secrets& s
     if (options.channel && !ChannelName(*options.channel))
         refusals.push_back({"--channel", "channel", kChannelRule, {}});
     const SecurityEntry* security = options.security ? SecurityModeNamed(*options.security) : nullptr;
+    // A secured network without its key is refused before the router is asked anything.
+    if (security && security->code != kSecurityNone && !secrets.wifiKey)
+        refusals.push_back({"wifi.key", "missing", kWifiKeyMissing, std::string(security->name)});
     if (options.ssid || security) {
         std::vector<Refusal> wireless;
         CheckWireless(options.ssid, security ? security->code : kSecurityNone,

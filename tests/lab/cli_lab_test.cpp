@@ -523,6 +523,8 @@ TEST_F(Cli, BadInputExitsBeforeTheRouterIsAskedAnything) {
         {"no such type", {"setup", "--wan", "cable"}, "", SecretsVia::None, "usage", "usage"},
         {"keep and change the wireless", {"setup", "--keep-wireless", "--ssid", "x"}, "",
          SecretsVia::None, "usage", "usage"},
+        {"a secured network without its key", {"setup", "--ssid", "Home", "--security", "wpa2"},
+         "", SecretsVia::None, "wifi.key", "missing"},
         {"a misspelt command", {"fnd"}, "", SecretsVia::None, "fnd", "not-understood"},
         {"an option that is none", {"-v"}, "", SecretsVia::None, "-v", "not-understood"},
     };
@@ -545,6 +547,9 @@ TEST_F(Cli, BadInputExitsBeforeTheRouterIsAskedAnything) {
     EXPECT_NE(misspelt.err.find("stauts: not understood; did you mean 'status'?"), std::string::npos)
         << misspelt.err;
     EXPECT_EQ(Run({"setup", "--wan", "carrier-pigeon", "--json"}).json["command"], "setup");
+    const CliRun keyless = Run({"setup", "--ssid", "Home", "--security", "wpa2"});
+    EXPECT_NE(keyless.err.find("A key is needed for wpa2: give wifi.key:"), std::string::npos)
+        << keyless.err;
     for (const char* help : {"help", "-h"}) {
         const CliRun run = Run({help});
         EXPECT_EQ(run.exit, 0) << help;

@@ -235,6 +235,9 @@ TEST(SetupInput, TheRulesOfThePagesBeforeAnythingIsSent) {
          {{"--channel", "channel"}, {"--ssid", "ssid"}}},
         {"wpa2 key too short", {"--wan", "dynamic", "--security", "wpa2"}, "wifi.key:short",
          {{"wifi.key", "key"}}},
+        {"wpa2 without its key", {"--ssid", "Home", "--security", "wpa2"}, "",
+         {{"wifi.key", "missing"}}},
+        {"an open network needs none", {"--ssid", "Home", "--security", "none"}, "", {}},
         {"wep key of 10 digits", {"--wan", "dynamic", "--security", "wep"}, "wifi.key:0123456789",
          {}},
     };
