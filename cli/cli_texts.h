@@ -121,6 +121,9 @@ enum CliText : uint32_t {
     kNotUnderstoodNearest = 920123,
     kSecretsInputUnreadable = 920124,
     kWifiKeyMissing = 920125,
+    // --ask and a password the router refused: before asking again, and at the end.
+    kPasswordRefusedTriesLeft = 920126,
+    kLoginRefusedTyped = 920127,
 };
 
 }  // namespace qarvel::cli

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/cli_texts.h"
+#include "cli/human_report.h"
 #include "cli/setup_input.h"
 #include "pcnet/ras_entry_list.h"
 #include "platform/language_module.h"
@@ -145,6 +146,13 @@ void Step(const CommandContext& context, uint32_t text) {
 
 constexpr int kPasswordTries = 3;
 
+// Before the password is asked again: the router refused the last one, and how many tries
+// remain; nothing before the first question.
+std::string RefusedNote(int asked) {
+    return asked > 0 ? Say(kPasswordRefusedTriesLeft, std::to_string(kPasswordTries - asked))
+                     : std::string();
+}
+
 // The router found and logged in to, as the connectivity page does it: the stored login, then
 // the router password of the secrets, then (--ask) what the user types. Fills data's "pc" and
 // "router"; nullopt when logged in.
@@ -174,9 +182,15 @@ std::optional<Outcome> Connect(CommandContext& context, WizardSettings& settings
                 continue;
             case ConnectivityOutcome::AskPassword:
                 if (context.options.ask && asked < kPasswordTries &&
-                    context.ask(kAskRouterPassword, typed)) {
+                    context.ask(kAskRouterPassword, RefusedNote(asked), typed)) {
                     ++asked;
                     continue;
+                }
+                if (asked > 0) {
+                    // The advice to use --ask was followed: the passwords typed were wrong.
+                    Outcome refused = Failed(qarvel::kLoginRefused, data, result.problem);
+                    refused.message = kLoginRefusedTyped;
+                    return refused;
                 }
                 return Failed(qarvel::kLoginRefused, data, result.problem);
             case ConnectivityOutcome::Stopped:
@@ -188,7 +202,7 @@ std::optional<Outcome> Connect(CommandContext& context, WizardSettings& settings
 // Asks for a secret the command needs and was not given, when --ask allows it.
 void AskIfMissing(CommandContext& context, std::optional<std::string>& secret, uint32_t prompt) {
     std::string answer;
-    if (!secret && context.options.ask && context.ask(prompt, answer)) secret = answer;
+    if (!secret && context.options.ask && context.ask(prompt, {}, answer)) secret = answer;
 }
 
 bool HasSecretField(const WanTypeRow& type) {
@@ -490,6 +504,7 @@ Outcome RunDiagnose(CommandContext& context) {
     std::optional<std::string> nextPassword =
         context.secrets.routerPassword.value_or(settings.loginPassword.str());
     uint8_t dhcpEnabled = 0;
+    int typedTries = 0;
     const ChainHooks hooks = {
         .readPcAddress =
             [&dhcpEnabled](PcAddressReading& pc) {
@@ -505,7 +520,8 @@ Outcome RunDiagnose(CommandContext& context) {
                     nextPassword.reset();
                     return true;
                 }
-                return options.ask && context.ask(kAskRouterPassword, typed);
+                return options.ask &&
+                       context.ask(kAskRouterPassword, RefusedNote(typedTries++), typed);
             },
         .search = PcRouterSearch(),
     };

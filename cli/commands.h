@@ -56,8 +56,9 @@ struct CommandContext {
     Secrets secrets;
     // A step, a countdown and pings, shown as the wizard's pages show them.
     SequenceHooks hooks;
-    // Asks for a secret without echo (--ask); false when it cannot.
-    std::function<bool(uint32_t prompt, std::string& answer)> ask;
+    // Asks for a secret without echo (--ask), after note where there is one (why it asks
+    // again); false when it cannot.
+    std::function<bool(uint32_t prompt, const std::string& note, std::string& answer)> ask;
 };
 
 Outcome RunFind(CommandContext& context);

@@ -108,9 +108,9 @@ int main(int argc, char** argv) {
                   .ping = Ping,
                   .reached = SetInterruptionPhase},
         .ask =
-            [&](uint32_t prompt, std::string& answer) {
+            [&](uint32_t prompt, const std::string& note, std::string& answer) {
                 progress.Clear();
-                return AskHidden(Say(prompt) + ": ", answer);
+                return AskHidden((note.empty() ? "" : note + "\n") + Say(prompt) + ": ", answer);
             },
     };
     if (options.command == "setup") CatchInterruptions(options.command, options.json);

@@ -563,6 +563,45 @@ TEST_F(Cli, BadInputExitsBeforeTheRouterIsAskedAnything) {
     EXPECT_NE(run.err.find("chmod 600"), std::string::npos) << run.err;
 }
 
+// --ask with a wrong password: each question again says that the router refused the last one
+// and how many tries are left; the end does not advise the --ask that was used.
+TEST_F(Cli, AskSaysWhyItAsksAgain) {
+    ASSERT_TRUE(test::UseScenario("login-cgi-custom"));
+    const std::string program = test::BinaryDirectory() + "/qarvel-cli";
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("LC_ALL", "C.UTF-8", 1);
+        execl(program.c_str(), program.c_str(), "status", "--ask", nullptr);
+        _exit(127);
+    }
+    std::string shown;
+    std::size_t asked = 0;
+    for (char buffer[512];;) {
+        pollfd readable{.fd = terminal, .events = POLLIN, .revents = 0};
+        if (poll(&readable, 1, 30000) <= 0) break;
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        shown.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t at = 0; (at = shown.find("Router password: ", at)) != std::string::npos;
+             ++at)
+            if (at >= asked) {
+                ASSERT_EQ(write(terminal, "wrong\n", 6), 6);
+                asked = at + 1;
+            }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << shown;
+    EXPECT_NE(shown.find("The router refused the password. Tries left: 2."), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("Tries left: 1."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("with every password typed"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("use --ask"), std::string::npos) << shown;
+}
+
 namespace {
 
 // A scenario, the link where the chain breaks in it (none: every link works) and the exit.
