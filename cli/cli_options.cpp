@@ -112,7 +112,7 @@ bool AsksForJson(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--") return false;
-        if (argument == "--json") return true;
+        if (argument == "--json" || argument == "-p" || argument == "--pretty") return true;
     }
     return false;
 }
@@ -123,7 +123,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
     app.require_subcommand(1);
     app.fallthrough();
     app.add_flag("--json", options.json, "Print one JSON document on standard output");
-    app.add_flag("-p,--pretty", options.pretty, "Indent the JSON document");
+    app.add_flag("-p,--pretty", options.pretty, "Indent the JSON document (implies --json)");
     app.add_option("--secrets-file", options.secretsFile,
                    "Read secrets from FILE (only its owner may read it)")
         ->type_name("FILE");
@@ -193,6 +193,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
         return {.kind = ParseOutcome::BadInput, .message = e.what()};
     }
 
+    options.json = options.json || options.pretty;
     for (CLI::App* command : {find, status, diagnose, setup})
         if (command->parsed()) options.command = command->get_name();
     for (const char* name : kSecretOptions)

@@ -156,6 +156,16 @@ TEST(CommandLine, RefusesWhatItCannotRead) {
     EXPECT_EQ(Parse({"--version"}, options).kind, ParseOutcome::Exit);
 }
 
+// -p indents the document, and so asks for one.
+TEST(CommandLine, PrettyImpliesJson) {
+    CliOptions options;
+    ASSERT_EQ(Parse({"-p", "find"}, options).kind, ParseOutcome::Run);
+    EXPECT_TRUE(options.json);
+    EXPECT_TRUE(options.pretty);
+    const char* const argv[] = {"qarvel-cli", "find", "--pretty"};
+    EXPECT_TRUE(AsksForJson(3, argv));
+}
+
 // A word where the command should be is named, with the command it is nearest to; "help"
 // and -V are what they are elsewhere; a usage error still knows which command it was for.
 TEST(CommandLine, NamesTheWordItDidNotUnderstand) {
