@@ -124,6 +124,8 @@ enum CliText : uint32_t {
     // --ask and a password the router refused: before asking again, and at the end.
     kPasswordRefusedTriesLeft = 920126,
     kLoginRefusedTyped = 920127,
+    // A step the wizard words with the verdict it expects; the command says only the step.
+    kCliCheckingDns = 920128,
 };
 
 }  // namespace qarvel::cli

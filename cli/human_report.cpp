@@ -10,6 +10,7 @@
 #include "setup/address_kind.h"
 #include "setup/router_problem.h"
 #include "setup/store_sequence.h"
+#include "setup/wan_test.h"
 #include "setup/wan_types.h"
 #include "setup/wireless_check.h"
 
@@ -230,6 +231,13 @@ std::pair<std::size_t, std::size_t> CharacterAt(std::string_view text, std::size
 }
 
 }  // namespace
+
+uint32_t StepText(uint32_t step) {
+    constexpr std::pair<uint32_t, uint32_t> kOwnWords[] = {{kTestPingingDns, kCliCheckingDns}};
+    for (const auto& [wizards, own] : kOwnWords)
+        if (step == wizards) return own;
+    return step;
+}
 
 std::size_t DisplayWidth(std::string_view text) {
     std::size_t width = 0;

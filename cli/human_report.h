@@ -19,6 +19,10 @@ std::string Say(uint32_t text, const std::vector<std::string>& arguments);
 
 // Columns a text takes on a terminal (East Asian wide characters take two).
 std::size_t DisplayWidth(std::string_view text);
+// The words qarvel-cli shows for a step of the setup flow: the wizard's own, but where those
+// state a verdict the run may yet contradict ("Checking the DNS servers... The Internet
+// connection works."), the command's words for the step alone.
+uint32_t StepText(uint32_t step);
 // The longest start of text, in whole characters, that takes at most columns.
 std::string CutToWidth(std::string_view text, std::size_t columns);
 

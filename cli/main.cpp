@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     CommandContext context{
         .options = options,
         .secrets = std::move(secrets),
-        .hooks = {.step = [&](uint32_t text) { progress.Step(Say(text)); },
+        .hooks = {.step = [&](uint32_t text) { progress.Step(Say(StepText(text))); },
                   .countdown = [&](uint32_t text,
                                    int secondsLeft) { progress.Countdown(Say(text), secondsLeft); },
                   .ping = Ping,

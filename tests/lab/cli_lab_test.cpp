@@ -737,6 +737,17 @@ TEST_P(SetupFaults, TellTheTruthAndWhatTheRouterHolds) {
 INSTANTIATE_TEST_SUITE_P(Cli, SetupFaults, ::testing::ValuesIn(kSetupFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The progress tells steps, not verdicts: in a setup whose DNS servers are silent no line says
+// the Internet connection works before the failure says they do not answer.
+TEST_F(Cli, TheProgressStatesNoVerdictTheRunContradicts) {
+    ASSERT_TRUE(test::UseScenario("dns-silent"));
+    const CliRun run = Run({"setup", "--wan", "dynamic", "--keep-wireless"});
+    EXPECT_EQ(run.exit, 6) << run.err;
+    EXPECT_NE(run.err.find("Checking the DNS servers...\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("works"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("The DNS servers do not answer."), std::string::npos) << run.err;
+}
+
 // Every field written is in the document with what the router showed of it; the ones its
 // pages do not show are said to be not checked, in words as well.
 TEST_F(Cli, SetupNamesEveryFieldItCompared) {
