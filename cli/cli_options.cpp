@@ -6,6 +6,8 @@
 #include <map>
 #include <string_view>
 
+#include "cli/cli_texts.h"
+#include "cli/human_report.h"
 #include "platform/version.h"
 #include "setup/wan_types.h"
 #include "setup/wireless_check.h"
@@ -118,57 +120,62 @@ bool AsksForJson(int argc, const char* const* argv) {
 }
 
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& options) {
-    CLI::App app{"Set up and check a wireless broadband router from a terminal.", "qarvel-cli"};
-    app.set_version_flag("-V,--version", VersionLine());
+    // The help in the user's language: the descriptions, and the words CLI11 puts around them.
+    CLI::App app{Say(kHelpProgram), "qarvel-cli"};
+    const auto formatter = app.get_formatter();
+    const std::pair<const char*, uint32_t> labels[] = {
+        {"Usage", kHelpUsage},         {"OPTIONS", kHelpOptionsWord},
+        {"SUBCOMMAND", kHelpCommandWord}, {"SUBCOMMANDS", kHelpCommandWord},
+        {"Excludes", kHelpExcludes}};
+    for (const auto& [label, text] : labels) formatter->label(label, Say(text));
+    app.option_defaults()->group(Say(kHelpOptionsGroup));  // the subcommands' too
+    const std::string optionsGroup = Say(kHelpOptionsGroup);
+    app.set_help_flag("-h,--help", Say(kHelpHelp))->group(optionsGroup);
+    app.set_version_flag("-V,--version", VersionLine(), Say(kHelpVersion))->group(optionsGroup);
     app.require_subcommand(1);
     app.fallthrough();
-    app.add_flag("--json", options.json, "Print one JSON document on standard output");
-    app.add_flag("-p,--pretty", options.pretty, "Indent the JSON document (implies --json)");
-    app.add_option("--secrets-file", options.secretsFile,
-                   "Read secrets from FILE (only its owner may read it)")
-        ->type_name("FILE");
-    app.add_flag("--secrets-stdin", options.secretsStdin, "Read secrets from standard input");
-    app.add_flag("--ask", options.ask, "Ask for missing secrets on the terminal, without echo");
+    app.add_flag("--json", options.json, Say(kHelpJson));
+    app.add_flag("-p,--pretty", options.pretty, Say(kHelpPretty));
+    app.add_option("--secrets-file", options.secretsFile, Say(kHelpSecretsFile))->type_name("FILE");
+    app.add_flag("--secrets-stdin", options.secretsStdin, Say(kHelpSecretsStdin));
+    app.add_flag("--ask", options.ask, Say(kHelpAsk));
     std::map<std::string, std::string> refused;
     for (const char* name : kSecretOptions)
         app.add_option(name, refused[name])->group("")->expected(0, 1);
 
-    auto* find = app.add_subcommand("find", "Find the router: the PC's address, the router's "
-                                            "address, web port and login");
-    auto* status = app.add_subcommand("status", "Read the router's Internet and wireless state");
-    status->add_flag("--show-secrets", options.showSecrets, "Show the wireless key");
-    status->add_flag("--qr", options.qr,
-                     "Draw the QR code that joins the wireless network (not with --json)");
-    status->add_flag("--switch-addressing", options.switchAddressing,
-                     "Switch this PC to automatic addressing when that is what reaches the router");
-    auto* diagnose = app.add_subcommand("diagnose",
-                                        "Check every link from this PC to the Internet");
+    auto* find = app.add_subcommand("find", Say(kHelpFind));
+    auto* status = app.add_subcommand("status", Say(kHelpStatus));
+    status->add_flag("--show-secrets", options.showSecrets, Say(kHelpShowSecrets));
+    status->add_flag("--qr", options.qr, Say(kHelpQr));
+    status->add_flag("--switch-addressing", options.switchAddressing, Say(kHelpSwitchAddressing));
+    auto* diagnose = app.add_subcommand("diagnose", Say(kHelpDiagnose));
 
-    auto* setup = app.add_subcommand("setup", "Store wireless and Internet settings, restart the "
-                                              "router and test the connection");
-    setup->add_option("--wan", options.wan, "The Internet connection type")
+    auto* setup = app.add_subcommand("setup", Say(kHelpSetup));
+    setup->add_option("--wan", options.wan, Say(kHelpWan))
         ->check(CLI::IsMember(WanTypeNames()))
         ->capture_default_str();
     std::map<std::string_view, std::pair<std::string, CLI::Option*>> fieldOptions;
     for (std::string_view key : WanFieldKeys()) {
         auto& [value, option] = fieldOptions[key];
         option = setup->add_option("--" + std::string(key), value,
-                                   "The connection type's " + std::string(key) + " field");
+                                   Say(kHelpWanField, std::string(key)));
     }
-    setup->add_option("--ip-mode", options.ipMode,
-                      "PPTP and L2TP: the address is fixed (static) or by the provider (dynamic)")
+    setup->add_option("--ip-mode", options.ipMode, Say(kHelpIpMode))
         ->check(CLI::IsMember({"dynamic", "static"}));
-    auto* keep = setup->add_flag("--keep-wireless", options.keepWireless,
-                                 "Leave the wireless settings as they are");
-    setup->add_option("--ssid", options.ssid, "The wireless network's name")->excludes(keep);
-    setup->add_option("--channel", options.channel, "auto, or a channel from 1 to 14")
-        ->excludes(keep);
-    setup->add_option("--security", options.security, "The wireless security")
+    auto* keep = setup->add_flag("--keep-wireless", options.keepWireless, Say(kHelpKeepWireless));
+    setup->add_option("--ssid", options.ssid, Say(kHelpSsid))->excludes(keep);
+    setup->add_option("--channel", options.channel, Say(kHelpChannel))->excludes(keep);
+    setup->add_option("--security", options.security, Say(kHelpSecurity))
         ->check(CLI::IsMember(SecurityNames()))
         ->excludes(keep);
-    setup->add_flag("--no-test", options.noTest, "Do not test the Internet connection afterwards");
-    setup->add_flag("--switch-addressing", options.switchAddressing,
-                    "Switch this PC to automatic addressing when that is what reaches the router");
+    setup->add_flag("--no-test", options.noTest, Say(kHelpNoTest));
+    setup->add_flag("--switch-addressing", options.switchAddressing, Say(kHelpSwitchAddressing));
+    // A command's help names the options it takes from before it, too.
+    for (CLI::App* command : {find, status, diagnose, setup}) {
+        command->group(Say(kHelpCommandsGroup));
+        if (CLI::Option* help = command->get_help_ptr()) help->group(optionsGroup);
+        command->footer(Say(kHelpGlobalOptions));
+    }
 
     // "help" is the help; a word that is no command (or an option before the command that is
     // none of the global ones) is named, with the command it is nearest to.

@@ -126,6 +126,38 @@ enum CliText : uint32_t {
     kLoginRefusedTyped = 920127,
     // A step the wizard words with the verdict it expects; the command says only the step.
     kCliCheckingDns = 920128,
+
+    // The help.
+    kHelpProgram = 920129,
+    kHelpJson = 920130,
+    kHelpPretty = 920131,
+    kHelpSecretsFile = 920132,
+    kHelpSecretsStdin = 920133,
+    kHelpAsk = 920134,
+    kHelpFind = 920135,
+    kHelpStatus = 920136,
+    kHelpShowSecrets = 920137,
+    kHelpQr = 920138,
+    kHelpSwitchAddressing = 920139,
+    kHelpDiagnose = 920140,
+    kHelpSetup = 920141,
+    kHelpWan = 920142,
+    kHelpWanField = 920143,
+    kHelpIpMode = 920144,
+    kHelpKeepWireless = 920145,
+    kHelpSsid = 920146,
+    kHelpChannel = 920147,
+    kHelpSecurity = 920148,
+    kHelpNoTest = 920149,
+    kHelpHelp = 920150,
+    kHelpVersion = 920151,
+    kHelpUsage = 920152,
+    kHelpOptionsWord = 920153,
+    kHelpCommandWord = 920154,
+    kHelpOptionsGroup = 920155,
+    kHelpCommandsGroup = 920156,
+    kHelpExcludes = 920157,
+    kHelpGlobalOptions = 920158,
 };
 
 }  // namespace qarvel::cli

@@ -57,6 +57,46 @@ std::string FileText(const std::string& path) {
     return text.str();
 }
 
+// The one shape of every document, as the man page gives it: each row a name that must be
+// there when its condition holds. Every run of these tests that prints a document is held to
+// it, so every command and outcome they reach is.
+struct RequiredName {
+    const char* name;
+    bool (*when)(const std::string& command, const std::string& result, int exit);
+};
+const RequiredName kRequiredNames[] = {
+    {"command", [](const std::string&, const std::string&, int) { return true; }},
+    {"result", [](const std::string&, const std::string&, int) { return true; }},
+    {"exit_code", [](const std::string&, const std::string&, int) { return true; }},
+    {"failure", [](const std::string& c, const std::string&, int e) { return e != 0 && c != "diagnose"; }},
+    {"refusals", [](const std::string&, const std::string& r, int) { return r == "bad-input"; }},
+    {"nat",
+     [](const std::string& c, const std::string&, int) {
+         return c == "status" || c == "setup" || c == "diagnose";
+     }},
+    {"router",
+     [](const std::string& c, const std::string& r, int) { return r == "done" && c != "diagnose"; }},
+    {"break",
+     [](const std::string& c, const std::string& r, int) { return c == "diagnose" && r != "bad-input"; }},
+};
+
+// What is wrong with a run's document; nothing for a run that printed none.
+std::vector<std::string> ShapeProblems(const Json& document, int exit) {
+    std::vector<std::string> problems;
+    if (!document.is_object()) return problems;
+    const std::string command = document.value("command", "");
+    const std::string result = document.value("result", "");
+    for (const RequiredName& required : kRequiredNames)
+        if (required.when(command, result, exit) && !document.contains(required.name))
+            problems.push_back(std::string("no \"") + required.name + "\" in " + document.dump());
+    if (document.value("exit_code", -1) != exit)
+        problems.push_back("exit_code is not the exit status " + std::to_string(exit));
+    if (document.contains("nat") && !document["nat"].is_null() &&
+        !(document["nat"].contains("address") && document["nat"].contains("kind")))
+        problems.push_back("nat without its address and kind: " + document["nat"].dump());
+    return problems;
+}
+
 // How secrets reach the program.
 enum class SecretsVia { None, File, Stdin };
 
@@ -104,6 +144,8 @@ class Cli : public ::testing::Test {
         run.err = FileText(errFile);
         run.json = Json::parse(run.out, nullptr, false);
         if (run.json.is_discarded()) run.json = nullptr;
+        for (const std::string& problem : ShapeProblems(run.json, run.exit))
+            ADD_FAILURE() << args[1] << "...: " << problem;
         return run;
     }
 
@@ -555,6 +597,14 @@ TEST_F(Cli, BadInputExitsBeforeTheRouterIsAskedAnything) {
         EXPECT_EQ(run.exit, 0) << help;
         EXPECT_NE(run.out.find("Usage: qarvel-cli"), std::string::npos) << help;
     }
+    // The help in the user's language; a command's help names the options it takes from
+    // before it.
+    const CliRun chinese = Run({"--help"}, {}, SecretsVia::None, "zh_TW.UTF-8");
+    EXPECT_NE(chinese.out.find("用法: qarvel-cli"), std::string::npos) << chinese.out;
+    EXPECT_NE(chinese.out.find("在標準輸出印出一份 JSON 文件"), std::string::npos) << chinese.out;
+    const CliRun setupHelp = Run({"setup", "--help"});
+    EXPECT_NE(setupHelp.out.find("--json, -p, --secrets-file FILE"), std::string::npos)
+        << setupHelp.out;
 
     // A secrets file others may read is refused, and says how to mend it.
     const std::string open = SecretsFile("wan.password:x\n", 0644);
