@@ -64,6 +64,9 @@ std::string LabNetworkManagerProfiles() {
 }
 
 void RequireLab() {
+    // Listing the tests sends nothing: CTest asks for the list wherever it runs, in a lab or not.
+    for (const std::string& word : OwnCommandLine())
+        if (word.rfind("--gtest_list_tests", 0) == 0) return;
     MoveIntoOwnLab();
     const char* lab = std::getenv("QARVEL_LAB");
     const char* bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
