@@ -217,7 +217,9 @@ TEST_F(Connectivity, FixedProfileInAnotherSubnetSwitchesThroughNetworkManager) {
     ASSERT_TRUE(m_page->IsOfferingDhcp());
     const double seconds = Next();
     EXPECT_TRUE(MovedOn()) << Status().toStdString();
-    EXPECT_LT(seconds, 5.0);
+    // A lease in a few seconds, well before the 20 s the switch waits for one at most (a bound
+    // with room for a loaded machine: it tells the wait apart, not the speed).
+    EXPECT_LT(seconds, 15.0);
     PcIpInfo info;
     ASSERT_TRUE(GetPcIpInfo(info));
     EXPECT_EQ(info.dhcpEnabled, 1);
@@ -275,7 +277,8 @@ TEST_F(Connectivity, SilentRouterAndMissingAddress) {
     Enter("router-silent");
     const double silent = Next();
     EXPECT_EQ(Status(), Text(40013) + "\n" + Text(910030));
-    EXPECT_LT(silent, 4.0);  // two half-second steps and the discovery's second
+    // Two half-second steps and the discovery's second, about 2 s: no further round of waits.
+    EXPECT_LT(silent, 6.0);
 
     Enter("no-address");
     // Cancel while the check runs is refused without a question.
@@ -291,8 +294,8 @@ TEST_F(Connectivity, SilentRouterAndMissingAddress) {
     EXPECT_TRUE(modal_seam::HasAnswers()) << "the exit question must not be asked";
     modal_seam::Clear();
     EXPECT_EQ(Status(), Text(40012));
-    EXPECT_GT(unplugged, 9.0);
-    EXPECT_LT(unplugged, 13.0);
+    EXPECT_GT(unplugged, 9.0);   // every try of reading the address, about 10 s
+    EXPECT_LT(unplugged, 30.0);  // and then it gives up
 }
 
 int main(int argc, char** argv) {

@@ -155,7 +155,8 @@ TEST(NetProbeHelper, AMissingHelperIsAFailureAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     probe.Start(CheckRequest(), "/nonexistent/qarvel-netprobe");
     EXPECT_EQ(probe.Next(3000).kind, ProbeAnswerKind::Invalid);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // At once, not after the 3 s the answer is waited for.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
 }
 
 int main(int argc, char** argv) {

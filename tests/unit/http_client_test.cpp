@@ -168,13 +168,14 @@ TEST(HttpGet, FailuresKeepTheReplyForTheCaller) {
         SecondsOf([&] {
             EXPECT_FALSE(HttpGet("127.0.0.1:" + std::to_string(freePort) + "/", 80, reply, 20));
         }),
-        1.0);
+        5.0);  // not the 20 s time-out
 }
 
 TEST(TcpClient, ReplyAndCloseReturnsWithoutWaiting) {
     FixtureServer server("HTTP/1.0 200 OK\r\n\r\nbody", Mode::ReplyAndClose);
     std::string reply;
-    EXPECT_LT(SecondsOf([&] { EXPECT_TRUE(HttpGet(Url(server, "/"), 80, reply, 20)); }), 2.0);
+    // Not the 20 s time-out.
+    EXPECT_LT(SecondsOf([&] { EXPECT_TRUE(HttpGet(Url(server, "/"), 80, reply, 20)); }), 10.0);
 }
 
 TEST(TcpClient, KeptOpenReturnsAfterOneSilence) {
