@@ -111,9 +111,10 @@ int32_t LanguageFromLocaleName(const char* locale) {
 }
 
 int32_t DetectLanguage() {
-    // As gettext: the messages' locale from LC_ALL, LC_MESSAGES or LANG; in the C locale
-    // English, whatever LANGUAGE says; else the first language of LANGUAGE's list that there
-    // is a module for, and the locale's own language after it.
+    // As glibc's gettext: the messages' locale from LC_ALL, LC_MESSAGES or LANG; in the C (or
+    // POSIX) locale English, whatever LANGUAGE says (C.UTF-8 is not that locale); else the
+    // first language of LANGUAGE's list that there is a module for, and the locale's own
+    // language after it. Unlike glibc, a LANGUAGE with no locale set at all still counts.
     const char* locale = nullptr;
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
         if (const char* value = std::getenv(var); value && *value) {
@@ -121,7 +122,7 @@ int32_t DetectLanguage() {
             break;
         }
     const std::string_view name = locale ? locale : "";
-    if (name == "C" || name.starts_with("C.") || name == "POSIX") return 0;
+    if (name == "C" || name == "POSIX") return 0;
     if (const char* list = std::getenv("LANGUAGE"); list && *list) {
         std::string_view rest = list;
         while (!rest.empty()) {

@@ -98,7 +98,7 @@ TEST(LanguageModule, DetectLanguageFromLocale) {
     unsetenv("LC_MESSAGES");
     EXPECT_EQ(DetectLanguage(), 2);
 
-    // gettext's rules for LANGUAGE: the C locale means English; the list is walked to the
+    // gettext's rules for LANGUAGE: the C (not C.UTF-8) locale means English; the list is walked to the
     // first language there is a module for; without a locale set at all it still counts.
     const struct {
         const char* language;
@@ -106,7 +106,7 @@ TEST(LanguageModule, DetectLanguageFromLocale) {
         const char* lang;
         int detected;
     } lists[] = {
-        {"zh_TW", "C", "", 0},          {"zh_TW", "", "C.UTF-8", 0}, {"zh_TW", "", "POSIX", 0},
+        {"zh_TW", "C", "", 0},          {"zh_TW", "", "C.UTF-8", 1}, {"zh_TW", "", "POSIX", 0},
         {"fr:de", "", "fr_FR.UTF-8", 3}, {"fr:en:de", "", "de_DE", 0}, {"fr", "", "es_ES", 2},
         {"zh_CN:zh_TW", "", "", 1},      {"zh_TW", "", "", 1},         {"", "", "de_DE", 3},
         {"english", "", "de_DE", 3},
