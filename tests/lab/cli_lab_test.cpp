@@ -487,39 +487,74 @@ TEST_F(Cli, StatusDrawsTheCodeThatJoinsTheRoutersWifi) {
         << "no code in the document";
 }
 
-// --ask: the router password typed on the terminal, which does not show it.
-TEST_F(Cli, AskTakesThePasswordFromTheTerminalWithoutEcho) {
-    ASSERT_TRUE(test::UseScenario("login-cgi-custom"));
+namespace {
+
+// qarvel-cli on a terminal of its own, answering each "Router password: " it asks with
+// answer; what the terminal showed, and the exit status.
+struct TerminalRun {
+    std::string shown;
+    int exit = -1;
+    int questions = 0;
+};
+TerminalRun RunOnTerminal(const Strings& args, const std::string& answer) {
     const std::string program = test::BinaryDirectory() + "/qarvel-cli";
+    TerminalRun run;
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
+    if (pid < 0) return run;
     if (pid == 0) {
         setenv("LC_ALL", "C.UTF-8", 1);
-        execl(program.c_str(), program.c_str(), "status", "--json", "--ask", nullptr);
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
-    // Everything the terminal shows, until the program ends; the password once it asks.
-    std::string shown;
-    bool answered = false;
+    const std::string line = answer + "\n";
     for (char buffer[512];;) {
         pollfd readable{.fd = terminal, .events = POLLIN, .revents = 0};
         if (poll(&readable, 1, 30000) <= 0) break;
         const ssize_t n = read(terminal, buffer, sizeof buffer);
         if (n <= 0) break;
-        shown.append(buffer, static_cast<std::size_t>(n));
-        if (!answered && shown.find("Router password: ") != std::string::npos) {
-            ASSERT_EQ(write(terminal, "MyRouter1\n", 10), 10);
-            answered = true;
-        }
+        run.shown.append(buffer, static_cast<std::size_t>(n));
+        // Every question asked since the last answer gets one.
+        int asked = 0;
+        for (std::size_t at = 0; (at = run.shown.find("Router password: ", at)) != std::string::npos; ++at)
+            ++asked;
+        for (; run.questions < asked; ++run.questions)
+            if (write(terminal, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
     }
     int status = 0;
     waitpid(pid, &status, 0);
     close(terminal);
-    EXPECT_TRUE(answered) << shown;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
-    EXPECT_EQ(shown.find("MyRouter1"), std::string::npos) << "the terminal echoed the password";
-    EXPECT_NE(shown.find(R"("result":"done")"), std::string::npos) << shown;
+    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+}  // namespace
+
+// --ask: the router password typed on the terminal, which does not show it.
+TEST_F(Cli, AskTakesThePasswordFromTheTerminalWithoutEcho) {
+    ASSERT_TRUE(test::UseScenario("login-cgi-custom"));
+    const TerminalRun run = RunOnTerminal({"status", "--json", "--ask"}, "MyRouter1");
+    EXPECT_EQ(run.questions, 1) << run.shown;
+    EXPECT_EQ(run.exit, 0) << run.shown;
+    EXPECT_EQ(run.shown.find("MyRouter1"), std::string::npos) << "the terminal echoed the password";
+    EXPECT_NE(run.shown.find(R"("result":"done")"), std::string::npos) << run.shown;
+}
+
+// --ask with a wrong password: each question again says that the router refused the last one
+// and how many tries are left; the end does not advise the --ask that was used.
+TEST_F(Cli, AskSaysWhyItAsksAgain) {
+    ASSERT_TRUE(test::UseScenario("login-cgi-custom"));
+    const TerminalRun run = RunOnTerminal({"status", "--ask"}, "wrong");
+    EXPECT_EQ(run.questions, 3) << run.shown;
+    EXPECT_EQ(run.exit, 4) << run.shown;
+    EXPECT_NE(run.shown.find("The router refused the password. Tries left: 2."), std::string::npos)
+        << run.shown;
+    EXPECT_NE(run.shown.find("Tries left: 1."), std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("with every password typed"), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("use --ask"), std::string::npos) << run.shown;
 }
 
 namespace {
@@ -611,45 +646,6 @@ TEST_F(Cli, BadInputExitsBeforeTheRouterIsAskedAnything) {
     const CliRun run = Run({"setup", "--wan", "pppoe", "--user", "a", "--secrets-file", open});
     EXPECT_EQ(run.exit, 2);
     EXPECT_NE(run.err.find("chmod 600"), std::string::npos) << run.err;
-}
-
-// --ask with a wrong password: each question again says that the router refused the last one
-// and how many tries are left; the end does not advise the --ask that was used.
-TEST_F(Cli, AskSaysWhyItAsksAgain) {
-    ASSERT_TRUE(test::UseScenario("login-cgi-custom"));
-    const std::string program = test::BinaryDirectory() + "/qarvel-cli";
-    int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setenv("LC_ALL", "C.UTF-8", 1);
-        execl(program.c_str(), program.c_str(), "status", "--ask", nullptr);
-        _exit(127);
-    }
-    std::string shown;
-    std::size_t asked = 0;
-    for (char buffer[512];;) {
-        pollfd readable{.fd = terminal, .events = POLLIN, .revents = 0};
-        if (poll(&readable, 1, 30000) <= 0) break;
-        const ssize_t n = read(terminal, buffer, sizeof buffer);
-        if (n <= 0) break;
-        shown.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t at = 0; (at = shown.find("Router password: ", at)) != std::string::npos;
-             ++at)
-            if (at >= asked) {
-                ASSERT_EQ(write(terminal, "wrong\n", 6), 6);
-                asked = at + 1;
-            }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(terminal);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << shown;
-    EXPECT_NE(shown.find("The router refused the password. Tries left: 2."), std::string::npos)
-        << shown;
-    EXPECT_NE(shown.find("Tries left: 1."), std::string::npos) << shown;
-    EXPECT_NE(shown.find("with every password typed"), std::string::npos) << shown;
-    EXPECT_EQ(shown.find("use --ask"), std::string::npos) << shown;
 }
 
 namespace {

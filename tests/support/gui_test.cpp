@@ -8,9 +8,13 @@
 #include <filesystem>
 #include <string>
 
+#include "advanced/conn_test_dlg.h"
+#include "advanced/ip_info_dlg.h"
+#include "app/about_dlg.h"
 #include "app/help_dlg.h"
 #include "app/msg_dlg.h"
 #include "app/page_template.h"
+#include "app/wifi_code_dlg.h"
 #include "platform/language_module.h"
 #include "program/page_set.h"
 #include "program/wizard_app.h"
@@ -83,6 +87,36 @@ QPalette DarkPalette() {
         {QPalette::ButtonText, QColor(238, 238, 236)}};
     for (const auto& [role, colour] : colours) dark.setColor(role, colour);
     return dark;
+}
+
+std::vector<std::pair<std::string, DialogMaker>> EveryDialog() {
+    return {
+        {"exit question",
+         [] {
+             auto box = std::make_unique<CMsgDlg>(Text(10010), Text(10011), 0x43, Text(10012),
+                                                  Text(10013), Text(10014));
+             box->Prepare();
+             return std::unique_ptr<QWidget>(std::move(box));
+         }},
+        {"password box",
+         [] {
+             auto box = std::make_unique<CInputDlg>(Text(320002), Text(320003), 0x41, Text(10015),
+                                                    Text(10014), QString());
+             box->SetPassword(true);
+             box->Prepare();
+             return std::unique_ptr<QWidget>(std::move(box));
+         }},
+        {"version", [] { return std::unique_ptr<QWidget>(std::make_unique<CAbout>()); }},
+        {"PC information", [] { return std::unique_ptr<QWidget>(std::make_unique<CIpInfoDlg>()); }},
+        {"connection test",
+         [] { return std::unique_ptr<QWidget>(std::make_unique<CConnTestDlg>()); }},
+        {"phone code",
+         [] {
+             auto code = std::make_unique<CWifiCodeDlg>(g_settings.wireless);
+             code->OnShowKey();
+             return std::unique_ptr<QWidget>(std::move(code));
+         }},
+    };
 }
 
 std::unique_ptr<CPshMain> GuiTest::OpenSheet() {

@@ -8,8 +8,13 @@
 #include <QColor>
 #include <QPalette>
 #include <QString>
+#include <QWidget>
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/psh_main.h"
 #include "app/text.h"
@@ -32,6 +37,12 @@ int RunGuiTests(int argc, char** argv, bool inLab = false);
 double Contrast(const QColor& a, const QColor& b);
 // The palette of a dark desktop theme (GTK's Adwaita dark), over the application's.
 QPalette DarkPalette();
+
+// Every dialog of the wizard but the help window, made as it is shown: its name and how to
+// make it. The phone code shows the wireless network of g_settings, its key shown. Call with
+// the exit texts loaded (LoadExitTexts).
+using DialogMaker = std::function<std::unique_ptr<QWidget>()>;
+std::vector<std::pair<std::string, DialogMaker>> EveryDialog();
 
 class GuiTest : public ::testing::Test {
   protected:

@@ -17,12 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "advanced/conn_test_dlg.h"
-#include "advanced/ip_info_dlg.h"
-#include "app/about_dlg.h"
 #include "app/controls/static_text.h"
 #include "app/help_dlg.h"
 #include "app/msg_dlg.h"
+#include "router/settings.h"
 #include "tests/support/gui_test.h"
 
 using namespace qarvel;
@@ -81,27 +79,10 @@ TEST_F(Accessibility, EveryPageNamesWhatTheUserCanReach) {
 
 TEST_F(Accessibility, EveryDialogNamesWhatTheUserCanReach) {
     LoadExitTexts();
-    const std::vector<std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>> dialogs = {
-        {"exit question",
-         [] {
-             auto box = std::make_unique<CMsgDlg>(Text(10010), Text(10011), 0x43, Text(10012),
-                                                  Text(10013), Text(10014));
-             box->Prepare();
-             return std::unique_ptr<QWidget>(std::move(box));
-         }},
-        {"password box",
-         [] {
-             auto box = std::make_unique<CInputDlg>(Text(320002), Text(320003), 0x41, Text(10015),
-                                                    Text(10014), QString());
-             box->SetPassword(true);
-             box->Prepare();
-             return std::unique_ptr<QWidget>(std::move(box));
-         }},
-        {"version", [] { return std::unique_ptr<QWidget>(std::make_unique<CAbout>()); }},
-        {"PC information", [] { return std::unique_ptr<QWidget>(std::make_unique<CIpInfoDlg>()); }},
-        {"connection test",
-         [] { return std::unique_ptr<QWidget>(std::make_unique<CConnTestDlg>()); }},
-    };
+    g_settings.wireless.ssid = "Qarvel Home";
+    g_settings.wireless.security = kSecurityWpa2Psk;
+    g_settings.wireless.key = "a pass phrase";
+    const auto dialogs = test::EveryDialog();
     for (const auto& [name, make] : dialogs) {
         auto dialog = make();
         dialog->show();

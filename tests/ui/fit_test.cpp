@@ -21,13 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "advanced/conn_test_dlg.h"
-#include "advanced/ip_info_dlg.h"
-#include "app/about_dlg.h"
 #include "app/controls/image_button.h"
 #include "app/help_dlg.h"
 #include "app/msg_dlg.h"
-#include "app/wifi_code_dlg.h"
 #include "platform/language_module.h"
 #include "router/settings.h"
 #include "tests/support/gui_test.h"
@@ -229,35 +225,7 @@ TEST_F(Fit, EveryDialogInEveryLanguage) {
         LoadExitTexts();
         ResetSettings();
         FillSettings();
-        const std::vector<std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>>
-            dialogs = {
-                {"exit question",
-                 [] {
-                     auto box = std::make_unique<CMsgDlg>(Text(10010), Text(10011), 0x43,
-                                                          Text(10012), Text(10013), Text(10014));
-                     box->Prepare();
-                     return std::unique_ptr<QWidget>(std::move(box));
-                 }},
-                {"password box",
-                 [] {
-                     auto box = std::make_unique<CInputDlg>(Text(320002), Text(320003), 0x41,
-                                                            Text(10015), Text(10014), QString());
-                     box->SetPassword(true);
-                     box->Prepare();
-                     return std::unique_ptr<QWidget>(std::move(box));
-                 }},
-                {"version", [] { return std::unique_ptr<QWidget>(std::make_unique<CAbout>()); }},
-                {"PC information",
-                 [] { return std::unique_ptr<QWidget>(std::make_unique<CIpInfoDlg>()); }},
-                {"connection test",
-                 [] { return std::unique_ptr<QWidget>(std::make_unique<CConnTestDlg>()); }},
-                {"phone code",
-                 [] {
-                     auto code = std::make_unique<CWifiCodeDlg>(g_settings.wireless);
-                     code->OnShowKey();
-                     return std::unique_ptr<QWidget>(std::move(code));
-                 }},
-            };
+        const auto dialogs = test::EveryDialog();
         for (const auto& [name, make] : dialogs) {
             auto dialog = make();
             dialog->show();

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <functional>
@@ -15,13 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "advanced/ip_info_dlg.h"
-#include "app/about_dlg.h"
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
 #include "app/msg_dlg.h"
 #include "app/tone.h"
-#include "app/wifi_code_dlg.h"
 #include "pages/wan_settings_pages.h"
 #include "router/settings.h"
 #include "tests/support/gui_test.h"
@@ -66,6 +64,9 @@ void ExpectReadable(const QWidget* window, const std::string& where) {
         } else if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
             text = box->text();
             ink = box->palette().color(QPalette::WindowText);
+        } else if (const auto* group = qobject_cast<const QGroupBox*>(control)) {
+            text = group->title();
+            ink = group->palette().color(QPalette::WindowText);
         }
         if (text.trimmed().isEmpty()) continue;
         ++texts;
@@ -116,23 +117,7 @@ TEST_F(Theme, EveryDialogReadsInADarkTheme) {
     g_settings.wireless.ssid = "Qarvel Home";
     g_settings.wireless.security = kSecurityWpa2Psk;
     g_settings.wireless.key = "a pass phrase";
-    const std::vector<std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>> dialogs =
-        {
-            {"exit question",
-             [] {
-                 auto box = std::make_unique<CMsgDlg>(Text(10010), Text(10011), 0x43, Text(10012),
-                                                      Text(10013), Text(10014));
-                 box->Prepare();
-                 return std::unique_ptr<QWidget>(std::move(box));
-             }},
-            {"version", [] { return std::unique_ptr<QWidget>(std::make_unique<CAbout>()); }},
-            {"PC information",
-             [] { return std::unique_ptr<QWidget>(std::make_unique<CIpInfoDlg>()); }},
-            {"phone code",
-             [] {
-                 return std::unique_ptr<QWidget>(std::make_unique<CWifiCodeDlg>(g_settings.wireless));
-             }},
-        };
+    const auto dialogs = test::EveryDialog();
     for (const auto& [name, make] : dialogs) {
         auto dialog = make();
         dialog->show();
