@@ -49,10 +49,6 @@ std::vector<std::string_view> WanFieldKeys() {
 }
 
 constexpr std::string_view kCommands[] = {"find", "status", "diagnose", "setup"};
-// The options before the command, and the ones of them that take a value.
-constexpr std::string_view kGlobalFlags[] = {"--json",  "-p",   "--pretty",  "--secrets-stdin",
-                                             "--ask",   "-h",   "--help",    "-V",
-                                             "--version"};
 
 std::size_t EditDistance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -69,27 +65,20 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
-// What stands where the command should: the first argument that is neither a global option
-// nor the value of one; empty when there is none.
-std::string_view CommandWord(int argc, const char* const* argv) {
+// What stands where the command should: the first argument that is neither one of app's own
+// options nor the value of one (a secret given as an option included: it is refused later, its
+// value with it); empty when there is none.
+std::string_view CommandWord(const CLI::App& app, int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--") return {};
-        if (std::find(std::begin(kGlobalFlags), std::end(kGlobalFlags), argument) !=
-            std::end(kGlobalFlags))
-            continue;
-        if (argument == "--secrets-file") {
-            ++i;
-            continue;
-        }
-        if (argument.starts_with("--secrets-file=")) continue;
-        // A secret given as an option is refused later, its value with it.
-        if (std::find(std::begin(kSecretOptions), std::end(kSecretOptions), argument) !=
-            std::end(kSecretOptions)) {
-            if (i + 1 < argc && argv[i + 1][0] != '-') ++i;
-            continue;
-        }
-        return argument;
+        const std::string_view name = argument.substr(0, argument.find('='));
+        const CLI::Option* option = app.get_option_no_throw(std::string(name));
+        if (!option) return argument;
+        const bool valueFollows = name.size() == argument.size() && i + 1 < argc &&
+                                  (option->get_expected_min() > 0 ||
+                                   (option->get_expected_max() > 0 && argv[i + 1][0] != '-'));
+        if (valueFollows) ++i;
     }
     return {};
 }
@@ -128,8 +117,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
         {"SUBCOMMAND", kHelpCommandWord}, {"SUBCOMMANDS", kHelpCommandWord},
         {"Excludes", kHelpExcludes}};
     for (const auto& [label, text] : labels) formatter->label(label, Say(text));
-    app.option_defaults()->group(Say(kHelpOptionsGroup));  // the subcommands' too
     const std::string optionsGroup = Say(kHelpOptionsGroup);
+    app.option_defaults()->group(optionsGroup);  // the subcommands' too
     app.set_help_flag("-h,--help", Say(kHelpHelp))->group(optionsGroup);
     app.set_version_flag("-V,--version", VersionLine(), Say(kHelpVersion))->group(optionsGroup);
     app.require_subcommand(1);
@@ -179,7 +168,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
 
     // "help" is the help; a word that is no command (or an option before the command that is
     // none of the global ones) is named, with the command it is nearest to.
-    if (const std::string_view word = CommandWord(argc, argv); !word.empty()) {
+    if (const std::string_view word = CommandWord(app, argc, argv); !word.empty()) {
         if (word == "help") return {.kind = ParseOutcome::Exit, .exitCode = app.exit(CLI::CallForHelp())};
         if (std::find(std::begin(kCommands), std::end(kCommands), word) == std::end(kCommands))
             return {.kind = ParseOutcome::NotUnderstood,
