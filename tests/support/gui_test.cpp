@@ -89,8 +89,14 @@ QPalette DarkPalette() {
     return dark;
 }
 
-std::vector<std::pair<std::string, DialogMaker>> EveryDialog() {
-    return {
+void ForEachDialog(const std::function<void(QWidget* dialog, const std::string& name)>& visit) {
+    LoadExitTexts();
+    WirelessSettings wireless;
+    wireless.ssid = "Qarvel Home";
+    wireless.security = kSecurityWpa2Psk;
+    wireless.key = "a pass phrase";
+    using Maker = std::function<std::unique_ptr<QWidget>()>;
+    const std::pair<const char*, Maker> dialogs[] = {
         {"exit question",
          [] {
              auto box = std::make_unique<CMsgDlg>(Text(10010), Text(10011), 0x43, Text(10012),
@@ -111,12 +117,17 @@ std::vector<std::pair<std::string, DialogMaker>> EveryDialog() {
         {"connection test",
          [] { return std::unique_ptr<QWidget>(std::make_unique<CConnTestDlg>()); }},
         {"phone code",
-         [] {
-             auto code = std::make_unique<CWifiCodeDlg>(g_settings.wireless);
+         [&wireless] {
+             auto code = std::make_unique<CWifiCodeDlg>(wireless);
              code->OnShowKey();
              return std::unique_ptr<QWidget>(std::move(code));
          }},
     };
+    for (const auto& [name, make] : dialogs) {
+        const std::unique_ptr<QWidget> dialog = make();
+        dialog->show();
+        visit(dialog.get(), name);
+    }
 }
 
 std::unique_ptr<CPshMain> GuiTest::OpenSheet() {

@@ -13,8 +13,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "app/psh_main.h"
 #include "app/text.h"
@@ -38,11 +36,10 @@ double Contrast(const QColor& a, const QColor& b);
 // The palette of a dark desktop theme (GTK's Adwaita dark), over the application's.
 QPalette DarkPalette();
 
-// Every dialog of the wizard but the help window, made as it is shown: its name and how to
-// make it. The phone code shows the wireless network of g_settings, its key shown. Call with
-// the exit texts loaded (LoadExitTexts).
-using DialogMaker = std::function<std::unique_ptr<QWidget>()>;
-std::vector<std::pair<std::string, DialogMaker>> EveryDialog();
+// Every dialog of the wizard but the help window, made and shown as the user sees it in the
+// language loaded now, handed to visit with its name, and closed again. The phone code shows a
+// WPA2 network with its key.
+void ForEachDialog(const std::function<void(QWidget* dialog, const std::string& name)>& visit);
 
 class GuiTest : public ::testing::Test {
   protected:

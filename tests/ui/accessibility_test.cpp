@@ -13,14 +13,12 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/controls/static_text.h"
 #include "app/help_dlg.h"
 #include "app/msg_dlg.h"
-#include "router/settings.h"
 #include "tests/support/gui_test.h"
 
 using namespace qarvel;
@@ -78,17 +76,9 @@ TEST_F(Accessibility, EveryPageNamesWhatTheUserCanReach) {
 }
 
 TEST_F(Accessibility, EveryDialogNamesWhatTheUserCanReach) {
-    LoadExitTexts();
-    g_settings.wireless.ssid = "Qarvel Home";
-    g_settings.wireless.security = kSecurityWpa2Psk;
-    g_settings.wireless.key = "a pass phrase";
-    const auto dialogs = test::EveryDialog();
-    for (const auto& [name, make] : dialogs) {
-        auto dialog = make();
-        dialog->show();
-        for (const auto& problem : ProblemsOf(dialog.get()))
-            ADD_FAILURE() << name << ": " << problem;
-    }
+    test::ForEachDialog([](QWidget* dialog, const std::string& name) {
+        for (const auto& problem : ProblemsOf(dialog)) ADD_FAILURE() << name << ": " << problem;
+    });
     SetPageType(20);
     OnHelpCommand(nullptr);
     ASSERT_TRUE(g_pHelpDlg);

@@ -16,10 +16,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextLayout>
-#include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "app/controls/image_button.h"
 #include "app/help_dlg.h"
@@ -222,15 +219,9 @@ TEST_F(Fit, EveryPageInEveryLanguage) {
 TEST_F(Fit, EveryDialogInEveryLanguage) {
     for (int language = 0; language < kLanguageCount; ++language) {
         ASSERT_TRUE(test::UseLanguage(language));
-        LoadExitTexts();
-        ResetSettings();
-        FillSettings();
-        const auto dialogs = test::EveryDialog();
-        for (const auto& [name, make] : dialogs) {
-            auto dialog = make();
-            dialog->show();
-            ExpectAllFits(dialog.get(), "language " + std::to_string(language) + ", " + name);
-        }
+        test::ForEachDialog([language](QWidget* dialog, const std::string& name) {
+            ExpectAllFits(dialog, "language " + std::to_string(language) + ", " + name);
+        });
         SetPageType(20);
         OnHelpCommand(nullptr);
         ASSERT_TRUE(g_pHelpDlg);

@@ -11,17 +11,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
 #include "app/msg_dlg.h"
 #include "app/tone.h"
 #include "pages/wan_settings_pages.h"
-#include "router/settings.h"
 #include "tests/support/gui_test.h"
 
 using namespace qarvel;
@@ -113,16 +109,7 @@ TEST_F(Theme, EveryPageReadsInADarkTheme) {
 }
 
 TEST_F(Theme, EveryDialogReadsInADarkTheme) {
-    LoadExitTexts();
-    g_settings.wireless.ssid = "Qarvel Home";
-    g_settings.wireless.security = kSecurityWpa2Psk;
-    g_settings.wireless.key = "a pass phrase";
-    const auto dialogs = test::EveryDialog();
-    for (const auto& [name, make] : dialogs) {
-        auto dialog = make();
-        dialog->show();
-        ExpectReadable(dialog.get(), name);
-    }
+    test::ForEachDialog(ExpectReadable);
 }
 
 // The colours that repeat a verdict stand out on a dark page and in a dark text box; on a
