@@ -20,7 +20,4 @@ enum class Tone {
 QColor ToneColour(Tone tone, const QPalette& palette,
                   QPalette::ColorRole background = QPalette::Window);
 
-// A background of that colour is a dark theme's.
-bool IsDarkBackground(QColor background);
-
 }  // namespace qarvel
