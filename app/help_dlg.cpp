@@ -8,6 +8,7 @@
 #include "app/page_template.h"
 #include "app/text.h"
 #include "platform/language_module.h"
+#include "setup/wan_types.h"
 
 namespace qarvel {
 
@@ -21,12 +22,19 @@ struct HelpEntry {
     uint32_t title;
     uint32_t body;
 };
+// The pages other than the WAN settings pages, whose help is in their WAN-type rows.
 constexpr HelpEntry kHelpTable[] = {
     {11, 220002, 220003}, {20, 220004, 220005}, {21, 220006, 220007}, {22, 220008, 220009},
-    {23, 220010, 220011}, {31, 220012, 220013}, {32, 220014, 220015}, {33, 220016, 220017},
-    {34, 220018, 220019}, {35, 220036, 220037}, {40, 220020, 220021}, {50, 220022, 220023},
-    {60, 220024, 220025},
+    {23, 220010, 220011}, {40, 220020, 220021}, {50, 220022, 220023}, {60, 220024, 220025},
 };
+
+HelpEntry HelpOf(int32_t pageType) {
+    for (const auto& entry : kHelpTable)
+        if (entry.pageType == pageType) return entry;
+    if (const WanTypeRow* type = WanTypeOfPageType(pageType))
+        return {pageType, type->texts.helpTitle, type->texts.helpBody};
+    return {pageType, 0, 0};
+}
 
 // The welcome and setup-type pages have no help.
 constexpr int32_t kWelcomePage = 0;
@@ -76,12 +84,9 @@ void OnHelpCommand(QWidget* owner) {
     if (g_pHelpDlg && g_pHelpDlg->parentWidget() != owner) DestroyHelpWindow();
     if (!g_pHelpDlg) g_pHelpDlg = new CHelpDlg(owner);
 
-    std::string title, body;
-    for (const auto& entry : kHelpTable) {
-        if (entry.pageType != g_nPageType) continue;
-        title = LoadText(entry.title);
-        body = LoadText(entry.body);
-    }
+    const HelpEntry help = HelpOf(g_nPageType);
+    const std::string title = help.title ? LoadText(help.title) : std::string();
+    const std::string body = help.body ? LoadText(help.body) : std::string();
     QString caption = Text(10017);
     if (!title.empty()) caption += " - " + QString::fromStdString(title);
     g_pHelpDlg->setWindowTitle(caption);

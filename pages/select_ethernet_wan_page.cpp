@@ -1,5 +1,9 @@
 #include "pages/select_ethernet_wan_page.h"
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 #include "app/artwork.h"
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
@@ -19,16 +23,35 @@ enum : uint32_t { kTitle = 70002, kSubTitle = 70003, kChooseText = 70004 };
 
 constexpr int kTypeIcon = 4039;
 
-constexpr ControlSpec kTemplate[] = {
-    {C::kMessage, ControlKind::StaticText, 5, 5, 310, 20},
-    {C::kDynamic, ControlKind::ImageButton, 55, 35, 55, 42},
-    {C::kStatic, ControlKind::ImageButton, 136, 35, 55, 42},
-    {C::kPppoe, ControlKind::ImageButton, 210, 35, 55, 42},
-    {C::kPptp, ControlKind::ImageButton, 55, 90, 55, 42},
-    {C::kL2tp, ControlKind::ImageButton, 136, 90, 55, 42},
-    {C::kBigPond, ControlKind::ImageButton, 210, 90, 55, 42},
-    {C::kUnused, ControlKind::ImageButton, 260, 5, 10, 10, "", true},
-};
+int ButtonId(std::size_t index) {
+    const int id = C::kDynamic + static_cast<int>(index);
+    return id < C::kUnused ? id : id + 1;
+}
+
+// The type buttons, 55 x 42 units each, in two rows below the message. Three columns stand at
+// 55, 136 and 210 units; more are spread 58 units apart about the page's middle.
+std::vector<ControlSpec> BuildTemplate() {
+    constexpr int kWidth = 55, kHeight = 42, kTop = 35, kRowStep = 55;
+    constexpr int kThreeColumns[] = {55, 136, 210};
+    constexpr int kColumnStep = 58, kMiddle = 160;
+    const std::size_t count = WanTypes().size();
+    const int columns = std::max<int>(3, static_cast<int>((count + 1) / 2));
+    const int first = kMiddle - ((columns - 1) * kColumnStep + kWidth) / 2;
+    std::vector<ControlSpec> controls = {{C::kMessage, ControlKind::StaticText, 5, 5, 310, 20}};
+    for (std::size_t i = 0; i < count; ++i) {
+        const int column = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
+        const int x = columns == 3 ? kThreeColumns[column] : first + column * kColumnStep;
+        controls.push_back(
+            {ButtonId(i), ControlKind::ImageButton, x, kTop + row * kRowStep, kWidth, kHeight});
+    }
+    controls.push_back({C::kUnused, ControlKind::ImageButton, 260, 5, 10, 10, "", true});
+    return controls;
+}
+
+std::span<const ControlSpec> Template() {
+    static const std::vector<ControlSpec> controls = BuildTemplate();
+    return controls;
+}
 
 constexpr PageActivation kActivation = {.enable = {.back = true, .cancel = true},
                                         .show = {.back = true, .next = true, .cancel = true},
@@ -38,7 +61,14 @@ constexpr PageActivation kActivation = {.enable = {.back = true, .cancel = true}
 
 }  // namespace
 
-CPspSelectEthernetWan::CPspSelectEthernetWan() : CPspEx(4008, kTemplate) {
+int CPspSelectEthernetWan::ButtonOf(int32_t code) {
+    const auto types = WanTypes();
+    for (std::size_t i = 0; i < types.size(); ++i)
+        if (types[i].code == code) return ButtonId(i);
+    return 0;
+}
+
+CPspSelectEthernetWan::CPspSelectEthernetWan() : CPspEx(4008, Template()) {
     SetHeaderTexts(kTitle, kSubTitle);
 }
 
@@ -47,7 +77,8 @@ void CPspSelectEthernetWan::OnInitDialog() {
     const QIcon icon = LoadIconById(kTypeIcon);
     // A button per WAN type (setup/wan_types.h).
     for (const WanTypeRow& type : WanTypes()) {
-        auto* button = Control<CImageButton>(type.button);
+        const int id = ButtonOf(type.code);
+        auto* button = Control<CImageButton>(id);
         button->setText(type.buttonCaption
                             ? Text(type.buttonCaption)
                             : QString::fromLatin1(type.shownName.data(),
@@ -63,7 +94,7 @@ void CPspSelectEthernetWan::OnInitDialog() {
         button->show();
         button->setEnabled(true);
         connect(button, &CImageButton::clicked, this,
-                [this, id = type.button] { OnTypeButton(id); });
+                [this, id] { OnTypeButton(id); });
     }
 }
 
@@ -74,7 +105,7 @@ bool CPspSelectEthernetWan::OnSetActive() {
 
 void CPspSelectEthernetWan::OnTypeButton(int control) {
     for (const WanTypeRow& type : WanTypes()) {
-        if (type.button != control) continue;
+        if (ButtonOf(type.code) != control) continue;
         SetWanType(g_settings, type.code);
         Choose(PageOutcome::Done);
     }

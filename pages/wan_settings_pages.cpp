@@ -12,6 +12,11 @@
 namespace qarvel {
 namespace {
 
+template <class Page>
+std::unique_ptr<CPspWanSettings> Make(const WanPageSpec&) {
+    return std::make_unique<Page>();
+}
+
 // --- Static IP (template 4010) ---
 using S = CPspStaticWan;
 constexpr ControlSpec kStaticTemplate[] = {
@@ -28,11 +33,11 @@ constexpr ControlSpec kStaticTemplate[] = {
     {S::kDns2, ControlKind::Edit, 120, 104, 100, 12, "", false, S::kDns2Label},
     {S::kNote, ControlKind::StaticText, 224, 105, 56, 8},
 };
-constexpr WanPageSpec kStaticPage = {.page = PageId::StaticWan,
-                                     .templateId = 4010,
-                                     .controls = kStaticTemplate,
-                                     .message = S::kMessage,
-                                     .note = S::kNote};
+constexpr FieldControls kStaticFields[] = {
+    {"address", S::kAddressLabel, S::kAddress}, {"mask", S::kMaskLabel, S::kMask},
+    {"gateway", S::kGatewayLabel, S::kGateway}, {"dns1", S::kDns1Label, S::kDns1},
+    {"dns2", S::kDns2Label, S::kDns2},
+};
 
 // --- PPPoE (template 4011) and BigPond (template 4027): one layout ---
 constexpr ControlSpec kAccountTemplate[] = {
@@ -45,16 +50,11 @@ constexpr ControlSpec kAccountTemplate[] = {
     {kAccountThird, ControlKind::Edit, 120, 72, 100, 12, "", false, kAccountThirdLabel},
     {kAccountNote, ControlKind::StaticText, 224, 73, 56, 8},
 };
-constexpr WanPageSpec kPppoePage = {.page = PageId::PPPoEWan,
-                                    .templateId = 4011,
-                                    .controls = kAccountTemplate,
-                                    .message = kAccountMessage,
-                                    .note = kAccountNote};
-constexpr WanPageSpec kBigPondPage = {.page = PageId::BigPondWan,
-                                      .templateId = 4027,
-                                      .controls = kAccountTemplate,
-                                      .message = kAccountMessage,
-                                      .note = kAccountNote};
+constexpr FieldControls kAccountFields[] = {
+    {"user", kAccountUserLabel, kAccountUser},
+    {"password", kAccountPasswordLabel, kAccountPassword},
+    {"service", kAccountThirdLabel, kAccountThird},
+};
 
 // --- PPTP (template 4012) and L2TP (template 4014): the same places, other ids. The rows
 // sit 12 units higher than the original layout so that the password fits the page. ---
@@ -78,20 +78,66 @@ constexpr std::array<ControlSpec, 15> TunnelTemplate() {
         {P::kPassword, ControlKind::Edit, 120, 123, 100, 12, "", false, P::kPasswordLabel},
     }};
 }
+template <class P>
+constexpr std::array<FieldControls, 6> TunnelFields() {
+    return {{
+        {"address", P::kAddressLabel, P::kAddress},
+        {"mask", P::kMaskLabel, P::kMask},
+        {"gateway", P::kGatewayLabel, P::kGateway},
+        {"server", P::kServerLabel, P::kServer},
+        {"user", P::kUserLabel, P::kUser},
+        {"password", P::kPasswordLabel, P::kPassword},
+    }};
+}
 using P = CPspPPTPWan;
 using L = CPspL2TPWan;
 constexpr auto kPptpTemplate = TunnelTemplate<P>();
 constexpr auto kL2tpTemplate = TunnelTemplate<L>();
-constexpr WanPageSpec kPptpPage = {.page = PageId::PPTPWan,
-                                   .templateId = 4012,
-                                   .controls = kPptpTemplate,
-                                   .message = P::kMessage,
-                                   .ipMode = {P::kModeLabel, P::kMode, true}};
-constexpr WanPageSpec kL2tpPage = {.page = PageId::L2TPWan,
-                                   .templateId = 4014,
-                                   .controls = kL2tpTemplate,
-                                   .message = L::kMessage,
-                                   .ipMode = {L::kModeLabel, L::kMode, false}};
+constexpr auto kPptpFields = TunnelFields<P>();
+constexpr auto kL2tpFields = TunnelFields<L>();
+
+// A layout per settings page, in the WAN-type table's order.
+constexpr WanPageSpec kLayouts[] = {
+    {.page = PageId::StaticWan,
+      .templateId = 4010,
+      .controls = kStaticTemplate,
+      .message = S::kMessage,
+      .note = S::kNote,
+      .fields = kStaticFields,
+     .make = Make<CPspStaticWan>},
+    {.page = PageId::PPPoEWan,
+      .templateId = 4011,
+      .controls = kAccountTemplate,
+      .message = kAccountMessage,
+      .note = kAccountNote,
+      .fields = kAccountFields,
+     .make = Make<CPspPPPoEWan>},
+    {.page = PageId::PPTPWan,
+      .templateId = 4012,
+      .controls = kPptpTemplate,
+      .message = P::kMessage,
+      .fields = kPptpFields,
+      .ipMode = {P::kModeLabel, P::kMode, true},
+     .make = Make<CPspPPTPWan>},
+    {.page = PageId::L2TPWan,
+      .templateId = 4014,
+      .controls = kL2tpTemplate,
+      .message = L::kMessage,
+      .fields = kL2tpFields,
+      .ipMode = {L::kModeLabel, L::kMode, false},
+     .make = Make<CPspL2TPWan>},
+    {.page = PageId::BigPondWan,
+      .templateId = 4027,
+      .controls = kAccountTemplate,
+      .message = kAccountMessage,
+      .note = kAccountNote,
+      .fields = kAccountFields,
+     .make = Make<CPspBigPondWan>},
+};
+
+const WanPageSpec& SpecOf(PageId page) {
+    return *WanPageSpecOf(page);
+}
 
 // The IP-mode list and its label, the same on both tunnel pages.
 enum : uint32_t { kIpModeCaption = 120012, kIpModeDynamic = 120013, kIpModeStatic = 120014 };
@@ -99,16 +145,48 @@ constexpr int kFixedMode = 1;
 
 }  // namespace
 
+std::span<const WanPageSpec> WanPageSpecs() {
+    return kLayouts;
+}
+
+const WanPageSpec* WanPageSpecOf(PageId page) {
+    for (const WanPageSpec& spec : kLayouts)
+        if (spec.page == page) return &spec;
+    return nullptr;
+}
+
+std::unique_ptr<CPspWanSettings> MakeWanSettingsPage(const WanTypeRow& type) {
+    const WanPageSpec* spec = type.fields.empty() ? nullptr : WanPageSpecOf(type.page);
+    if (!spec) return nullptr;
+    return spec->make ? spec->make(*spec) : std::make_unique<CPspWanSettings>(*spec);
+}
+
 CPspWanSettings::CPspWanSettings(const WanPageSpec& spec)
     : CPspEx(spec.templateId, spec.controls), m_spec(spec), m_type(*WanTypeOnPage(spec.page)) {
     SetHeaderTexts(m_type.texts.title, m_type.texts.subTitle);
 }
 
+const FieldControls* CPspWanSettings::ControlsOf(std::string_view key) const {
+    for (const FieldControls& field : m_spec.fields)
+        if (field.key == key) return &field;
+    return nullptr;
+}
+
+QLineEdit* CPspWanSettings::Edit(std::string_view key) const {
+    const FieldControls* field = ControlsOf(key);
+    return field ? Control<QLineEdit>(field->edit) : nullptr;
+}
+
+CStaticText* CPspWanSettings::Label(std::string_view key) const {
+    const FieldControls* field = ControlsOf(key);
+    return field ? Control<CStaticText>(field->label) : nullptr;
+}
+
 void CPspWanSettings::OnInitDialog() {
     UseStatusControl(m_spec.message);
     for (const WanField& field : m_type.fields) {
-        Control<CStaticText>(field.label)->SetRightAligned();
-        auto* edit = Control<QLineEdit>(field.edit);
+        Label(field.key)->SetRightAligned();
+        auto* edit = Edit(field.key);
         if (field.secret) edit->setEchoMode(QLineEdit::Password);
         // Room for one more, so that a value too long is refused in words, not cut unseen.
         edit->setMaxLength(static_cast<int>(field.maxBytes) + 1);
@@ -136,10 +214,10 @@ bool CPspWanSettings::OnSetActive() {
     // user has been through it in this run (Back, or Re-Setting on the store page).
     const bool stored = m_type.showStored || m_entered;
     for (const WanField& field : m_type.fields) {
-        auto* label = Control<CStaticText>(field.label);
+        auto* label = Label(field.key);
         label->setText(Text(field.caption) + ":");
         MarkLabel(label, true);
-        auto* edit = Control<QLineEdit>(field.edit);
+        auto* edit = Edit(field.key);
         edit->setText(stored ? QString::fromLocal8Bit(field.get(g_settings).c_str()) : QString());
         edit->setEnabled(true);
     }
@@ -156,7 +234,7 @@ bool CPspWanSettings::OnSetActive() {
 void CPspWanSettings::OnIpModeChanged(int index) {
     // The first fields of a tunnel page are its address, mask and gateway.
     for (std::size_t i = 0; i < kIpModeFields && i < m_type.fields.size(); ++i) {
-        auto* edit = Control<QLineEdit>(m_type.fields[i].edit);
+        auto* edit = Edit(m_type.fields[i].key);
         if (index == 0)
             edit->setText(QString::fromLatin1(kAddressByProvider.data(), kAddressByProvider.size()));
         else if (m_spec.ipMode.emptyOnFixed)
@@ -169,14 +247,14 @@ bool CPspWanSettings::ValidateAndStore() {
     m_entered = true;
     bool valid = true;
     for (const WanField& field : m_type.fields) {
-        auto* edit = Control<QLineEdit>(field.edit);
+        auto* edit = Edit(field.key);
         if (field.trim) edit->setText(edit->text().trimmed());
         const std::string value = LocalText(edit->text());
         field.set(g_settings, value);
         const FieldCheck check = CheckWanField(field, value);
         QString why = check.why ? Text(check.why) : QString();
         if (check.why == kTooLongText) why.replace("%1", QString::number(field.maxBytes));
-        MarkLabel(Control<CStaticText>(field.label), check.passes, why);
+        MarkLabel(Label(field.key), check.passes, why);
         valid = valid && check.passes;
     }
     if (!valid) {
@@ -194,10 +272,10 @@ PageStep CPspWanSettings::OnWizardBack() {
     return LeaveWith();
 }
 
-CPspStaticWan::CPspStaticWan() : CPspWanSettings(kStaticPage) {}
-CPspPPPoEWan::CPspPPPoEWan() : CPspWanSettings(kPppoePage) {}
-CPspBigPondWan::CPspBigPondWan() : CPspWanSettings(kBigPondPage) {}
-CPspPPTPWan::CPspPPTPWan() : CPspWanSettings(kPptpPage) {}
-CPspL2TPWan::CPspL2TPWan() : CPspWanSettings(kL2tpPage) {}
+CPspStaticWan::CPspStaticWan() : CPspWanSettings(SpecOf(PageId::StaticWan)) {}
+CPspPPPoEWan::CPspPPPoEWan() : CPspWanSettings(SpecOf(PageId::PPPoEWan)) {}
+CPspBigPondWan::CPspBigPondWan() : CPspWanSettings(SpecOf(PageId::BigPondWan)) {}
+CPspPPTPWan::CPspPPTPWan() : CPspWanSettings(SpecOf(PageId::PPTPWan)) {}
+CPspL2TPWan::CPspL2TPWan() : CPspWanSettings(SpecOf(PageId::L2TPWan)) {}
 
 }  // namespace qarvel

@@ -13,6 +13,7 @@
 #include "pages/wlan_page.h"
 #include "program/navigation.h"
 #include "router/settings.h"
+#include "setup/wan_types.h"
 
 namespace qarvel {
 namespace {
@@ -33,11 +34,9 @@ PageSet BuildPageSet(const WizardSettings& settings) {
     if (settings.wirelessPagesEnabled) Add<CPspWLan>(pages, PageId::WLan);
     Add<CPspDetectWan>(pages, PageId::DetectWan);
     Add<CPspSelectEthernetWan>(pages, PageId::SelectEthernetWan);
-    Add<CPspStaticWan>(pages, PageId::StaticWan);
-    Add<CPspPPPoEWan>(pages, PageId::PPPoEWan);
-    Add<CPspPPTPWan>(pages, PageId::PPTPWan);
-    Add<CPspL2TPWan>(pages, PageId::L2TPWan);
-    Add<CPspBigPondWan>(pages, PageId::BigPondWan);
+    // A settings page per WAN type that has one, in the table's order.
+    for (const WanTypeRow& type : WanTypes())
+        if (auto page = MakeWanSettingsPage(type)) pages.pages.push_back({type.page, std::move(page)});
     Add<CPspStore>(pages, PageId::Store);
     Add<CPspTestWan>(pages, PageId::TestWan);
     Add<CPspFinish>(pages, PageId::Finish);

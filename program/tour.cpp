@@ -149,7 +149,7 @@ void FillSettings(CPshMain* s) {
         page->OnIpModeChanged(0);
     }
     for (const WanField& field : TourType().fields) {
-        auto* edit = page->Control<QLineEdit>(field.edit);
+        auto* edit = page->Edit(field.key);
         const std::string text = TourValue(field.key);
         if (edit->isEnabled() && !text.empty()) edit->setText(QString::fromUtf8(text.c_str()));
     }
@@ -157,13 +157,12 @@ void FillSettings(CPshMain* s) {
 
 // A picture's name after the page it shows, where the action alone does not tell.
 QString PageName(CPshMain* s) {
-    constexpr std::pair<PageId, const char*> kNames[] = {
-        {PageId::Store, "store"},           {PageId::StaticWan, "wan-settings"},
-        {PageId::PPPoEWan, "wan-settings"}, {PageId::BigPondWan, "wan-settings"},
-        {PageId::PPTPWan, "wan-settings"},  {PageId::L2TPWan, "wan-settings"},
-        {PageId::DetectWan, "detected"}};
+    constexpr std::pair<PageId, const char*> kNames[] = {{PageId::Store, "store"},
+                                                         {PageId::DetectWan, "detected"}};
     for (const auto& [id, name] : kNames)
         if (On(s, id)) return name;
+    for (const WanTypeRow& type : WanTypes())
+        if (!type.fields.empty() && On(s, type.page)) return "wan-settings";
     return "page";
 }
 
@@ -243,7 +242,8 @@ constexpr Action kActions[] = {
      }},
     {"wan-settings", [](CPshMain* s) { return On(s, PageId::SelectEthernetWan); },
      [](Tour&, CPshMain* s) {
-         s->Page(PageId::SelectEthernetWan)->Control<CImageButton>(TourType().button)->click();
+         s->Page(PageId::SelectEthernetWan)->Control<CImageButton>(CPspSelectEthernetWan::ButtonOf(TourType().code))
+             ->click();
      }},
     // The detected type's page: its settings, or the store page for dynamic IP.
     {nullptr, [](CPshMain* s) { return On(s, PageId::DetectWan); },

@@ -4,9 +4,9 @@
 // advanced path (the chain check, the PC's information, the connection test) and then the
 // whole guided path (connectivity check, wireless, WAN detection, the WAN type and its
 // settings, store with the router's restart, WAN test, finish) by itself, saves a picture of
-// every step there, and ends. The provider's account comes from QARVEL_TOUR_WAN (dynamic,
-// static, pppoe, bigpond, pptp, l2tp) and QARVEL_TOUR_USER, _PASSWORD, _SERVER, _ADDRESS,
-// _GATEWAY; the router's own password (where the advanced page asks for it) from
+// every step there, and ends. The provider's account comes from QARVEL_TOUR_WAN (a WAN-type
+// row's name: dynamic, static, pppoe, ...) and QARVEL_TOUR_<KEY> for each of its fields' keys
+// (QARVEL_TOUR_USER, _PASSWORD, _ADDRESS, ...); the router's own password (where the advanced page asks for it) from
 // QARVEL_TOUR_ROUTER_PASSWORD, else the factory one. At the end it tells how long the path
 // from the connectivity check's Next to the finish page took, and the waits the pages took
 // on purpose meanwhile.

@@ -34,12 +34,10 @@ const RuleCheck& CheckOf(FieldRule rule) {
 
 // A settings field of the record, by its group and its member.
 template <auto Group, auto Member>
-constexpr WanField Field(std::string_view key, int label, int edit, uint32_t caption, bool trim,
-                         FieldRule rule, bool secret = false) {
+constexpr WanField Field(std::string_view key, uint32_t caption, bool trim, FieldRule rule,
+                         bool secret = false) {
     using Text = std::remove_reference_t<decltype(std::declval<WizardSettings>().*Group.*Member)>;
     return {key,
-            label,
-            edit,
             caption,
             [](const WizardSettings& s) { return (s.*Group.*Member).str(); },
             [](WizardSettings& s, std::string_view v) { s.*Group.*Member = v; },
@@ -51,16 +49,11 @@ constexpr WanField Field(std::string_view key, int label, int edit, uint32_t cap
 
 constexpr auto kStaticGroup = &WizardSettings::staticWan;
 constexpr WanField kStaticFields[] = {
-    Field<kStaticGroup, &StaticWanSettings::ipAddress>("address", kStaticAddressLabel,
-                                                       kStaticAddress, 80006, true, FieldRule::Ipv4),
-    Field<kStaticGroup, &StaticWanSettings::subnetMask>("mask", kStaticMaskLabel, kStaticMask,
-                                                        80007, true, FieldRule::SubnetMask),
-    Field<kStaticGroup, &StaticWanSettings::gateway>("gateway", kStaticGatewayLabel,
-                                                     kStaticGateway, 80008, true, FieldRule::Ipv4),
-    Field<kStaticGroup, &StaticWanSettings::dns1>("dns1", kStaticDns1Label, kStaticDns1, 80009,
-                                                  true, FieldRule::Ipv4),
-    Field<kStaticGroup, &StaticWanSettings::dns2>("dns2", kStaticDns2Label, kStaticDns2, 80010,
-                                                  true, FieldRule::Ipv4OrEmpty),
+    Field<kStaticGroup, &StaticWanSettings::ipAddress>("address", 80006, true, FieldRule::Ipv4),
+    Field<kStaticGroup, &StaticWanSettings::subnetMask>("mask", 80007, true, FieldRule::SubnetMask),
+    Field<kStaticGroup, &StaticWanSettings::gateway>("gateway", 80008, true, FieldRule::Ipv4),
+    Field<kStaticGroup, &StaticWanSettings::dns1>("dns1", 80009, true, FieldRule::Ipv4),
+    Field<kStaticGroup, &StaticWanSettings::dns2>("dns2", 80010, true, FieldRule::Ipv4OrEmpty),
 };
 
 // PPPoE and BigPond: user name, password and service name.
@@ -68,54 +61,37 @@ template <auto Group>
 constexpr std::array<WanField, 3> AccountFields(uint32_t firstCaption) {
     using T = std::remove_reference_t<decltype(std::declval<WizardSettings>().*Group)>;
     return {{
-        Field<Group, &T::userName>("user", kAccountUserLabel, kAccountUser, firstCaption, false,
-                                   FieldRule::PrintableNonEmpty),
-        Field<Group, &T::password>("password", kAccountPasswordLabel, kAccountPassword,
-                                   firstCaption + 1, false, FieldRule::PrintableNonEmpty, true),
-        Field<Group, &T::serviceName>("service", kAccountThirdLabel, kAccountThird,
-                                      firstCaption + 2, false, FieldRule::PrintableOrEmpty),
+        Field<Group, &T::userName>("user", firstCaption, false, FieldRule::PrintableNonEmpty),
+        Field<Group, &T::password>("password", firstCaption + 1, false,
+                                   FieldRule::PrintableNonEmpty, true),
+        Field<Group, &T::serviceName>("service", firstCaption + 2, false,
+                                      FieldRule::PrintableOrEmpty),
     }};
 }
 constexpr auto kPppoeFields = AccountFields<&WizardSettings::pppoeWan>(90006);
 constexpr auto kBigPondFields = AccountFields<&WizardSettings::bigPondWan>(125006);
 
-// PPTP and L2TP: the same fields on their own controls. The first three are the address,
-// mask and gateway that the page's IP mode fixes or frees.
-struct TunnelControls {
-    int addressLabel, address, maskLabel, mask, gatewayLabel, gateway, serverLabel, server,
-        userLabel, user, passwordLabel, password;
-};
+// PPTP and L2TP: the same fields. The first three are the address, mask and gateway that the
+// page's IP mode fixes or frees.
 template <auto Group>
-constexpr std::array<WanField, 6> TunnelFields(const TunnelControls& c, uint32_t firstCaption) {
+constexpr std::array<WanField, 6> TunnelFields(uint32_t firstCaption) {
     using T = TunnelWanSettings;
     return {{
-        Field<Group, &T::ipAddress>("address", c.addressLabel, c.address, firstCaption, true,
-                                    FieldRule::Ipv4),
-        Field<Group, &T::subnetMask>("mask", c.maskLabel, c.mask, firstCaption + 1, true,
-                                     FieldRule::SubnetMask),
-        Field<Group, &T::gateway>("gateway", c.gatewayLabel, c.gateway, firstCaption + 2, true,
-                                  FieldRule::Ipv4),
-        Field<Group, &T::serverName>("server", c.serverLabel, c.server, firstCaption + 3, false,
-                                     FieldRule::Ipv4OrHostName),
-        Field<Group, &T::userName>("user", c.userLabel, c.user, firstCaption + 4, false,
-                                   FieldRule::PrintableNonEmpty),
-        Field<Group, &T::password>("password", c.passwordLabel, c.password, firstCaption + 5, false,
+        Field<Group, &T::ipAddress>("address", firstCaption, true, FieldRule::Ipv4),
+        Field<Group, &T::subnetMask>("mask", firstCaption + 1, true, FieldRule::SubnetMask),
+        Field<Group, &T::gateway>("gateway", firstCaption + 2, true, FieldRule::Ipv4),
+        Field<Group, &T::serverName>("server", firstCaption + 3, false, FieldRule::Ipv4OrHostName),
+        Field<Group, &T::userName>("user", firstCaption + 4, false, FieldRule::PrintableNonEmpty),
+        Field<Group, &T::password>("password", firstCaption + 5, false,
                                    FieldRule::PrintableNonEmpty, true),
     }};
 }
-constexpr auto kPptpFields = TunnelFields<&WizardSettings::pptpWan>(
-    {kPptpAddressLabel, kPptpAddress, kPptpMaskLabel, kPptpMask, kPptpGatewayLabel, kPptpGateway,
-     kPptpServerLabel, kPptpServer, kPptpUserLabel, kPptpUser, kPptpPasswordLabel, kPptpPassword},
-    110006);
-constexpr auto kL2tpFields = TunnelFields<&WizardSettings::l2tpWan>(
-    {kL2tpAddressLabel, kL2tpAddress, kL2tpMaskLabel, kL2tpMask, kL2tpGatewayLabel, kL2tpGateway,
-     kL2tpServerLabel, kL2tpServer, kL2tpUserLabel, kL2tpUser, kL2tpPasswordLabel, kL2tpPassword},
-    120006);
+constexpr auto kPptpFields = TunnelFields<&WizardSettings::pptpWan>(110006);
+constexpr auto kL2tpFields = TunnelFields<&WizardSettings::l2tpWan>(120006);
 
 constexpr WanTypeRow kWanTypes[] = {
     {.code = kWanDynamic,
      .name = "dynamic",
-     .button = kTypeButtonDynamic,
      .buttonCaption = 70005,
      .shownName = {},
      .hoverColour = false,
@@ -126,58 +102,53 @@ constexpr WanTypeRow kWanTypes[] = {
      .fields = {}},
     {.code = kWanStatic,
      .name = "static",
-     .button = kTypeButtonStatic,
      .buttonCaption = 70006,
      .shownName = {},
      .hoverColour = true,
      .page = PageId::StaticWan,
-     .texts = {80002, 80003, 80004, 80005, 80011},
+     .texts = {80002, 80003, 80004, 80005, 80011, 220012, 220013},
      .pageType = 31,
      .showStored = true,
      .fields = kStaticFields},
     {.code = kWanPppoe,
      .name = "pppoe",
-     .button = kTypeButtonPppoe,
      .buttonCaption = 0,
      .shownName = "PPPoE",
      .hoverColour = true,
      .page = PageId::PPPoEWan,
-     .texts = {90002, 90003, 90004, 90005, 90009},
+     .texts = {90002, 90003, 90004, 90005, 90009, 220014, 220015},
      .pageType = 32,
      .showStored = true,
      .fields = kPppoeFields},
     {.code = kWanPptp,
      .name = "pptp",
-     .button = kTypeButtonPptp,
      .buttonCaption = 0,
      .shownName = "PPTP",
      .hoverColour = true,
      .page = PageId::PPTPWan,
-     .texts = {110002, 110003, 110004, 110005, 0},
+     .texts = {110002, 110003, 110004, 110005, 0, 220016, 220017},
      .pageType = 33,
      .showStored = false,
      .fields = kPptpFields,
      .ipMode = true},
     {.code = kWanL2tp,
      .name = "l2tp",
-     .button = kTypeButtonL2tp,
      .buttonCaption = 0,
      .shownName = "L2TP",
      .hoverColour = true,
      .page = PageId::L2TPWan,
-     .texts = {120002, 120003, 120004, 120005, 0},
+     .texts = {120002, 120003, 120004, 120005, 0, 220018, 220019},
      .pageType = 34,
      .showStored = false,
      .fields = kL2tpFields,
      .ipMode = true},
     {.code = kWanBigPond,
      .name = "bigpond",
-     .button = kTypeButtonBigPond,
      .buttonCaption = 0,
      .shownName = "BigPond",
      .hoverColour = true,
      .page = PageId::BigPondWan,
-     .texts = {125002, 125003, 125004, 125005, 125009},
+     .texts = {125002, 125003, 125004, 125005, 125009, 220036, 220037},
      .pageType = 35,
      .showStored = true,
      .fields = kBigPondFields},
@@ -235,6 +206,10 @@ const WanTypeRow* WanTypeNamed(std::string_view name) {
 
 const WanTypeRow* WanTypeOnPage(PageId page) {
     return Find([page](const WanTypeRow& t) { return t.page == page && !t.fields.empty(); });
+}
+
+const WanTypeRow* WanTypeOfPageType(int32_t pageType) {
+    return Find([pageType](const WanTypeRow& t) { return t.pageType == pageType && !t.fields.empty(); });
 }
 
 }  // namespace qarvel

@@ -37,9 +37,7 @@ inline constexpr uint32_t kTooLongText = 910023;
 struct WanField {
     // The field's name: the command line's option, the demo's setting.
     std::string_view key;
-    // Its label and edit on the settings page, and the label's text.
-    int label;
-    int edit;
+    // Its label's text on the settings page (the page's layout places label and edit).
     uint32_t caption;
     // The settings field: its text, and storing into it (cut to its width).
     std::string (*get)(const WizardSettings&);
@@ -59,98 +57,29 @@ struct FieldCheck {
 };
 FieldCheck CheckWanField(const WanField& field, std::string_view value);
 
-// The controls of the settings pages and of the type page, by the ids their templates use.
-enum StaticWanControl : int {
-    kStaticMessage = 6047,
-    kStaticAddressLabel = 6011,
-    kStaticAddress = 6016,
-    kStaticMaskLabel = 6012,
-    kStaticMask = 6017,
-    kStaticGatewayLabel = 6013,
-    kStaticGateway = 6018,
-    kStaticDns1Label = 6014,
-    kStaticDns1 = 6019,
-    kStaticDns2Label = 6015,
-    kStaticDns2 = 6020,
-    kStaticNote = 6136
-};
-// PPPoE and BigPond share one layout.
-enum AccountControl : int {
-    kAccountMessage = 6045,
-    kAccountUserLabel = 6017,
-    kAccountUser = 6020,
-    kAccountPasswordLabel = 6018,
-    kAccountPassword = 6021,
-    kAccountThirdLabel = 6019,
-    kAccountThird = 6022,
-    kAccountNote = 6023
-};
-enum PptpControl : int {
-    kPptpMessage = 6046,
-    kPptpModeLabel = 6169,
-    kPptpMode = 6170,
-    kPptpAddressLabel = 6021,
-    kPptpAddress = 6022,
-    kPptpMaskLabel = 6023,
-    kPptpMask = 6027,
-    kPptpGatewayLabel = 6031,
-    kPptpGateway = 6032,
-    kPptpServerLabel = 6024,
-    kPptpServer = 6028,
-    kPptpUserLabel = 6025,
-    kPptpUser = 6029,
-    kPptpPasswordLabel = 6026,
-    kPptpPassword = 6030
-};
-enum L2tpControl : int {
-    kL2tpMessage = 6035,
-    kL2tpModeLabel = 6172,
-    kL2tpMode = 6171,
-    kL2tpAddressLabel = 6023,
-    kL2tpAddress = 6029,
-    kL2tpMaskLabel = 6024,
-    kL2tpMask = 6030,
-    kL2tpGatewayLabel = 6025,
-    kL2tpGateway = 6031,
-    kL2tpServerLabel = 6026,
-    kL2tpServer = 6032,
-    kL2tpUserLabel = 6027,
-    kL2tpUser = 6033,
-    kL2tpPasswordLabel = 6028,
-    kL2tpPassword = 6034
-};
-enum WanTypeButton : int {
-    kTypeButtonDynamic = 9010,
-    kTypeButtonStatic = 9011,
-    kTypeButtonPppoe = 9012,
-    kTypeButtonPptp = 9013,
-    kTypeButtonL2tp = 9014,
-    kTypeButtonBigPond = 9015,
-};
-
 // PPTP and L2TP: their first kIpModeFields fields (address, mask, gateway) are fixed by the
 // user or left to the provider; the router is told the latter by this address in all three.
 inline constexpr std::size_t kIpModeFields = 3;
 inline constexpr std::string_view kAddressByProvider = "0.0.0.0";
 
-// The texts of a type's settings page.
+// The texts of a type's settings page, and of its help window.
 struct WanPageTexts {
     uint32_t title = 0, subTitle = 0, entryText = 0, errorText = 0, noteText = 0;
+    uint32_t helpTitle = 0, helpBody = 0;
 };
 
 struct WanTypeRow {
     int32_t code;
     std::string_view name;  // the command line's and the demo's word for it
-    // Its button on the type page: the control, its text number (0: shownName, the same in
-    // every language), and whether the text turns blue under the pointer.
-    int button;
+    // Its button on the type page: its text number (0: shownName, the same in every
+    // language), and whether the text turns blue under the pointer.
     uint32_t buttonCaption;
     std::string_view shownName;
     bool hoverColour;
     // Its settings page; the store page for dynamic IP, which has none.
     PageId page;
     WanPageTexts texts;
-    int32_t pageType;  // the page's help context
+    int32_t pageType;  // the page's help context: the help window shows texts.help*
     bool showStored;   // the page's edits open with the record's values (else empty)
     std::span<const WanField> fields;
     bool ipMode = false;  // its address is fixed or by the provider (kIpModeFields)
@@ -166,5 +95,7 @@ std::span<const WanTypeRow> WanTypes();
 const WanTypeRow* WanTypeOf(int32_t code);
 const WanTypeRow* WanTypeNamed(std::string_view name);
 const WanTypeRow* WanTypeOnPage(PageId page);
+// The row whose settings page has that help context.
+const WanTypeRow* WanTypeOfPageType(int32_t pageType);
 
 }  // namespace qarvel

@@ -1,64 +1,32 @@
 #include "sim/cgi_forms.h"
 
 #include <cctype>
+#include <iterator>
 #include <vector>
 
 #include "sim/router_model.h"
+#include "sim/wan_types.h"
 
 namespace qarvel::sim {
 namespace {
 
-enum class Kind {
-    Fixed,    // exactly the given value
-    OneOf,    // one of the values given, separated by "|"
-    Address,  // a dotted quad as stored, or empty: digits and dots only, never escaped
-    Digits,   // decimal digits
-    Text,     // free text, URL-encoded
-    Df00,     // "o" or "x" as the box stands; absent when the page has no box
-};
-
-struct Param {
-    const char* name;  // as written in the query ("KM%23" for the name KM#)
-    Kind kind;
-    const char* value = "";
-};
+using Kind = ParamKind;
+using Param = FormParam;
 
 struct Form {
-    const char* path;
-    const char* selector;  // the parameter that picks the form ("" when the CGI has one)
-    const char* choices;   // the selector's values that pick it, separated by "|"
+    std::string path;
+    std::string selector;  // the parameter that picks the form ("" when the CGI has one)
+    std::string choices;   // the selector's values that pick it, separated by "|"
     std::vector<Param> params;
 };
 
-constexpr Kind F = Kind::Fixed, A = Kind::Address, T = Kind::Text;
+constexpr Kind F = Kind::Fixed, T = Kind::Text;
 
 // clang-format off
-const Form kForms[] = {
+const Form kFixedForms[] = {
     {"/cgi-bin/logi", "", "", {{"rc", F, "@"}, {"PS", T}, {"rd", F, "menu"}}},
     {"/cgi-bin/want", "", "", {{"rc", F}, {"rf", F}, {"UB", F, "0001"}, {"rd", F, "status"}}},
     {"/cgi-bin/rebo", "", "", {}},
-
-    {"/cgi-bin/prim", "Wt", "0100",
-     {{"rc", F, "@"}, {"rf", F, "0008"}, {"rd", F, "zero"}, {"Wt", F, "0100"}, {"lf", F, "0037"},
-      {"ai", F, "0"}, {"DF00", Kind::Df00}}},
-    {"/cgi-bin/prim", "Wt", "0000",
-     {{"rc", F, "@"}, {"rf", F, "0008"}, {"rd", F, "zero"}, {"Wt", F, "0000"}, {"lf", F, "003F"},
-      {"ai", F, "0"}, {"WI", A}, {"WN", A}, {"WG", A}, {"ID00", A}, {"ID01", A}}},
-    {"/cgi-bin/prim", "Wt", "0200",
-     {{"rc", F, "@"}, {"rf", F, "0008"}, {"rd", F, "zero"}, {"lf", F, "0037"}, {"ai", F, "0"},
-      {"DF00", Kind::Df00}, {"Wt", F, "0200"}, {"IU0", T}, {"IW0", T}, {"IT0", T}, {"ID00", F},
-      {"ID01", F}}},
-    {"/cgi-bin/prim", "Wt", "0300",
-     {{"rc", F, "@"}, {"rf", F, "1000"}, {"rd", F, "zero"}, {"Wt", F, "0300"}, {"lf", F, "0037"},
-      {"ai", F, "0"}, {"DF00", Kind::Df00}, {"WI", A}, {"WN", A}, {"WG", A}, {"DI0", T},
-      {"IU0", T}, {"IW0", T}}},
-    {"/cgi-bin/prim", "Wt", "0700",
-     {{"rc", F, "@"}, {"rf", F, "4000"}, {"rd", F, "zero"}, {"Wt", F, "0700"}, {"lf", F, "0037"},
-      {"ai", F, "0"}, {"DF00", Kind::Df00}, {"WI", A}, {"WN", A}, {"WG", A}, {"DI0", T},
-      {"IU0", T}, {"IW0", T}}},
-    {"/cgi-bin/prim", "Wt", "0101",
-     {{"rc", F, "@"}, {"rf", F, "2000"}, {"rd", F, "zero"}, {"Wt", F, "0101"}, {"lf", F, "0037"},
-      {"ai", F, "0"}, {"IU0", T}, {"IW0", T}, {"IT0", T}}},
 
     {"/cgi-bin/wlap", "CS", "0",
      {{"RC", F, "@"}, {"rf", F, "1000"}, {"Xf", F, "1"}, {"KM0", F, "x"}, {"ZW0", F, "o"},
@@ -73,6 +41,17 @@ const Form kForms[] = {
       {"CS", Kind::OneOf, "3|4|5"}, {"KM5", Kind::OneOf, "x|o"}, {"PK", T}}},
 };
 // clang-format on
+
+// The fixed forms, and prim's for each WAN type the router takes.
+const std::vector<Form>& Forms() {
+    static const std::vector<Form> forms = [] {
+        std::vector<Form> all(std::begin(kFixedForms), std::end(kFixedForms));
+        for (const SimWanType& type : SimWanTypes())
+            all.push_back({"/cgi-bin/prim", "Wt", std::string(type.wt), type.form});
+        return all;
+    }();
+    return forms;
+}
 
 struct RawParam {
     std::string name, value;
@@ -183,10 +162,10 @@ std::string CheckCgiRequest(std::string_view path, std::string_view rawQuery, Df
     const std::vector<RawParam> params = SplitQuery(rawQuery);
     const Form* form = nullptr;
     bool knownPath = false;
-    for (const Form& f : kForms) {
+    for (const Form& f : Forms()) {
         if (path != f.path) continue;
         knownPath = true;
-        if (!*f.selector) {
+        if (f.selector.empty()) {
             form = &f;
             break;
         }

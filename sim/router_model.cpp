@@ -1,21 +1,13 @@
 #include "sim/router_model.h"
 
 #include "sim/cgi_forms.h"
+#include "sim/wan_types.h"
 
 #include <cctype>
 #include <cstring>
 
 namespace qarvel::sim {
 namespace {
-
-struct WanTypeCode {
-    const char* wt;
-    const char* name;
-};
-constexpr WanTypeCode kWanTypes[] = {
-    {"0000", "static"}, {"0100", "dynamic"}, {"0200", "pppoe"},
-    {"0300", "pptp"},   {"0700", "l2tp"},    {"0101", "bigpond"},
-};
 
 std::string Base64Decode(std::string_view in) {
     static const std::string kAlphabet =
@@ -115,26 +107,20 @@ bool RouterModel::Authorized(std::string_view request, const std::string& client
 std::string RouterModel::DetectedCode() const {
     const std::string configured = m_config.Get("wan.detected");
     if (!configured.empty()) return configured;
-    const std::string isp = m_config.Get("isp.type");
-    return isp == "dynamic" ? "1" : isp == "pppoe" ? "2" : "-1";
+    const SimWanType* isp = SimWanTypeNamed(m_config.Get("isp.type"));
+    return isp ? std::string(isp->detected) : "-1";
 }
 
 bool RouterModel::WanMatchesIsp(const WanState& wan) const {
-    if (wan.type != m_config.Get("isp.type")) return false;
-    auto field = [&](const char* name) {
-        const auto it = wan.fields.find(name);
-        return it == wan.fields.end() ? std::string() : it->second;
-    };
-    if (wan.type == "static")
-        return field("WI") == m_config.Get("isp.address") &&
-               field("WG") == m_config.Get("isp.gateway");
-    if (wan.type == "dynamic") return true;
-    const bool account =
-        field("IU0") == m_config.Get("isp.user") && field("IW0") == m_config.Get("isp.password");
-    // A tunnel also needs the provider's server, when the account names one.
-    const std::string server = m_config.Get("isp.server");
-    const bool tunnel = wan.type == "pptp" || wan.type == "l2tp";
-    return account && (!tunnel || server.empty() || field("DI0") == server);
+    const SimWanType* type = SimWanTypeNamed(wan.type);
+    if (!type || wan.type != m_config.Get("isp.type")) return false;
+    for (const IspMatch& match : type->account) {
+        const std::string expected = m_config.Get(std::string("isp.") + match.key);
+        if (match.onlyIfSet && expected.empty()) continue;
+        const auto it = wan.fields.find(match.param);
+        if ((it == wan.fields.end() ? std::string() : it->second) != expected) return false;
+    }
+    return true;
 }
 
 void RouterModel::CompleteReboot() {
@@ -339,10 +325,9 @@ std::string RouterModel::Page(std::string_view path, const Params& q, const std:
         return page + "</form></html>";
     }
     if (path == "/cgi-bin/prim") {
-        m_pendingWan.type.clear();
-        for (const auto& t : kWanTypes)
-            if (get("Wt") == t.wt) m_pendingWan.type = t.name;
-        if (m_pendingWan.type.empty()) return {};
+        const SimWanType* type = SimWanTypeOfCode(get("Wt"));
+        if (!type) return {};
+        m_pendingWan.type = std::string(type->name);
         m_pendingWan.fields = q;
         m_hasPendingWan = true;
         return "<html>saved</html>";

@@ -44,7 +44,6 @@ class RouterModel {
     void KeepOldValues(const WirelessState& wireless, const WanState& wan);
 
     const WirelessState& Wireless() const { return m_wireless; }
-    const WanState& Wan() const { return m_wan; }
     bool WanLinkUp() const { return m_wanUp; }
 
     static std::string UrlDecode(std::string_view text);

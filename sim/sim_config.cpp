@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/wan_types.h"
+
 namespace qarvel::sim {
 namespace {
 
@@ -44,12 +46,7 @@ const std::map<std::string, std::string> kDefaults = {
     {"wan.gateway", "198.51.100.254"},
     {"wan.dns1", "192.0.2.1"},
     {"wan.dns2", "192.0.2.2"},
-    {"isp.type", "dynamic"},
-    {"isp.user", ""},
-    {"isp.password", ""},
-    {"isp.address", ""},
-    {"isp.gateway", ""},
-    {"isp.server", ""},
+    {"isp.type", "dynamic"},  // and an empty isp.<key> for every key a WAN type's account reads
     {"dhcp.enabled", "yes"},
     {"dhcp.acknowledge", "yes"},
     {"dhcp.pool_start", "192.168.123.100"},
@@ -61,7 +58,10 @@ const std::map<std::string, std::string> kDefaults = {
 
 }  // namespace
 
-SimConfig::SimConfig() : m_values(kDefaults) {}
+SimConfig::SimConfig() : m_values(kDefaults) {
+    for (const SimWanType& type : SimWanTypes())
+        for (const IspMatch& match : type.account) m_values.emplace(std::string("isp.") + match.key, "");
+}
 
 bool SimConfig::Set(std::string_view assignment, std::string& error) {
     const auto eq = assignment.find('=');

@@ -1,5 +1,5 @@
-// The WAN-type table, the one place that pairs a type with its page, button and fields: a new
-// row must not take another's code, name, button or page, and each field is found by its key.
+// The WAN-type table, the one place that pairs a type with its page and fields: a new row must
+// not take another's code, name, page or help, and each field is found by its key.
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,12 @@ using namespace qarvel;
 TEST(WanTypes, EveryRowIsItsOwn) {
     std::set<int32_t> codes;
     std::set<std::string> names;
-    std::set<int> buttons;
     std::set<PageId> pages;
+    std::set<int32_t> pageTypes;
     for (const WanTypeRow& type : WanTypes()) {
         SCOPED_TRACE(std::string(type.name));
         EXPECT_TRUE(codes.insert(type.code).second);
         EXPECT_TRUE(names.insert(std::string(type.name)).second);
-        EXPECT_TRUE(buttons.insert(type.button).second);
         EXPECT_EQ(WanTypeOf(type.code), &type);
         EXPECT_EQ(WanTypeNamed(type.name), &type);
         // A type with fields has a page of its own; one without goes on to the store page.
@@ -31,12 +30,13 @@ TEST(WanTypes, EveryRowIsItsOwn) {
         }
         EXPECT_TRUE(pages.insert(type.page).second);
         EXPECT_EQ(WanTypeOnPage(type.page), &type);
+        EXPECT_TRUE(pageTypes.insert(type.pageType).second);
+        EXPECT_EQ(WanTypeOfPageType(type.pageType), &type);
+        EXPECT_NE(type.texts.helpTitle, 0u);
+        EXPECT_NE(type.texts.helpBody, 0u);
         std::set<std::string> keys;
-        std::set<int> controls;
         for (const WanField& field : type.fields) {
             EXPECT_TRUE(keys.insert(std::string(field.key)).second) << field.key;
-            EXPECT_TRUE(controls.insert(field.label).second && controls.insert(field.edit).second)
-                << field.key;
             // What is stored is what is read back.
             WizardSettings settings;
             ResetSettings(settings);
