@@ -3,10 +3,10 @@
 // secrets kept out of every process's command line and environment, the input rules refused
 // before a request, and the break points of diagnose.
 
-#include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -29,10 +30,12 @@
 #include "router/router_request.h"
 #include "router/settings.h"
 #include "setup/connectivity.h"
+#include "setup/wan_types.h"
 #include "setup/wifi_code.h"
 #include "tests/support/child_process.h"
 #include "tests/support/lab.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/wan_setups.h"
 
 using namespace qarvel;
 using Json = nlohmann::json;
@@ -68,16 +71,15 @@ const RequiredName kRequiredNames[] = {
     {"command", [](const std::string&, const std::string&, int) { return true; }},
     {"result", [](const std::string&, const std::string&, int) { return true; }},
     {"exit_code", [](const std::string&, const std::string&, int) { return true; }},
-    {"failure", [](const std::string& c, const std::string&, int e) { return e != 0 && c != "diagnose"; }},
+    {"failure",
+     [](const std::string& c, const std::string&, int e) { return e != 0 && c != "diagnose"; }},
     {"refusals", [](const std::string&, const std::string& r, int) { return r == "bad-input"; }},
-    {"nat",
-     [](const std::string& c, const std::string&, int) {
-         return c == "status" || c == "setup" || c == "diagnose";
-     }},
-    {"router",
-     [](const std::string& c, const std::string& r, int) { return r == "done" && c != "diagnose"; }},
-    {"break",
-     [](const std::string& c, const std::string& r, int) { return c == "diagnose" && r != "bad-input"; }},
+    {"nat", [](const std::string& c, const std::string&,
+               int) { return c == "status" || c == "setup" || c == "diagnose"; }},
+    {"router", [](const std::string& c, const std::string& r,
+                  int) { return r == "done" && c != "diagnose"; }},
+    {"break", [](const std::string& c, const std::string& r,
+                 int) { return c == "diagnose" && r != "bad-input"; }},
 };
 
 // What is wrong with a run's document; nothing for a run that printed none.
@@ -119,7 +121,8 @@ class Cli : public ::testing::Test {
     CliRun Run(Strings args, const std::string& secrets = {}, SecretsVia via = SecretsVia::None,
                const std::string& locale = "C.UTF-8",
                const std::function<void()>& whileRunning = {}) {
-        if (via == SecretsVia::File) args.insert(args.end(), {"--secrets-file", SecretsFile(secrets)});
+        if (via == SecretsVia::File)
+            args.insert(args.end(), {"--secrets-file", SecretsFile(secrets)});
         if (via == SecretsVia::Stdin) args.push_back("--secrets-stdin");
         args.insert(args.begin(), test::BinaryDirectory() + "/qarvel-cli");
         const std::string errFile = m_folder + "/stderr";
@@ -179,109 +182,70 @@ std::string EveryProcessArgumentsAndEnvironment() {
     return all;
 }
 
-struct SetupRow {
-    const char* name;
-    const char* scenario;
+using test::WanSetup;
+
+// A setup as qarvel-cli is told it: the type (unless the router finds it), each field that is
+// no secret as its option, the secrets (the WAN password, a new network's key) as a file or on
+// standard input, one row and the next.
+struct CliSetup {
     Strings args;
     std::string secrets;
-    SecretsVia via;
-    const char* type;                                // what --json says was set up
-    std::map<std::string, std::string> fields;      // --json's wan.fields
-    std::map<std::string, std::string> routerHolds;  // the router's state afterwards
+    SecretsVia via = SecretsVia::None;
 };
 
-void PrintTo(const SetupRow& row, std::ostream* out) {
-    *out << row.name;
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    return first == std::string::npos
+               ? std::string()
+               : text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-const SetupRow kSetupRows[] = {
-    {"DetectedDynamic", "isp-dynamic", {}, "", SecretsVia::None, "dynamic", {},
-     {{"wan.type", "dynamic"}, {"wan.link", "up"}, {"wireless.ssid", "default"}}},
-    {"Static",
-     "isp-static",
-     {"--wan", "static", "--address", " 198.51.100.2", "--mask", "255.255.255.0", "--gateway",
-      "198.51.100.254", "--dns1", "192.0.2.1", "--dns2", "192.0.2.2"},
-     "",
-     SecretsVia::None,
-     "static",
-     {{"address", "198.51.100.2"}, {"dns2", "192.0.2.2"}},
-     {{"wan.type", "static"},
-      {"wan.link", "up"},
-      {"wan.WI", "198.51.100.2"},
-      {"wan.WN", "255.255.255.0"},
-      {"wan.WG", "198.51.100.254"},
-      {"wan.ID00", "192.0.2.1"},
-      {"wan.ID01", "192.0.2.2"}}},
-    {"PppoeWithWpa2",
-     "isp-pppoe",
-     {"--wan", "pppoe", "--user", "alice@isp", "--ssid", "Qarvel Home", "--security", "wpa2"},
-     "wan.password:pppoe-secret\nwifi.key:a pass phrase\n",
-     SecretsVia::File,
-     "pppoe",
-     {{"user", "alice@isp"}, {"service", ""}},
-     {{"wan.type", "pppoe"},
-      {"wan.link", "up"},
-      {"wan.IU0", "alice@isp"},
-      {"wan.IW0", "pppoe-secret"},
-      {"wireless.ssid", "Qarvel Home"},
-      {"wireless.security", "4"},
-      {"wireless.key", "a pass phrase"}}},
-    {"BigPond",
-     "isp-bigpond",
-     {"--wan", "bigpond", "--user", "bob", "--service", "sm-server"},
-     "wan.password:bigpond-secret\n",
-     SecretsVia::Stdin,
-     "bigpond",
-     {{"user", "bob"}, {"service", "sm-server"}},
-     {{"wan.type", "bigpond"},
-      {"wan.link", "up"},
-      {"wan.IU0", "bob"},
-      {"wan.IW0", "bigpond-secret"},
-      {"wan.IT0", "sm-server"}}},
-    {"PptpAddressByProvider",
-     "isp-pptp",
-     {"--wan", "pptp", "--server", "vpn.isp.example", "--user", "carol"},
-     "wan.password:pptp-secret\n",
-     SecretsVia::File,
-     "pptp",
-     {{"address", "0.0.0.0"}, {"server", "vpn.isp.example"}},
-     {{"wan.type", "pptp"},
-      {"wan.link", "up"},
-      {"wan.WI", "0.0.0.0"},
-      {"wan.DI0", "vpn.isp.example"},
-      {"wan.IU0", "carol"}}},
-    {"L2tpFixedAddress",
-     "isp-l2tp",
-     {"--wan", "l2tp", "--ip-mode", "static", "--address", "198.51.100.2", "--mask",
-      "255.255.255.0", "--gateway", "198.51.100.254", "--server", "l2tp.isp.example", "--user",
-      "dave"},
-     "wan.password:l2tp-secret\n",
-     SecretsVia::Stdin,
-     "l2tp",
-     {{"gateway", "198.51.100.254"}, {"server", "l2tp.isp.example"}},
-     {{"wan.type", "l2tp"},
-      {"wan.WI", "198.51.100.2"},
-      {"wan.WN", "255.255.255.0"},
-      {"wan.DI0", "l2tp.isp.example"},
-      {"wan.IU0", "dave"},
-      {"wan.IW0", "l2tp-secret"}}},
-};
+CliSetup CliSetupOf(const WanSetup& row) {
+    CliSetup setup;
+    const WanTypeRow& type = *WanTypeNamed(row.type);
+    if (!row.detected) setup.args = {"--wan", std::string(row.type)};
+    if (row.ipMode >= 0)
+        setup.args.insert(setup.args.end(), {"--ip-mode", row.ipMode ? "static" : "dynamic"});
+    for (const auto& [key, value] : row.fields) {
+        const bool secret =
+            std::any_of(type.fields.begin(), type.fields.end(),
+                        [&](const WanField& f) { return f.key == key && f.secret; });
+        if (secret)
+            setup.secrets += "wan.password:" + value + "\n";
+        else
+            setup.args.insert(setup.args.end(), {"--" + key, value});
+    }
+    if (row.newWireless) {
+        setup.args.insert(setup.args.end(),
+                          {"--ssid", std::string(test::kNewSsid), "--security", "wpa2"});
+        setup.secrets += "wifi.key:" + std::string(test::kNewKey) + "\n";
+    }
+    const auto rows = test::WanSetups();
+    const auto index =
+        std::find_if(rows.begin(), rows.end(),
+                     [&](const WanSetup& r) { return std::string_view(r.name) == row.name; }) -
+        rows.begin();
+    if (!setup.secrets.empty()) setup.via = index % 2 ? SecretsVia::Stdin : SecretsVia::File;
+    return setup;
+}
 
-class EveryWanType : public Cli, public ::testing::WithParamInterface<SetupRow> {};
+class EveryWanType : public Cli, public ::testing::WithParamInterface<WanSetup> {};
 
 }  // namespace
 
 TEST_P(EveryWanType, SetsTheRouterUpAndKeepsTheSecretsOutOfSight) {
-    const SetupRow& row = GetParam();
+    const WanSetup& row = GetParam();
+    const CliSetup setup = CliSetupOf(row);
     ASSERT_TRUE(test::UseScenario(row.scenario));
     // The values of the secrets, as they would show in a process list.
     Strings secrets;
-    std::istringstream lines(row.secrets);
-    for (std::string line; std::getline(lines, line);) secrets.push_back(line.substr(line.find(':') + 1));
+    std::istringstream lines(setup.secrets);
+    for (std::string line; std::getline(lines, line);)
+        secrets.push_back(line.substr(line.find(':') + 1));
     std::atomic<int> sightings = 0;
     Strings args = {"setup", "--json"};
-    args.insert(args.end(), row.args.begin(), row.args.end());
-    const CliRun run = Run(args, row.secrets, row.via, "C.UTF-8", [&] {
+    args.insert(args.end(), setup.args.begin(), setup.args.end());
+    const CliRun run = Run(args, setup.secrets, setup.via, "C.UTF-8", [&] {
         const std::string seen = EveryProcessArgumentsAndEnvironment();
         for (const std::string& secret : secrets)
             if (seen.find(secret) != std::string::npos) ++sightings;
@@ -299,9 +263,19 @@ TEST_P(EveryWanType, SetsTheRouterUpAndKeepsTheSecretsOutOfSight) {
     EXPECT_EQ(doc["router"]["address"], kRouter);
     EXPECT_EQ(doc["router"]["web_port"], 80);
     EXPECT_EQ(doc["wan"]["type"], row.type);
-    for (const auto& [key, value] : row.fields) EXPECT_EQ(doc["wan"]["fields"][key], value) << key;
-    EXPECT_FALSE(doc["wan"]["fields"].contains("password"));
-    const bool wireless = !row.secrets.empty() && row.secrets.find("wifi.key") != std::string::npos;
+    // Each field as typed, trimmed where the field trims; a secret one never.
+    for (const WanField& field : WanTypeNamed(row.type)->fields) {
+        const auto typed = std::find_if(row.fields.begin(), row.fields.end(),
+                                        [&](const auto& f) { return f.first == field.key; });
+        const std::string key(field.key);
+        if (field.secret)
+            EXPECT_FALSE(doc["wan"]["fields"].contains(key));
+        else if (typed != row.fields.end())
+            EXPECT_EQ(doc["wan"]["fields"][key],
+                      field.trim ? Trimmed(typed->second) : typed->second)
+                << key;
+    }
+    const bool wireless = row.newWireless;
     EXPECT_EQ(doc["wireless"]["stored"], wireless);
     if (wireless) {
         EXPECT_EQ(doc["wireless"]["ssid"], "Qarvel Home");
@@ -313,7 +287,8 @@ TEST_P(EveryWanType, SetsTheRouterUpAndKeepsTheSecretsOutOfSight) {
         EXPECT_EQ(run.err.find(secret), std::string::npos) << "a secret in the progress";
     }
     // The steps went to standard error, as they ran.
-    EXPECT_NE(run.err.find("Restarting the router, please wait.....25"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Restarting the router, please wait.....25"), std::string::npos)
+        << run.err;
 
     const auto state = RouterState();
     for (const auto& [name, value] : row.routerHolds) {
@@ -322,7 +297,7 @@ TEST_P(EveryWanType, SetsTheRouterUpAndKeepsTheSecretsOutOfSight) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, EveryWanType, ::testing::ValuesIn(kSetupRows),
+INSTANTIATE_TEST_SUITE_P(Cli, EveryWanType, ::testing::ValuesIn(test::WanSetups()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cli, FindTellsTheAddressesThePortAndTheLoginStyle) {
@@ -346,7 +321,8 @@ TEST_F(Cli, FindTellsTheAddressesThePortAndTheLoginStyle) {
         EXPECT_EQ(doc["pc"]["gateway"], kRouter);
         EXPECT_TRUE(doc["pc"]["dhcp"].is_boolean());
         EXPECT_EQ(doc["pc"]["reaches_router_directly"], true);
-        EXPECT_EQ(doc["router"], (Json{{"address", kRouter}, {"web_port", row.port}, {"login", row.login}}))
+        EXPECT_EQ(doc["router"],
+                  (Json{{"address", kRouter}, {"web_port", row.port}, {"login", row.login}}))
             << row.scenario;
     }
 }
@@ -395,7 +371,8 @@ TEST_F(Cli, TheRouterPasswordComesFromTheSecretsAndARefusalHasItsOwnExit) {
     EXPECT_EQ(refused.exit, 4);
     EXPECT_EQ(refused.json["result"], "login-refused");
     EXPECT_EQ(refused.json["failure"], "login-refused");
-    const CliRun given = Run({"status", "--json"}, "router.password:MyRouter1\n", SecretsVia::Stdin);
+    const CliRun given =
+        Run({"status", "--json"}, "router.password:MyRouter1\n", SecretsVia::Stdin);
     EXPECT_EQ(given.exit, 0) << given.err;
     EXPECT_EQ(given.json["wan"]["link"], "up");
 }
@@ -423,7 +400,8 @@ TEST_F(Cli, AFailedRouterStepSaysWhy) {
         EXPECT_EQ(run.json.value("http_status", 0), c.httpStatus) << c.scenario;
     }
     const CliRun said = Run({"status"});
-    EXPECT_NE(said.err.find("Detail: the router refused the password."), std::string::npos) << said.err;
+    EXPECT_NE(said.err.find("Detail: the router refused the password."), std::string::npos)
+        << said.err;
 }
 
 // A fixed address that cannot reach the router, with a DHCP server on the network: the
@@ -448,7 +426,8 @@ TEST_F(Cli, ASettingTheRouterDidNotTakeFailsTheSetup) {
     EXPECT_EQ(run.json["difference"],
               (Json{{"field", "wireless.channel"}, {"written", "6"}, {"read", "11"}}));
     EXPECT_FALSE(run.json.contains("test")) << "no test after a failed store";
-    EXPECT_NE(run.err.find("Channel is \"11\" where \"6\" was written"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Channel is \"11\" where \"6\" was written"), std::string::npos)
+        << run.err;
 }
 
 // A WAN address that means a second translation is named, in words and in the document; the
@@ -519,10 +498,12 @@ TerminalRun RunOnTerminal(const Strings& args, const std::string& answer) {
         run.shown.append(buffer, static_cast<std::size_t>(n));
         // Every question asked since the last answer gets one.
         int asked = 0;
-        for (std::size_t at = 0; (at = run.shown.find("Router password: ", at)) != std::string::npos; ++at)
+        for (std::size_t at = 0;
+             (at = run.shown.find("Router password: ", at)) != std::string::npos; ++at)
             ++asked;
         for (; run.questions < asked; ++run.questions)
-            if (write(terminal, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+            if (write(terminal, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+                break;
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -572,36 +553,72 @@ struct BadInput {
 
 TEST_F(Cli, BadInputExitsBeforeTheRouterIsAskedAnything) {
     ASSERT_TRUE(test::UseScenario("isp-static"));
-    const Strings staticWan = {"setup", "--wan", "static", "--mask", "255.255.255.0",
+    const Strings staticWan = {"setup",     "--wan",          "static", "--mask",   "255.255.255.0",
                                "--gateway", "198.51.100.254", "--dns1", "192.0.2.1"};
     const auto with = [](Strings args, const Strings& more) {
         args.insert(args.end(), more.begin(), more.end());
         return args;
     };
     const BadInput cases[] = {
-        {"a secret as an option", {"setup", "--wan", "dynamic", "--password", "x"}, "",
-         SecretsVia::None, "--password", "secret-as-option"},
+        {"a secret as an option",
+         {"setup", "--wan", "dynamic", "--password", "x"},
+         "",
+         SecretsVia::None,
+         "--password",
+         "secret-as-option"},
         {"an address that is none", with(staticWan, {"--address", "198.51.100"}), "",
          SecretsVia::None, "--address", "ipv4"},
         {"a field of another type", with(staticWan, {"--address", "198.51.100.2", "--user", "x"}),
          "", SecretsVia::None, "--user", "not-for-type"},
-        {"a channel out of range", {"setup", "--wan", "dynamic", "--channel", "15"}, "",
-         SecretsVia::None, "--channel", "channel"},
-        {"a network name too long", {"setup", "--wan", "dynamic", "--ssid", std::string(33, 'n')},
-         "", SecretsVia::None, "--ssid", "ssid"},
-        {"a WPA key too short", {"setup", "--wan", "dynamic", "--security", "wpa2"},
-         "wifi.key:short\n", SecretsVia::File, "wifi.key", "key"},
-        {"a password too long", {"setup", "--wan", "pppoe", "--user", "alice"},
-         "wan.password:" + std::string(65, 'p') + "\n", SecretsVia::Stdin, "wan.password", "too-long"},
-        {"no WAN password", {"setup", "--wan", "pppoe", "--user", "alice"}, "", SecretsVia::None,
-         "wan.password", "missing"},
-        {"a secrets line of nonsense", {"status"}, "nonsense\n", SecretsVia::Stdin,
-         "--secrets-stdin", "secrets-bad-line"},
+        {"a channel out of range",
+         {"setup", "--wan", "dynamic", "--channel", "15"},
+         "",
+         SecretsVia::None,
+         "--channel",
+         "channel"},
+        {"a network name too long",
+         {"setup", "--wan", "dynamic", "--ssid", std::string(33, 'n')},
+         "",
+         SecretsVia::None,
+         "--ssid",
+         "ssid"},
+        {"a WPA key too short",
+         {"setup", "--wan", "dynamic", "--security", "wpa2"},
+         "wifi.key:short\n",
+         SecretsVia::File,
+         "wifi.key",
+         "key"},
+        {"a password too long",
+         {"setup", "--wan", "pppoe", "--user", "alice"},
+         "wan.password:" + std::string(65, 'p') + "\n",
+         SecretsVia::Stdin,
+         "wan.password",
+         "too-long"},
+        {"no WAN password",
+         {"setup", "--wan", "pppoe", "--user", "alice"},
+         "",
+         SecretsVia::None,
+         "wan.password",
+         "missing"},
+        {"a secrets line of nonsense",
+         {"status"},
+         "nonsense\n",
+         SecretsVia::Stdin,
+         "--secrets-stdin",
+         "secrets-bad-line"},
         {"no such type", {"setup", "--wan", "cable"}, "", SecretsVia::None, "usage", "usage"},
-        {"keep and change the wireless", {"setup", "--keep-wireless", "--ssid", "x"}, "",
-         SecretsVia::None, "usage", "usage"},
-        {"a secured network without its key", {"setup", "--ssid", "Home", "--security", "wpa2"},
-         "", SecretsVia::None, "wifi.key", "missing"},
+        {"keep and change the wireless",
+         {"setup", "--keep-wireless", "--ssid", "x"},
+         "",
+         SecretsVia::None,
+         "usage",
+         "usage"},
+        {"a secured network without its key",
+         {"setup", "--ssid", "Home", "--security", "wpa2"},
+         "",
+         SecretsVia::None,
+         "wifi.key",
+         "missing"},
         {"a misspelt command", {"fnd"}, "", SecretsVia::None, "fnd", "not-understood"},
         {"an option that is none", {"-v"}, "", SecretsVia::None, "-v", "not-understood"},
     };
@@ -621,7 +638,8 @@ TEST_F(Cli, BadInputExitsBeforeTheRouterIsAskedAnything) {
     // its command in the document.
     const CliRun misspelt = Run({"stauts"});
     EXPECT_EQ(misspelt.exit, 2);
-    EXPECT_NE(misspelt.err.find("stauts: not understood; did you mean 'status'?"), std::string::npos)
+    EXPECT_NE(misspelt.err.find("stauts: not understood; did you mean 'status'?"),
+              std::string::npos)
         << misspelt.err;
     EXPECT_EQ(Run({"setup", "--wan", "carrier-pigeon", "--json"}).json["command"], "setup");
     const CliRun keyless = Run({"setup", "--ssid", "Home", "--security", "wpa2"});
@@ -664,9 +682,9 @@ void PrintTo(const Fault& fault, std::ostream* out) {
 class Diagnose : public Cli, public ::testing::WithParamInterface<Fault> {};
 
 const Fault kFaults[] = {
-    {"isp-dynamic", nullptr, 0},     {"router-silent", "router", 3},
-    {"login-cgi-custom", "login", 4}, {"wan-down", "wan", 6},
-    {"gateway-silent", "gateway", 6}, {"dns-silent", "dns", 6},
+    {"isp-dynamic", nullptr, 0},        {"router-silent", "router", 3},
+    {"login-cgi-custom", "login", 4},   {"wan-down", "wan", 6},
+    {"gateway-silent", "gateway", 6},   {"dns-silent", "dns", 6},
     {"internet-silent", "internet", 6}, {"no-address", "pc", 3},
 };
 
@@ -691,13 +709,16 @@ TEST_P(Diagnose, SaysWhereTheChainBreaks) {
             EXPECT_EQ(link["works"], true) << link["name"];
         }
     }
-    EXPECT_EQ(names, (Strings{"pc", "router", "login", "wan", "gateway", "dns", "internet", "web-host"}));
+    EXPECT_EQ(names,
+              (Strings{"pc", "router", "login", "wan", "gateway", "dns", "internet", "web-host"}));
     // A person reads the same verdict in words.
     const CliRun said = Run({"diagnose"});
     EXPECT_EQ(said.exit, fault.exit);
-    EXPECT_NE(said.out.find(fault.breaksAt ? "The chain breaks at:" : "Every link"), std::string::npos)
+    EXPECT_NE(said.out.find(fault.breaksAt ? "The chain breaks at:" : "Every link"),
+              std::string::npos)
         << said.out;
-    EXPECT_EQ(said.out.find("()"), std::string::npos) << "a link with nothing to show: " << said.out;
+    EXPECT_EQ(said.out.find("()"), std::string::npos)
+        << "a link with nothing to show: " << said.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, Diagnose, ::testing::ValuesIn(kFaults), [](const auto& info) {
@@ -717,8 +738,8 @@ struct SetupFault {
     int exit;
     const char* result;
     const char* failure;
-    const char* reason;  // null: none in the document
-    const char* said;    // a piece of what standard error says
+    const char* reason;                        // null: none in the document
+    const char* said;                          // a piece of what standard error says
     std::map<std::string, std::string> holds;  // the router's state afterwards
 };
 
@@ -729,21 +750,56 @@ void PrintTo(const SetupFault& fault, std::ostream* out) {
 class SetupFaults : public Cli, public ::testing::WithParamInterface<SetupFault> {};
 
 const SetupFault kSetupFaults[] = {
-    {"KeyKept", "keeps-key", {"--wan", "dynamic", "--ssid", "Home", "--security", "wpa2"},
-     "wifi.key:a new pass phrase\n", 5, "store-failed", "settings-not-taken", nullptr,
+    {"KeyKept",
+     "keeps-key",
+     {"--wan", "dynamic", "--ssid", "Home", "--security", "wpa2"},
+     "wifi.key:a new pass phrase\n",
+     5,
+     "store-failed",
+     "settings-not-taken",
+     nullptr,
      "Key is \"\" where \"*****************\" was written",
      {{"wireless.ssid", "Home"}, {"wireless.key", ""}}},
-    {"PppoePasswordNotTakenByTheProvider", "isp-pppoe",
-     {"--wan", "pppoe", "--user", "alice@isp", "--keep-wireless", "--no-test"}, "wan.password:wrong\n",
-     5, "not-confirmed", "not-confirmed", "wan-link-down", "its pages do not show User name",
+    {"PppoePasswordNotTakenByTheProvider",
+     "isp-pppoe",
+     {"--wan", "pppoe", "--user", "alice@isp", "--keep-wireless", "--no-test"},
+     "wan.password:wrong\n",
+     5,
+     "not-confirmed",
+     "not-confirmed",
+     "wan-link-down",
+     "its pages do not show User name",
      {{"wan.link", "down"}, {"wan.IW0", "wrong"}}},
-    {"WebServerHangsAfterTheRestart", "web-hangs-after-restart", {"--wan", "dynamic", "--ssid", "New name"},
-     "", 5, "not-confirmed", "not-confirmed", "pages-unreadable", "could not be read afterwards",
+    {"WebServerHangsAfterTheRestart",
+     "web-hangs-after-restart",
+     {"--wan", "dynamic", "--ssid", "New name"},
+     "",
+     5,
+     "not-confirmed",
+     "not-confirmed",
+     "pages-unreadable",
+     "could not be read afterwards",
      {{"wireless.ssid", "New name"}}},
-    {"RestartRefused", "reboot-refused", {"--wan", "dynamic", "--ssid", "New name"}, "", 5,
-     "store-failed", "restart-refused", nullptr, "has not applied them", {{"wireless.ssid", "default"}}},
-    {"WebServerSilent", "web-silent", {"--wan", "dynamic"}, "", 9, "web-interface-failed",
-     "web-interface-failed", "no-answer", "web interface does not work", {}},
+    {"RestartRefused",
+     "reboot-refused",
+     {"--wan", "dynamic", "--ssid", "New name"},
+     "",
+     5,
+     "store-failed",
+     "restart-refused",
+     nullptr,
+     "has not applied them",
+     {{"wireless.ssid", "default"}}},
+    {"WebServerSilent",
+     "web-silent",
+     {"--wan", "dynamic"},
+     "",
+     9,
+     "web-interface-failed",
+     "web-interface-failed",
+     "no-answer",
+     "web interface does not work",
+     {}},
 };
 
 }  // namespace
@@ -754,12 +810,14 @@ TEST_P(SetupFaults, TellTheTruthAndWhatTheRouterHolds) {
     Strings args = {"setup", "--json"};
     args.insert(args.end(), fault.args.begin(), fault.args.end());
     const std::size_t before = test::LabRequestTargets().size();
-    const CliRun run = Run(args, fault.secrets, fault.secrets.empty() ? SecretsVia::None : SecretsVia::Stdin);
+    const CliRun run =
+        Run(args, fault.secrets, fault.secrets.empty() ? SecretsVia::None : SecretsVia::Stdin);
     const std::size_t asked = test::LabRequestTargets().size() - before;
     EXPECT_EQ(run.exit, fault.exit) << run.err;
     EXPECT_EQ(run.json["result"], fault.result);
     EXPECT_EQ(run.json["failure"], fault.failure);
-    EXPECT_EQ(run.json.value("reason", Json(nullptr)), fault.reason ? Json(fault.reason) : Json(nullptr));
+    EXPECT_EQ(run.json.value("reason", Json(nullptr)),
+              fault.reason ? Json(fault.reason) : Json(nullptr));
     EXPECT_NE(run.err.find(fault.said), std::string::npos) << run.err;
     EXPECT_FALSE(run.json.contains("test")) << "no test after a store that did not pass";
     // The secrets never show, not even where they differ.
@@ -798,9 +856,10 @@ TEST_F(Cli, TheProgressStatesNoVerdictTheRunContradicts) {
 // pages do not show are said to be not checked, in words as well.
 TEST_F(Cli, SetupNamesEveryFieldItCompared) {
     ASSERT_TRUE(test::UseScenario("isp-pppoe"));
-    const CliRun run = Run({"setup", "--json", "--wan", "pppoe", "--user", "alice@isp", "--ssid", "Home",
-                            "--security", "wpa2", "--no-test"},
-                           "wan.password:pppoe-secret\nwifi.key:a pass phrase\n", SecretsVia::Stdin);
+    const CliRun run =
+        Run({"setup", "--json", "--wan", "pppoe", "--user", "alice@isp", "--ssid", "Home",
+             "--security", "wpa2", "--no-test"},
+            "wan.password:pppoe-secret\nwifi.key:a pass phrase\n", SecretsVia::Stdin);
     ASSERT_EQ(run.exit, 0) << run.err;
     std::map<std::string, std::string> verdicts;
     for (const Json& field : run.json["readback"]) verdicts[field["field"]] = field["verdict"];
@@ -817,8 +876,9 @@ TEST_F(Cli, SetupNamesEveryFieldItCompared) {
             EXPECT_TRUE(field["written"].is_null() && field["read"].is_null());
         }
     }
-    const CliRun said = Run({"setup", "--wan", "pppoe", "--user", "alice@isp", "--keep-wireless", "--no-test"},
-                            "wan.password:pppoe-secret\n", SecretsVia::Stdin);
+    const CliRun said =
+        Run({"setup", "--wan", "pppoe", "--user", "alice@isp", "--keep-wireless", "--no-test"},
+            "wan.password:pppoe-secret\n", SecretsVia::Stdin);
     EXPECT_NE(said.out.find("Not checked, since the router's pages do not show them: User name"),
               std::string::npos)
         << said.out;
@@ -839,7 +899,8 @@ TEST_F(Cli, OneSetupOfARouterAtATime) {
     EXPECT_EQ(refused.exit, 8) << refused.err;
     EXPECT_EQ(refused.json["result"], "busy");
     EXPECT_EQ(refused.json["holder"]["pid"], getpid());
-    EXPECT_NE(refused.err.find("process " + std::to_string(getpid())), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("process " + std::to_string(getpid())), std::string::npos)
+        << refused.err;
     for (std::size_t i = before; i < targets.size(); ++i)
         for (const char* write : {"/cgi-bin/wlap", "/cgi-bin/prim", "/cgi-bin/rebo"})
             EXPECT_NE(targets[i].rfind(write, 0), 0u) << "written while another setup runs";
@@ -860,14 +921,15 @@ TEST_F(Cli, ASetupStoppedHalfWayTellsWhatItLeft) {
     } stops[] = {
         {"before any write", SIGHUP, "/cgi-bin/logi", 0, "Nothing was changed", "nothing-changed"},
         {"between the writes", SIGTERM, "/cgi-bin/wlap", 0, "has not applied them", "not-applied"},
-        {"in the restart", SIGINT, "/cgi-bin/rebo", 4000, "it is applying the new settings", "restarting"},
+        {"in the restart", SIGINT, "/cgi-bin/rebo", 4000, "it is applying the new settings",
+         "restarting"},
     };
     for (const Stop& stop : stops) {
         SCOPED_TRACE(stop.name);
         ASSERT_TRUE(test::UseScenario("router-slow"));
         const std::string errFile = m_folder + "/stderr";
-        test::ChildProcess cli({.argv = {test::BinaryDirectory() + "/qarvel-cli", "setup", "--json", "--wan",
-                                         "dynamic", "--ssid", "Stopped"},
+        test::ChildProcess cli({.argv = {test::BinaryDirectory() + "/qarvel-cli", "setup", "--json",
+                                         "--wan", "dynamic", "--ssid", "Stopped"},
                                 .env = {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}},
                                 .out = test::ChildSpec::Sink::Pipe,
                                 .err = test::ChildSpec::Sink::File,
@@ -962,7 +1024,8 @@ TEST_F(Cli, OutputThatCannotBeWrittenIsAnError) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     const std::string err = FileText(errFile);
-    EXPECT_NE(err.find("Standard output cannot be written: No space left on device"), std::string::npos)
+    EXPECT_NE(err.find("Standard output cannot be written: No space left on device"),
+              std::string::npos)
         << err;
 }
 

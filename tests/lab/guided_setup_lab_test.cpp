@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,14 +15,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -40,6 +40,7 @@
 #include "tests/support/gui_test.h"
 #include "tests/support/lab.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/wan_setups.h"
 
 using namespace qarvel;
 using Strings = std::vector<std::string>;
@@ -47,30 +48,13 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// What the user does on the wireless page: keep the router's settings, or type these.
-struct WirelessChoice {
-    bool keep = true;
-    int securityIndex = 0;  // in the page's list: none, WEP, WPA, WPA2, mixed
-    const char* ssid = "";
-    const char* key = "";
-};
+using test::WanSetup;
 
-// One guided setup: the lab's provider, what the user types, and what must come of it.
-struct Row {
-    const char* name;
-    const char* scenario;
-    WirelessChoice wireless;
-    int typeButton;       // the type chosen by hand on the type page; 0: the detected type
-    PageId settingsPage;  // Store for dynamic IP
-    int ipMode;           // tunnel pages: the IP-mode entry; -1 elsewhere
-    std::vector<std::pair<int, const char*>> fields;  // settings page: control → text
-    Strings storeRequests;                            // what the store page sends, in order
-    std::map<std::string, std::string> routerHolds;   // the router's state afterwards
-};
+// The wireless page's security list: none, WEP, WPA, WPA2, mixed.
+constexpr int kWpa2Index = 3;
 
-// gtest names a row by its name, not by its bytes.
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << row.name;
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 class GuidedSetup : public test::GuiTest {
@@ -109,62 +93,58 @@ class GuidedSetup : public test::GuiTest {
         ASSERT_TRUE(On(PageId::WLan)) << Status(PageId::Connectivity, 6006).toStdString();
     }
 
-    void Wireless(const WirelessChoice& choice) {
+    // The router's wireless settings kept, or a new WPA2 network.
+    void Wireless(bool newNetwork) {
         auto* page = PageOf<CPspWLan>(PageId::WLan);
-        if (choice.keep) {
+        if (!newNetwork) {
             page->Control<QCheckBox>(CPspWLan::kKeepSettings)->setChecked(true);
         } else {
             Next();  // reads what the router has
             ASSERT_TRUE(page->IsLoaded());
-            page->Control<QLineEdit>(CPspWLan::kSsid)->setText(choice.ssid);
-            page->Control<QComboBox>(CPspWLan::kSecurity)->setCurrentIndex(choice.securityIndex);
+            page->Control<QLineEdit>(CPspWLan::kSsid)->setText(Q(test::kNewSsid));
+            page->Control<QComboBox>(CPspWLan::kSecurity)->setCurrentIndex(kWpa2Index);
             page->OnSecurityChanged();
-            page->Control<QLineEdit>(CPspWLan::kKey)->setText(choice.key);
+            page->Control<QLineEdit>(CPspWLan::kKey)->setText(Q(test::kNewKey));
         }
         Next();
         ASSERT_TRUE(On(PageId::DetectWan));
     }
 
     // Detection, or the type chosen by hand; then the settings page filled in.
-    void ChooseWan(const Row& row) {
+    void ChooseWan(const WanSetup& row) {
         auto* detect = PageOf<CPspDetectWan>(PageId::DetectWan);
-        if (row.typeButton) {
+        const WanTypeRow& type = *WanTypeNamed(row.type);
+        if (!row.detected) {
             detect->Control<QCheckBox>(CPspDetectWan::kChooseMyself)->setChecked(true);
             Next();
             ASSERT_TRUE(On(PageId::SelectEthernetWan));
             auto* select = PageOf<CPspSelectEthernetWan>(PageId::SelectEthernetWan);
-            QTest::mouseClick(select->Control<CImageButton>(row.typeButton), Qt::LeftButton);
+            QTest::mouseClick(
+                select->Control<CImageButton>(CPspSelectEthernetWan::ButtonOf(type.code)),
+                Qt::LeftButton);
         } else {
             Next();  // detects
             ASSERT_TRUE(detect->IsDetected()) << Status(PageId::DetectWan, 6008).toStdString();
             Next();
         }
-        ASSERT_TRUE(On(row.settingsPage));
-        if (row.settingsPage == PageId::Store) return;
-        auto* page = PageOf<CPspWanSettings>(row.settingsPage);
+        ASSERT_TRUE(On(type.page));
+        if (type.page == PageId::Store) return;
+        auto* page = PageOf<CPspWanSettings>(type.page);
         if (row.ipMode >= 0) {
             page->Control<QComboBox>(page->Spec().ipMode.list)->setCurrentIndex(row.ipMode);
             page->OnIpModeChanged(row.ipMode);
         }
-        for (const auto& [control, text] : row.fields)
-            page->Control<QLineEdit>(control)->setText(text);
+        for (const auto& [key, text] : row.fields) page->Edit(key)->setText(Q(text));
         Next();
-        ASSERT_TRUE(On(PageId::Store))
-            << Status(row.settingsPage, page->Spec().message).toStdString();
+        ASSERT_TRUE(On(PageId::Store)) << Status(type.page, page->Spec().message).toStdString();
     }
 
     std::unique_ptr<CPshMain> m_sheet;
 };
 
-using P = CPspPPTPWan;
-using L = CPspL2TPWan;
-using S = CPspStaticWan;
-using E = CPspSelectEthernetWan;
-
-const WirelessChoice kKeep{};
-const WirelessChoice kWpa2{false, 3, "Qarvel Home", "a pass phrase"};
-
-const char kProbe[] = "/prim.htm";
+const char kWlap[] =
+    "/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa&ZN=Qarvel%20Home&ZC=11&KM%23=00FF&KM4=o"
+    "&CS=4&KM5=x&PK=a%20pass%20phrase";
 const char kStatusCommand[] = "/cgi-bin/want?rc=&rf=&UB=0001&rd=status";
 const char kReboot[] = "/cgi-bin/rebo?";
 // After the restart: what the router holds now, read back to compare.
@@ -172,144 +152,35 @@ const char kReadWireless[] = "/zero.htm?rc=&rf=0010";
 const char kReadLink[] = "/zero.htm?rc=&rf=0004";
 const char kReadAddresses[] = "/zero.htm?rc=&rf=0020";
 
-const Row kRows[] = {
-    {"Dynamic",
-     "isp-dynamic",
-     kKeep,
-     0,
-     PageId::Store,
-     -1,
-     {},
-     {kProbe, "/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0100&lf=0037&ai=0&DF00=o", kStatusCommand,
-      kReboot, kReadLink},
-     {{"wan.type", "dynamic"}, {"wan.link", "up"}, {"wireless.ssid", "default"}}},
-    {"Static",
-     "isp-static",
-     kKeep,
-     E::kStatic,
-     PageId::StaticWan,
-     -1,
-     {{S::kAddress, "198.51.100.2"},
-      {S::kMask, "255.255.255.0"},
-      {S::kGateway, "198.51.100.254"},
-      {S::kDns1, "192.0.2.1"},
-      {S::kDns2, "192.0.2.2"}},
-     {"/cgi-bin/prim?rc=@&rf=0008&rd=zero&Wt=0000&lf=003F&ai=0&WI=198.51.100.2&WN=255.255.255.0"
-      "&WG=198.51.100.254&ID00=192.0.2.1&ID01=192.0.2.2",
-      kStatusCommand, kReboot, kReadLink, kReadAddresses},
-     {{"wan.type", "static"},
-      {"wan.link", "up"},
-      {"wan.WI", "198.51.100.2"},
-      {"wan.WN", "255.255.255.0"},
-      {"wan.WG", "198.51.100.254"},
-      {"wan.ID00", "192.0.2.1"},
-      {"wan.ID01", "192.0.2.2"}}},
-    {"PppoeWithWpa2",
-     "isp-pppoe",
-     kWpa2,
-     0,
-     PageId::PPPoEWan,
-     -1,
-     {{kAccountUser, "alice@isp"}, {kAccountPassword, "pppoe-secret"}},
-     {"/cgi-bin/wlap?RC=@&rf=1000&Xf=1&KM0=x&ZW0=o&rd=wpa&ZN=Qarvel%20Home&ZC=11&KM%23=00FF&KM4=o"
-      "&CS=4&KM5=x&PK=a%20pass%20phrase",
-      kProbe,
-      "/cgi-bin/prim?rc=@&rf=0008&rd=zero&lf=0037&ai=0&DF00=o&Wt=0200&IU0=alice%40isp"
-      "&IW0=pppoe-secret&IT0=&ID00=&ID01=",
-      kStatusCommand, kReboot, kReadWireless, kReadLink},
-     {{"wan.type", "pppoe"},
-      {"wan.link", "up"},
-      {"wan.IU0", "alice@isp"},
-      {"wan.IW0", "pppoe-secret"},
-      {"wireless.ssid", "Qarvel Home"},
-      {"wireless.security", "4"},
-      {"wireless.key", "a pass phrase"}}},
-    {"BigPond",
-     "isp-bigpond",
-     kKeep,
-     E::kBigPond,
-     PageId::BigPondWan,
-     -1,
-     {{kAccountUser, "bob"}, {kAccountPassword, "bigpond-secret"}, {kAccountThird, "sm-server"}},
-     {"/cgi-bin/prim?rc=@&rf=2000&rd=zero&Wt=0101&lf=0037&ai=0&IU0=bob&IW0=bigpond-secret"
-      "&IT0=sm-server",
-      kStatusCommand, kReboot, kReadLink},
-     {{"wan.type", "bigpond"},
-      {"wan.link", "up"},
-      {"wan.IU0", "bob"},
-      {"wan.IW0", "bigpond-secret"},
-      {"wan.IT0", "sm-server"}}},
-    {"PptpAddressByProvider",
-     "isp-pptp",
-     kKeep,
-     E::kPptp,
-     PageId::PPTPWan,
-     0,
-     {{P::kServer, "vpn.isp.example"}, {P::kUser, "carol"}, {P::kPassword, "pptp-secret"}},
-     {kProbe,
-      "/cgi-bin/prim?rc=@&rf=1000&rd=zero&Wt=0300&lf=0037&ai=0&DF00=o&WI=0.0.0.0&WN=0.0.0.0"
-      "&WG=0.0.0.0&DI0=vpn.isp.example&IU0=carol&IW0=pptp-secret",
-      kStatusCommand, kReboot, kReadLink},
-     {{"wan.type", "pptp"},
-      {"wan.link", "up"},
-      {"wan.WI", "0.0.0.0"},
-      {"wan.DI0", "vpn.isp.example"},
-      {"wan.IU0", "carol"}}},
-    {"PptpFixedAddress",
-     "isp-pptp",
-     kKeep,
-     E::kPptp,
-     PageId::PPTPWan,
-     1,
-     {{P::kAddress, "198.51.100.2"},
-      {P::kMask, "255.255.255.0"},
-      {P::kGateway, "198.51.100.254"},
-      {P::kServer, "vpn.isp.example"},
-      {P::kUser, "carol"},
-      {P::kPassword, "pptp-secret"}},
-     {kProbe,
-      "/cgi-bin/prim?rc=@&rf=1000&rd=zero&Wt=0300&lf=0037&ai=0&DF00=o&WI=198.51.100.2"
-      "&WN=255.255.255.0&WG=198.51.100.254&DI0=vpn.isp.example&IU0=carol&IW0=pptp-secret",
-      kStatusCommand, kReboot, kReadLink},
-     {{"wan.type", "pptp"},
-      {"wan.link", "up"},
-      {"wan.WI", "198.51.100.2"},
-      {"wan.WN", "255.255.255.0"},
-      {"wan.WG", "198.51.100.254"}}},
-    {"L2tp",
-     "isp-l2tp",
-     kKeep,
-     E::kL2tp,
-     PageId::L2TPWan,
-     0,
-     {{L::kServer, "l2tp.isp.example"}, {L::kUser, "dave"}, {L::kPassword, "l2tp-secret"}},
-     {kProbe,
-      "/cgi-bin/prim?rc=@&rf=4000&rd=zero&Wt=0700&lf=0037&ai=0&DF00=o&WI=0.0.0.0&WN=0.0.0.0"
-      "&WG=0.0.0.0&DI0=l2tp.isp.example&IU0=dave&IW0=l2tp-secret",
-      kStatusCommand, kReboot, kReadLink},
-     {{"wan.type", "l2tp"},
-      {"wan.link", "up"},
-      {"wan.DI0", "l2tp.isp.example"},
-      {"wan.IU0", "dave"},
-      {"wan.IW0", "l2tp-secret"}}},
-};
+// What the store page sends, in order: the wireless settings, the WAN's, the restart, and the
+// read-back (a static WAN's addresses too, which the router's pages show).
+Strings StoreRequests(const WanSetup& row) {
+    Strings requests;
+    if (row.newWireless) requests.push_back(kWlap);
+    requests.insert(requests.end(), row.wanRequests.begin(), row.wanRequests.end());
+    requests.insert(requests.end(), {kStatusCommand, kReboot});
+    if (row.newWireless) requests.push_back(kReadWireless);
+    requests.push_back(kReadLink);
+    if (row.type == "static") requests.push_back(kReadAddresses);
+    return requests;
+}
 
-class EveryWanType : public GuidedSetup, public ::testing::WithParamInterface<Row> {};
+class EveryWanType : public GuidedSetup, public ::testing::WithParamInterface<WanSetup> {};
 
 }  // namespace
 
 TEST_P(EveryWanType, SetsTheRouterUpFromStartToFinish) {
-    const Row& row = GetParam();
+    const WanSetup& row = GetParam();
     Enter(row.scenario);
     Connect();
-    Wireless(row.wireless);
+    Wireless(row.newWireless);
     ChooseWan(row);
     if (::testing::Test::HasFatalFailure()) return;
 
     const std::size_t beforeStore = RequestCount();
     Next();
     ASSERT_TRUE(On(PageId::TestWan)) << Status(PageId::Store, CPspStore::kStatus).toStdString();
-    EXPECT_EQ(RequestsSince(beforeStore), row.storeRequests);
+    EXPECT_EQ(RequestsSince(beforeStore), StoreRequests(row));
 
     const std::size_t beforeTest = RequestCount();
     Next();
@@ -323,20 +194,21 @@ TEST_P(EveryWanType, SetsTheRouterUpFromStartToFinish) {
     const QString notChecked = Text(910044).left(Text(910044).indexOf("%1"));
     auto* note = PageOf<CPspFinish>(PageId::Finish)->Control<CStaticText>(CPspFinish::kAddressNote);
     const bool allShown = g_settings.wanType == kWanDynamic || g_settings.wanType == kWanStatic;
-    EXPECT_EQ(note->isVisible() && note->text().contains(notChecked), !allShown) << note->text().toStdString();
+    EXPECT_EQ(note->isVisible() && note->text().contains(notChecked), !allShown)
+        << note->text().toStdString();
 
     const auto state = test::SimState(AccessOf(g_settings));
     for (const auto& [name, value] : row.routerHolds) {
         const auto it = state.find(name);
         EXPECT_TRUE(it != state.end() && it->second == value) << name << " should be " << value;
     }
-    if (!row.wireless.keep) {
+    if (row.newWireless) {
         // Read back as the wizard itself reads it.
         WirelessStatus status;
         int32_t security = -1;
         ASSERT_TRUE(ReadWirelessStatus(AccessOf(g_settings), status, security));
-        EXPECT_EQ(status.ssid.view(), row.wireless.ssid);
-        EXPECT_EQ(status.key.view(), row.wireless.key);
+        EXPECT_EQ(status.ssid.view(), test::kNewSsid);
+        EXPECT_EQ(status.key.view(), test::kNewKey);
         EXPECT_EQ(security, kSecurityWpa2Psk);
     }
 }
@@ -497,18 +369,19 @@ class Failures : public GuidedSetup {
 // The provider refuses the account: the link stays down, and the router's pages do not show
 // the user name and password, so the store is not confirmed and the page says what to check.
 TEST_F(Failures, WrongPppoePasswordIsNotConfirmedOnTheStorePage) {
-    Row row = kRows[2];
-    row.wireless = kKeep;
-    row.fields = {{kAccountUser, "alice@isp"}, {kAccountPassword, "not-the-password"}};
+    WanSetup row = *std::find_if(test::WanSetups().begin(), test::WanSetups().end(),
+                                 [](const WanSetup& r) { return r.type == "pppoe"; });
+    row.fields = {{"user", "alice@isp"}, {"password", "not-the-password"}};
     Enter(row.scenario);
     Connect();
-    Wireless(row.wireless);
+    Wireless(false);
     ChooseWan(row);
     if (::testing::Test::HasFatalFailure()) return;
     Next();
     EXPECT_TRUE(On(PageId::Store));
     const QString said = Status(PageId::Store, CPspStore::kStatus);
-    EXPECT_TRUE(said.startsWith(Text(910043).left(Text(910043).indexOf("%1")))) << said.toStdString();
+    EXPECT_TRUE(said.startsWith(Text(910043).left(Text(910043).indexOf("%1"))))
+        << said.toStdString();
     for (uint32_t label : {90006u, 90007u}) EXPECT_TRUE(said.contains(Text(label))) << label;
     EXPECT_FALSE(said.contains("not-the-password"));
     ExpectButtonsBack();
@@ -528,9 +401,8 @@ TEST_F(Failures, TheSkipBoxFinishesAfterAFailedTest) {
     auto* skip = PageOf<CPspTestWan>(PageId::TestWan)->Control<QCheckBox>(CPspTestWan::kSkip);
     EXPECT_TRUE(skip->isVisible());
     // No picture of a working connection beside a failed test.
-    EXPECT_FALSE(PageOf<CPspTestWan>(PageId::TestWan)
-                     ->Control<QWidget>(CPspTestWan::kPicture)
-                     ->isVisible());
+    EXPECT_FALSE(
+        PageOf<CPspTestWan>(PageId::TestWan)->Control<QWidget>(CPspTestWan::kPicture)->isVisible());
     skip->setChecked(true);
     const std::size_t beforeSkip = RequestCount();
     Next();
@@ -600,7 +472,9 @@ TEST_F(Failures, TheStorePageTellsTheTruth) {
         QString said;
         bool wireless;  // new wireless settings are written too
     } cases[] = {
-        {"keeps-key", Text(910040).replace("%1", Text(50014)).replace("%2", QString(15, '*')).replace("%3", ""), true},
+        {"keeps-key",
+         Text(910040).replace("%1", Text(50014)).replace("%2", QString(15, '*')).replace("%3", ""),
+         true},
         {"web-hangs-after-restart", Text(910042), false},
         {"reboot-refused", Text(130011) + "\n" + Text(910047), false},
     };
@@ -642,7 +516,8 @@ TEST_F(Failures, OneSetupOfARouterAtATime) {
     EXPECT_EQ(RequestCount(), before) << "nothing sent while another setup runs";
     ASSERT_FALSE(modal_seam::Answered().empty());
     EXPECT_EQ(modal_seam::Answered().back().text,
-              Text(910045).replace("%1", QString::fromLocal8Bit(program_invocation_short_name).left(15))
+              Text(910045)
+                  .replace("%1", QString::fromLocal8Bit(program_invocation_short_name).left(15))
                   .replace("%2", QString::number(getpid())));
     auto* page = PageOf<CPspStore>(PageId::Store);
     EXPECT_TRUE(page->Control<QWidget>(CPspStore::kSummary)->isVisible());
@@ -694,7 +569,7 @@ TEST_F(Failures, WanTestAgainstSilentAddresses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lab, EveryWanType, ::testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Lab, EveryWanType, ::testing::ValuesIn(test::WanSetups()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 int main(int argc, char** argv) {

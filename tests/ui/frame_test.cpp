@@ -23,8 +23,8 @@
 
 #include "app/about_dlg.h"
 #include "app/artwork.h"
-#include "app/controls/image_button.h"
 #include "app/controls/ht_rich_edit_ctrl.h"
+#include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
 #include "app/finish_page.h"
 #include "app/help_dlg.h"
@@ -32,8 +32,8 @@
 #include "app/page_template.h"
 #include "app/profile.h"
 #include "app/psh_main.h"
-#include "app/setup_type_page.h"
 #include "app/psp_ex.h"
+#include "app/setup_type_page.h"
 #include "app/text.h"
 #include "app/welcome_page.h"
 #include "app/wifi_code_dlg.h"
@@ -41,9 +41,10 @@
 #include "program/page_set.h"
 #include "program/wizard_app.h"
 #include "router/settings.h"
+#include "setup/wan_types.h"
 #include "setup/wifi_code.h"
-#include "tests/support/lab.h"
 #include "tests/support/gui_test.h"
+#include "tests/support/lab.h"
 
 using namespace qarvel;
 
@@ -73,7 +74,8 @@ TEST_F(Frame, TitleIconCaptionsAndVersion) {
 // drawn with the Traditional forms of Noto Sans CJK TC, not with whatever CJK font fontconfig
 // falls back to.
 TEST_F(Frame, ChineseTextTakesTheTraditionalForms) {
-    ASSERT_TRUE(QFontDatabase::families(QFontDatabase::TraditionalChinese).contains("Noto Sans CJK TC"))
+    ASSERT_TRUE(
+        QFontDatabase::families(QFontDatabase::TraditionalChinese).contains("Noto Sans CJK TC"))
         << "fonts-noto-cjk is missing (scripts/setup-deps)";
     QTextLayout layout(QString::fromUtf8("繁中，設定"), WizardFont());
     layout.beginLayout();
@@ -93,8 +95,10 @@ TEST_F(Frame, TheChoiceButtonsShowTheirCaptions) {
     sheet.SetActivePage(sheet.Page(PageId::SetupType));
     for (const int id : {CPspSetupType::kGuidedButton, CPspSetupType::kAdvancedButton}) {
         const auto* button = sheet.Page(PageId::SetupType)->Control<CImageButton>(id);
-        EXPECT_EQ(button->ImageSize(), ArtworkSize(id == CPspSetupType::kGuidedButton ? 4040 : 202));
-        EXPECT_LE(6 + button->ImageSize().height() + button->fontMetrics().height(), button->height())
+        EXPECT_EQ(button->ImageSize(),
+                  ArtworkSize(id == CPspSetupType::kGuidedButton ? 4040 : 202));
+        EXPECT_LE(6 + button->ImageSize().height() + button->fontMetrics().height(),
+                  button->height())
             << button->text().toStdString();
     }
 }
@@ -137,7 +141,8 @@ TEST_F(Frame, TheKeyboardStartsOnThePageAndEnterGoesOn) {
     sheet.show();
     QApplication::setActiveWindow(&sheet);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
-    for (const PageId id : {PageId::Welcome, PageId::SetupType, PageId::StaticWan, PageId::Finish}) {
+    for (const PageId id :
+         {PageId::Welcome, PageId::SetupType, PageId::StaticWan, PageId::Finish}) {
         SCOPED_TRACE(static_cast<int>(id));
         sheet.SetActivePage(sheet.Page(id));
         QWidget* focus = QApplication::focusWidget();
@@ -157,8 +162,8 @@ TEST_F(Frame, TheKeyboardStartsOnThePageAndEnterGoesOn) {
         bool buttons = false;
         for (QWidget* w : visited) {
             const bool button = w->parentWidget() == &sheet;
-            EXPECT_FALSE(buttons && !button) << "a page control after the buttons: "
-                                             << w->objectName().toStdString();
+            EXPECT_FALSE(buttons && !button)
+                << "a page control after the buttons: " << w->objectName().toStdString();
             buttons = buttons || button;
         }
         const QPushButton* on = sheet.Button(id == PageId::Finish ? kCmdFinish : kCmdNext);
@@ -233,10 +238,12 @@ TEST_F(Frame, PageOrderFollowsTheWirelessSetting) {
         return ids;
     };
     using P = PageId;
-    std::vector<PageId> expected = {
-        P::Welcome,   P::SetupType,         P::Advanced,  P::Connectivity, P::WLan,
-        P::DetectWan, P::SelectEthernetWan, P::StaticWan, P::PPPoEWan,     P::PPTPWan,
-        P::L2TPWan,   P::BigPondWan,        P::Store,     P::TestWan,      P::Finish};
+    // The WAN settings pages stand in the WAN-type table's order.
+    std::vector<PageId> expected = {P::Welcome, P::SetupType, P::Advanced,         P::Connectivity,
+                                    P::WLan,    P::DetectWan, P::SelectEthernetWan};
+    for (const WanTypeRow& type : WanTypes())
+        if (!type.fields.empty()) expected.push_back(type.page);
+    expected.insert(expected.end(), {P::Store, P::TestWan, P::Finish});
     g_settings.wirelessPagesEnabled = 1;
     EXPECT_EQ(order(CPshMain(BuildPageSet(g_settings))), expected);
 
@@ -271,9 +278,11 @@ TEST_F(Frame, PagesGoWhereTheNavigationSays) {
     PageSet pages;
     for (PageId id : {PageId::Welcome, PageId::SetupType, PageId::Connectivity})
         pages.pages.push_back({id, std::make_unique<PlainPage>()});
-    pages.navigation = [](PageId from, PageMove move, PageOutcome outcome) -> std::optional<PageId> {
+    pages.navigation = [](PageId from, PageMove move,
+                          PageOutcome outcome) -> std::optional<PageId> {
         if (from == PageId::Connectivity && move == PageMove::Back) return PageId::Welcome;
-        if (from == PageId::Welcome && move == PageMove::Choice && outcome == PageOutcome::ReSetting)
+        if (from == PageId::Welcome && move == PageMove::Choice &&
+            outcome == PageOutcome::ReSetting)
             return PageId::WLan;
         if (from == PageId::Welcome && move == PageMove::Choice) return PageId::Connectivity;
         return std::nullopt;
@@ -435,11 +444,9 @@ TEST_F(Frame, FinishPageTellsTheAddressesMeaningAndOffersTheWifiCode) {
         uint8_t skipped, storeWireless;
         uint32_t note;  // 0: none shown
     } cases[] = {
-        {"10.0.0.2", 0, 1, 910050},
-        {"100.72.14.9", 0, 0, 910051},
+        {"10.0.0.2", 0, 1, 910050}, {"100.72.14.9", 0, 0, 910051},
         {"100.72.14.9", 1, 0, 0},  // a skipped test read no address
-        {"198.51.100.2", 0, 1, 0},
-        {"198.51.100.2", 0, 0, 0},
+        {"198.51.100.2", 0, 1, 0},  {"198.51.100.2", 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.wanAddress) + (c.skipped ? " skipped" : "") +
@@ -545,7 +552,7 @@ TEST_F(Frame, HelpFollowsThePageType) {
     sheet.setWindowModality(Qt::ApplicationModal);
     sheet.show();
     const auto help = [&] { OnHelpCommand(&sheet); };  // what the Help button does
-    help();  // welcome page: nothing
+    help();                                            // welcome page: nothing
     EXPECT_EQ(g_pHelpDlg, nullptr);
     sheet.SetActivePage(sheet.Page(PageId::SetupType));
     help();

@@ -25,6 +25,7 @@
 #include "platform/language_module.h"
 #include "program/page_set.h"
 #include "router/settings.h"
+#include "setup/wan_types.h"
 #include "tests/support/gui_test.h"
 
 using namespace qarvel;
@@ -83,13 +84,12 @@ int main(int argc, char** argv) {
 
             // The WAN pages need no router: the type choice, and each settings page, the
             // static one after a Next with bad entries.
-            const std::pair<PageId, const char*> wanPages[] = {
-                {PageId::SelectEthernetWan, "wan-type"}, {PageId::PPPoEWan, "wan-pppoe"},
-                {PageId::BigPondWan, "wan-bigpond"},     {PageId::PPTPWan, "wan-pptp"},
-                {PageId::L2TPWan, "wan-l2tp"},           {PageId::StaticWan, "wan-static"}};
-            for (const auto& [id, name] : wanPages) {
-                sheet.SetActivePage(sheet.Page(id));
-                Save(&sheet, prefix, name);
+            sheet.SetActivePage(sheet.Page(PageId::SelectEthernetWan));
+            Save(&sheet, prefix, "wan-type");
+            for (const WanTypeRow& type : WanTypes()) {
+                if (type.fields.empty()) continue;
+                sheet.SetActivePage(sheet.Page(type.page));
+                Save(&sheet, prefix, QString::fromStdString("wan-" + std::string(type.name)));
             }
             auto* staticPage = sheet.Page(PageId::StaticWan);
             staticPage->Control<QLineEdit>(CPspStaticWan::kAddress)->setText("203.0.113.7");

@@ -56,8 +56,7 @@ TEST_F(WanPages, TooLongIsRefusedNotCut) {
         int holds;
     } cases[] = {
         {PageId::PPPoEWan, kAccountPasswordLabel, kAccountPassword, QString(70, 'p'), 64},
-        {PageId::BigPondWan, kAccountThirdLabel, kAccountThird, "login-server.bigpond.example",
-         21},
+        {PageId::BigPondWan, kAccountThirdLabel, kAccountThird, "login-server.bigpond.example", 21},
     };
     for (const Case& c : cases) {
         Show(c.page);
@@ -272,12 +271,16 @@ TEST_F(WanPages, TunnelPagesKeepWhatWasTypedForTheRun) {
 TEST_F(WanPages, TypeSelection) {
     m_sheet = OpenSheet();
     auto* select = m_sheet->PageAs<CPspSelectEthernetWan>(PageId::SelectEthernetWan);
-    const std::pair<int, PageId> buttons[] = {
-        {CPspSelectEthernetWan::kStatic, PageId::StaticWan},
-        {CPspSelectEthernetWan::kPppoe, PageId::PPPoEWan},
-        {CPspSelectEthernetWan::kPptp, PageId::PPTPWan},
-        {CPspSelectEthernetWan::kL2tp, PageId::L2TPWan},
-        {CPspSelectEthernetWan::kBigPond, PageId::BigPondWan}};
+    // The six types keep their buttons' ids, passing over the template's hidden one.
+    using E = CPspSelectEthernetWan;
+    const std::pair<int32_t, int> ids[] = {{kWanDynamic, E::kDynamic}, {kWanStatic, E::kStatic},
+                                           {kWanPppoe, E::kPppoe},     {kWanPptp, E::kPptp},
+                                           {kWanL2tp, E::kL2tp},       {kWanBigPond, E::kBigPond}};
+    for (const auto& [code, id] : ids) EXPECT_EQ(E::ButtonOf(code), id) << code;
+    EXPECT_EQ(E::ButtonOf(kWanNone), 0);
+    std::vector<std::pair<int, PageId>> buttons;
+    for (const WanTypeRow& type : WanTypes())
+        if (!type.fields.empty()) buttons.emplace_back(E::ButtonOf(type.code), type.page);
     for (const auto& [button, page] : buttons) {
         m_sheet->SetActivePage(select);
         EXPECT_FALSE(m_sheet->Button(kCmdNext)->isEnabled());
