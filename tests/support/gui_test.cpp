@@ -1,10 +1,20 @@
 #include "tests/support/gui_test.h"
 
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +32,44 @@
 #include "tests/support/lab.h"
 
 namespace qarvel::test {
+namespace {
+
+bool WriteProcFile(const char* path, const std::string& text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return written;
+}
+
+// A UI test reaches no network but its own loopback: the pages it shows may start a search
+// (the advanced page checks the chain as it opens), and outside a lab that must go nowhere.
+// Root takes a network namespace of its own; anyone else one inside a user namespace that maps
+// them to themselves. Called before any thread starts.
+bool IsolateNetwork() {
+    if (unshare(CLONE_NEWNET) != 0) {
+        const uid_t uid = geteuid();
+        const gid_t gid = getegid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return false;
+        if (!WriteProcFile("/proc/self/setgroups", "deny") ||
+            !WriteProcFile("/proc/self/uid_map",
+                           std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !WriteProcFile("/proc/self/gid_map",
+                           std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+    up = up && ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    close(fd);
+    return up;
+}
+
+}  // namespace
 
 QString PrepareUiEnvironment() {
     static std::string folder;
@@ -42,7 +90,15 @@ bool UseLanguage(int language) {
 }
 
 int RunGuiTests(int argc, char** argv, bool inLab) {
-    if (inLab) RequireLab();
+    if (inLab) {
+        RequireLab();
+    } else if (!IsolateNetwork()) {
+        std::fprintf(stderr,
+                     "*** could not give this UI test a network of its own (unshare: %s);\n"
+                     "*** it runs only where user namespaces are allowed, or as root.\n",
+                     std::strerror(errno));
+        return 3;
+    }
     PrepareUiEnvironment();
     QApplication app(argc, argv);
     InstallMessagePump();
@@ -81,9 +137,9 @@ double Contrast(const QColor& a, const QColor& b) {
 QPalette DarkPalette() {
     QPalette dark = QApplication::palette();
     const std::pair<QPalette::ColorRole, QColor> colours[] = {
-        {QPalette::Window, QColor(36, 36, 36)},   {QPalette::WindowText, QColor(238, 238, 236)},
-        {QPalette::Base, QColor(45, 45, 45)},     {QPalette::Text, QColor(238, 238, 236)},
-        {QPalette::Link, QColor(120, 174, 237)}, {QPalette::Button, QColor(53, 53, 53)},
+        {QPalette::Window, QColor(36, 36, 36)},       {QPalette::WindowText, QColor(238, 238, 236)},
+        {QPalette::Base, QColor(45, 45, 45)},         {QPalette::Text, QColor(238, 238, 236)},
+        {QPalette::Link, QColor(120, 174, 237)},      {QPalette::Button, QColor(53, 53, 53)},
         {QPalette::ButtonText, QColor(238, 238, 236)}};
     for (const auto& [role, colour] : colours) dark.setColor(role, colour);
     return dark;

@@ -26,6 +26,8 @@ chmod 755 "$folder"
 mkdir -p "$folder/bin" "$folder/home/lock"
 cp "$bin/qarvel-wizard" "$bin/qarvel-netprobe" "$bin/qarvel-defaults.conf" "$folder/bin/"
 cp -r "$bin/res" "$folder/bin/"
+# What nobody reads comes along: the checkout may lie in a folder only root may enter.
+cp "$here/walk.py" "$folder/bin/"
 setcap cap_net_bind_service,cap_net_raw+ep "$folder/bin/qarvel-netprobe"
 chown -R 65534:65534 "$folder/home"
 chmod 700 "$folder/home"
@@ -60,7 +62,7 @@ else
   session=(DISPLAY=":$display" QPA=xcb WALK_KEYS=yes)
 fi
 
-"${as_nobody[@]}" "${session[@]}" WIZARD="$folder/bin/qarvel-wizard" WALK="$here/walk.py" \
+"${as_nobody[@]}" "${session[@]}" WIZARD="$folder/bin/qarvel-wizard" WALK="$folder/bin/walk.py" \
   LOG="$folder/home/wizard.log" dbus-run-session -- bash -c '
     /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
     sleep 1
