@@ -61,7 +61,6 @@ class CMsgDlg : public QDialog {
 
     int ButtonSet() const { return m_buttonSet; }
     int IconId() const { return m_iconId; }
-    int DefaultButton() const { return m_defaultButton; }
     int Result() const { return m_result; }
     QPushButton* PushButton(int index) const;  // 0, 1, 2
 
@@ -95,7 +94,6 @@ class CInputDlg : public CMsgDlg {
     CInputDlg(const QString& caption, const QString& text, uint32_t flags, const QString& first,
               const QString& second, const QString& third);
     void SetPassword(bool on) { m_password = on; }
-    bool IsPassword() const { return m_password; }
     QLineEdit* Edit() const;
 
   protected:

@@ -58,7 +58,6 @@ class CPshMain : public QDialog {
         return static_cast<T*>(Page(id));
     }
     CPspEx* GetActivePage() const;
-    int PageCount() const { return static_cast<int>(m_order.size()); }
     // The page after page in sheet order; null after the last one.
     CPspEx* PageAfter(CPspEx* page) const;
     // Makes page current; a page not in this sheet (or null) leaves the current one.

@@ -82,12 +82,9 @@ class CPspEx : public QWidget {
 
     // Builds the controls and runs OnInitDialog, once, when the page is first shown.
     void EnsureCreated();
-    bool IsCreated() const { return m_created; }
 
     // While a sequence runs the page is busy: no button, no Help, and Cancel is refused.
     bool IsBusy() const { return m_bBusy; }
-    // The text the page's status control shows.
-    const QString& StatusText() const { return m_steps.CurrentText(); }
 
     // The sheet calls these. Next and Back say whether the page is left and with what; no
     // page moves the sheet itself.

@@ -108,10 +108,14 @@ Outcome Failed(uint32_t flowText, Json data = Json::object(), RouterProblem prob
 
 std::string_view LoginStyleName(LoginStyle style) {
     switch (style) {
-        case LoginStyle::Open: return "none";
-        case LoginStyle::HttpAuth: return "http-auth";
-        case LoginStyle::LoginPage: return "login-page";
-        case LoginStyle::Unknown: break;
+        case LoginStyle::Open:
+            return "none";
+        case LoginStyle::HttpAuth:
+            return "http-auth";
+        case LoginStyle::LoginPage:
+            return "login-page";
+        case LoginStyle::Unknown:
+            break;
     }
     return "unknown";
 }
@@ -194,7 +198,8 @@ std::optional<Outcome> Connect(CommandContext& context, WizardSettings& settings
                 }
                 return Failed(qarvel::kLoginRefused, data, result.problem);
             case ConnectivityOutcome::Stopped:
-                return Failed(result.text ? result.text : kCliDhcpProbeFailed, data, result.problem);
+                return Failed(result.text ? result.text : kCliDhcpProbeFailed, data,
+                              result.problem);
         }
     }
 }
@@ -245,7 +250,9 @@ Json ReadBackJson(const ReadBack& readBack, bool showSecrets) {
         Json entry = {{"field", field.field},
                       {"written", hidden ? Json(nullptr) : Json(field.written)},
                       {"read", hidden || !field.read ? Json(nullptr) : Json(*field.read)},
-                      {"verdict", !field.Checked() ? "not-checked" : field.Differs() ? "differs" : "same"}};
+                      {"verdict", !field.Checked()  ? "not-checked"
+                                  : field.Differs() ? "differs"
+                                                    : "same"}};
         if (field.secret) entry["secret"] = true;
         fields.push_back(std::move(entry));
     }
@@ -254,7 +261,8 @@ Json ReadBackJson(const ReadBack& readBack, bool showSecrets) {
 
 // What stands for the difference text's %1 to %3: a secret's values are never shown.
 std::vector<std::string> DifferenceArguments(const FieldReading& field) {
-    return {LoadText(field.label), field.Shown(field.written), field.Shown(field.read.value_or(""))};
+    return {LoadText(field.label), field.Shown(field.written),
+            field.Shown(field.read.value_or(""))};
 }
 
 }  // namespace
@@ -278,17 +286,21 @@ Outcome RunFind(CommandContext& context) {
     data["pc"] = PcJson(settings, pc.dhcpEnabled);
 
     switch (SearchRouter(settings, PcRouterSearch(), [&] { Step(context, kLookingForRouter); })) {
-        case RouterSearchResult::NotPermitted: return Failed(kNoNetworkPermission, data);
+        case RouterSearchResult::NotPermitted:
+            return Failed(kNoNetworkPermission, data);
         case RouterSearchResult::NotFound:
-            return Failed(qarvel::kRouterNotFound, data, {.failure = RouterFailure::NoAnswerToSearch});
-        case RouterSearchResult::Found: break;
+            return Failed(qarvel::kRouterNotFound, data,
+                          {.failure = RouterFailure::NoAnswerToSearch});
+        case RouterSearchResult::Found:
+            break;
     }
     const bool direct = ReachesRouterDirectly(settings, pc.dhcpEnabled);
     data["pc"]["reaches_router_directly"] = direct;
     Json router = RouterJson(settings);
     // A router the PC cannot reach directly is not asked: its answer would not come.
-    const LoginStyle style = direct ? AskLoginStyle(settings.routerAddress.str(), settings.routerPort)
-                                    : LoginStyle::Unknown;
+    const LoginStyle style = direct
+                                 ? AskLoginStyle(settings.routerAddress.str(), settings.routerPort)
+                                 : LoginStyle::Unknown;
     router["login"] = std::string(LoginStyleName(style));
     data["router"] = std::move(router);
     return Done(std::move(data));
@@ -345,12 +357,63 @@ Outcome RunStatus(CommandContext& context) {
     return outcome;
 }
 
+namespace {
+
+// The lock of the router's setup; the outcome when another setup holds it or it cannot be had.
+std::optional<Outcome> TakeSetupLock(SetupLock& lock, const WizardSettings& settings,
+                                     const Json& data) {
+    LockHolder holder;
+    std::string why;
+    switch (lock.Take(settings.routerAddress.str(), holder, why)) {
+        case SetupLock::Result::Taken:
+            return std::nullopt;
+        case SetupLock::Result::Busy: {
+            Outcome busy = Failed(kSetupBusy, data);
+            busy.arguments = {holder.program.empty() ? "?" : holder.program,
+                              std::to_string(holder.pid)};
+            busy.data["holder"] = {
+                {"program", holder.program.empty() ? Json(nullptr) : Json(holder.program)},
+                {"pid", holder.pid ? Json(holder.pid) : Json(nullptr)}};
+            return busy;
+        }
+        case SetupLock::Result::Unavailable:
+            break;
+    }
+    Outcome failed = Failed(kLockUnavailable, data);
+    failed.arguments = {why};
+    return failed;
+}
+
+// A store that did not pass: what was not applied, what the router holds otherwise, or why it
+// could not be confirmed.
+Outcome StoreFailed(uint32_t stored, ReadBack readBack, const Json& data) {
+    Outcome failed = Failed(stored, data);
+    if (stored == kStoreRebootRefused) failed.advice = kStoreNotApplied;
+    if (const FieldReading* differs = readBack.FirstDifference();
+        stored == kStoreNotHeld && differs) {
+        failed.difference = *differs;
+        failed.arguments = DifferenceArguments(*differs);
+    }
+    if (stored == kStoreNotConfirmed) {
+        failed.result = "not-confirmed";
+        failed.reason = std::string(NotConfirmedReasonName(readBack.WhyNotConfirmed()));
+        failed.message = StoreResultText(stored, readBack);
+        if (failed.message == kStoreNotConfirmedLinkDown)
+            failed.arguments = {readBack.UncheckedLabels()};
+    }
+    failed.readBack = std::move(readBack);
+    return failed;
+}
+
+}  // namespace
+
 Outcome RunSetup(CommandContext& context) {
     const CliOptions& options = context.options;
     Secrets& secrets = context.secrets;
     const WanTypeRow* type = WanTypeNamed(options.wan);  // null: detect it
     if (type && HasSecretField(*type)) AskIfMissing(context, secrets.wanPassword, kAskWanPassword);
-    const SecurityEntry* security = options.security ? SecurityModeNamed(*options.security) : nullptr;
+    const SecurityEntry* security =
+        options.security ? SecurityModeNamed(*options.security) : nullptr;
     if (security && security->code != kSecurityNone)
         AskIfMissing(context, secrets.wifiKey, kAskWirelessKey);
     if (auto refusals = CheckInputAhead(options, secrets); !refusals.empty())
@@ -377,7 +440,8 @@ Outcome RunSetup(CommandContext& context) {
     }
 
     if (!type) {
-        const WanDetection detection = DetectWanType(settings, DefaultPhoneBookSource(), context.hooks);
+        const WanDetection detection =
+            DetectWanType(settings, DefaultPhoneBookSource(), context.hooks);
         type = detection.settled ? WanTypeOf(settings.wanType) : nullptr;
         if (!type) {
             Outcome refused = Refused({{"--wan", "type-not-found", kTypeNotFound, {}}});
@@ -397,44 +461,13 @@ Outcome RunSetup(CommandContext& context) {
 
     // One setup of this router at a time, from the first write to the end of the read-back.
     SetupLock lock;
-    LockHolder holder;
-    std::string why;
-    switch (lock.Take(settings.routerAddress.str(), holder, why)) {
-        case SetupLock::Result::Taken: break;
-        case SetupLock::Result::Busy: {
-            Outcome busy = Failed(kSetupBusy, data);
-            busy.arguments = {holder.program.empty() ? "?" : holder.program, std::to_string(holder.pid)};
-            busy.data["holder"] = {{"program", holder.program.empty() ? Json(nullptr) : Json(holder.program)},
-                                   {"pid", holder.pid ? Json(holder.pid) : Json(nullptr)}};
-            return busy;
-        }
-        case SetupLock::Result::Unavailable: {
-            Outcome failed = Failed(kLockUnavailable, data);
-            failed.arguments = {why};
-            return failed;
-        }
-    }
+    if (auto refused = TakeSetupLock(lock, settings, data)) return *refused;
     ReadBack readBack;
     const uint32_t stored = RunStoreSequence(settings, context.hooks, kRebootWaitMs, &readBack);
     lock.Release();
     if (stored == kStoreNotHeld || stored == kStoreNotConfirmed || stored == kSequencePassed)
         data["readback"] = ReadBackJson(readBack, options.showSecrets);
-    if (stored != kSequencePassed) {
-        Outcome failed = Failed(stored, data);
-        if (stored == kStoreRebootRefused) failed.advice = kStoreNotApplied;
-        if (const FieldReading* differs = readBack.FirstDifference(); stored == kStoreNotHeld && differs) {
-            failed.difference = *differs;
-            failed.arguments = DifferenceArguments(*differs);
-        }
-        if (stored == kStoreNotConfirmed) {
-            failed.result = "not-confirmed";
-            failed.reason = std::string(NotConfirmedReasonName(readBack.WhyNotConfirmed()));
-            failed.message = StoreResultText(stored, readBack);
-            if (failed.message == kStoreNotConfirmedLinkDown) failed.arguments = {readBack.UncheckedLabels()};
-        }
-        failed.readBack = std::move(readBack);
-        return failed;
-    }
+    if (stored != kSequencePassed) return StoreFailed(stored, std::move(readBack), data);
     if (options.noTest) {
         settings.wanTestSkipped = 1;
         data["test"] = {{"ran", false}, {"passed", nullptr}, {"failure", nullptr}};
@@ -470,7 +503,7 @@ enum Link : std::size_t {
 };
 struct LinkRow {
     std::string_view name;
-    Exit broken;  // the exit status when the chain breaks here
+    Exit broken;   // the exit status when the chain breaks here
     uint32_t why;  // what the break means, unless the check said more
 };
 constexpr std::array<LinkRow, kLinkCount> kLinks = {{
@@ -490,20 +523,14 @@ struct LinkState {
     uint32_t why = 0;
 };
 
-}  // namespace
-
-Outcome RunDiagnose(CommandContext& context) {
+// The chain checked: refused the stored login, it asks once a round: the router password of the
+// secrets, else the stored one (the factory password a login page wants), then (--ask) what
+// the user types. dhcpEnabled says how the PC took its address.
+ChainVerdict CheckChainAsking(CommandContext& context, WizardSettings& settings,
+                              uint8_t& dhcpEnabled) {
     const CliOptions& options = context.options;
-    WizardSettings settings;
-    ResetSettings(settings);
-    std::array<LinkState, kLinkCount> links;
-
-    // Refused the stored login, the chain asks once a round: the router password of the
-    // secrets, else the stored one (the factory password a login page wants), then (--ask)
-    // what the user types.
     std::optional<std::string> nextPassword =
         context.secrets.routerPassword.value_or(settings.loginPassword.str());
-    uint8_t dhcpEnabled = 0;
     int typedTries = 0;
     const ChainHooks hooks = {
         .readPcAddress =
@@ -528,52 +555,42 @@ Outcome RunDiagnose(CommandContext& context) {
     Step(context, kCheckingChain);
     ChainLoginMemory memory;
     ChainVerdict verdict = CheckChain(settings, memory, hooks);
-    for (int asked = 0; verdict.message == kChainLoginRefused && options.ask && asked < kPasswordTries;
-         ++asked)
+    for (int asked = 0;
+         verdict.message == kChainLoginRefused && options.ask && asked < kPasswordTries; ++asked)
         verdict = CheckChain(settings, memory, hooks);
-    if (verdict.message == kChainNetworkNotPermitted) return Failed(kNoNetworkPermission);
+    return verdict;
+}
 
-    const bool pcRead = verdict.pcTip != 0;
-    // A chain that stopped at the PC found no router: that link was not checked.
-    const bool routerFound = pcRead && verdict.message != kChainNoRouter && !settings.routerAddress.empty();
-    links[kLinkPc] = {verdict.pcOk, pcRead ? Json(FormatIpv4(settings.pcAddress)) : Json(nullptr),
-                  verdict.pcOk ? 0 : verdict.pcTip};
-    if (pcRead) links[kLinkRouter].works = routerFound;
-    if (routerFound) links[kLinkRouter].detail = settings.routerAddress.str();
-    if (routerFound && verdict.pcOk) links[kLinkLogin].works = verdict.routerOk;
+// Behind a working WAN link: the connection test, each of its verdicts on the link it names.
+void TestBeyondTheRouter(CommandContext& context, const WizardSettings& settings,
+                         const WanAddresses& addresses, std::array<LinkState, kLinkCount>& links) {
+    const std::string webHost = GetRouterDefaults().webHost;
+    links[kLinkGateway].detail = addresses.gateway.str();
+    links[kLinkDns].detail = DnsJson(addresses);
+    links[kLinkWebHost].detail = webHost;
 
-    // The WAN addresses as the chain check read them.
-    const WanAddresses& addresses = verdict.wan;
-    if (verdict.routerOk)
-        links[kLinkWan] = {verdict.wanRead && addresses.valid, TextOrNull(addresses.address.view()),
-                           verdict.wanRead ? uint32_t{kTestLinkDown} : uint32_t{kChainWanUnreadable}};
-    if (links[kLinkWan].works.value_or(false)) {
-        links[kLinkInternet].works = verdict.internetOk;
-        links[kLinkInternet].detail = kChainInternetAddress;
-        links[kLinkGateway].detail = addresses.gateway.str();
-        links[kLinkDns].detail = DnsJson(addresses);
-        const std::string webHost = GetRouterDefaults().webHost;
-        links[kLinkWebHost].detail = webHost;
+    Step(context, kRunningConnectionTest);
+    Link current = kLinkWan;
+    const ReportHooks report = {
+        .append =
+            [&](uint32_t text, ReportTone tone) {
+                if (text == kReportGateway) current = kLinkGateway;
+                if (text == kReportDns) current = kLinkDns;
+                if (text == kReportWebHost) current = kLinkWebHost;
+                if (tone == ReportTone::Label) return;
+                // A verdict without a label is about the link to the provider.
+                links[current].works = tone == ReportTone::Good;
+                if (tone == ReportTone::Bad && current == kLinkWan) links[kLinkWan].why = text;
+            },
+        .ping = context.hooks.ping,
+    };
+    RunConnectionTest(settings, webHost, report);
+}
 
-        Step(context, kRunningConnectionTest);
-        Link current = kLinkWan;
-        const ReportHooks report = {
-            .append =
-                [&](uint32_t text, ReportTone tone) {
-                    if (text == kReportGateway) current = kLinkGateway;
-                    if (text == kReportDns) current = kLinkDns;
-                    if (text == kReportWebHost) current = kLinkWebHost;
-                    if (tone == ReportTone::Label) return;
-                    // A verdict without a label is about the link to the provider.
-                    links[current].works = tone == ReportTone::Good;
-                    if (tone == ReportTone::Bad && current == kLinkWan) links[kLinkWan].why = text;
-                },
-            .ping = context.hooks.ping,
-        };
-        RunConnectionTest(settings, webHost, report);
-    }
-
-    Json chain = Json::array();
+// The links as the document lists them (chain), and the first broken one as the outcome.
+Outcome ChainOutcome(const std::array<LinkState, kLinkCount>& links, const ChainVerdict& verdict,
+                     Json& chain) {
+    chain = Json::array();
     Outcome outcome;
     outcome.failure.clear();
     for (std::size_t i = 0; i < kLinkCount; ++i) {
@@ -588,11 +605,49 @@ Outcome RunDiagnose(CommandContext& context) {
             if (i == kLinkRouter || i == kLinkLogin) outcome.problem = verdict.problem;
         }
     }
+    return outcome;
+}
+
+}  // namespace
+
+Outcome RunDiagnose(CommandContext& context) {
+    WizardSettings settings;
+    ResetSettings(settings);
+    std::array<LinkState, kLinkCount> links;
+    uint8_t dhcpEnabled = 0;
+    const ChainVerdict verdict = CheckChainAsking(context, settings, dhcpEnabled);
+    if (verdict.message == kChainNetworkNotPermitted) return Failed(kNoNetworkPermission);
+
+    const bool pcRead = verdict.pcTip != 0;
+    // A chain that stopped at the PC found no router: that link was not checked.
+    const bool routerFound =
+        pcRead && verdict.message != kChainNoRouter && !settings.routerAddress.empty();
+    links[kLinkPc] = {verdict.pcOk, pcRead ? Json(FormatIpv4(settings.pcAddress)) : Json(nullptr),
+                      verdict.pcOk ? 0 : verdict.pcTip};
+    if (pcRead) links[kLinkRouter].works = routerFound;
+    if (routerFound) links[kLinkRouter].detail = settings.routerAddress.str();
+    if (routerFound && verdict.pcOk) links[kLinkLogin].works = verdict.routerOk;
+
+    // The WAN addresses as the chain check read them.
+    const WanAddresses& addresses = verdict.wan;
+    if (verdict.routerOk)
+        links[kLinkWan] = {
+            verdict.wanRead && addresses.valid, TextOrNull(addresses.address.view()),
+            verdict.wanRead ? uint32_t{kTestLinkDown} : uint32_t{kChainWanUnreadable}};
+    const bool wanUp = links[kLinkWan].works.value_or(false);
+    if (wanUp) {
+        links[kLinkInternet].works = verdict.internetOk;
+        links[kLinkInternet].detail = kChainInternetAddress;
+        TestBeyondTheRouter(context, settings, addresses, links);
+    }
+
+    Json chain;
+    Outcome outcome = ChainOutcome(links, verdict, chain);
     if (pcRead) outcome.data["pc"] = PcJson(settings, dhcpEnabled);
     if (routerFound) outcome.data["router"] = RouterJson(settings);
     outcome.data["break"] = outcome.failure.empty() ? Json(nullptr) : Json(outcome.failure);
     outcome.data["links"] = std::move(chain);
-    TellAddressKind(outcome, links[kLinkWan].works.value_or(false) ? addresses.address.str() : "");
+    TellAddressKind(outcome, wanUp ? addresses.address.str() : "");
     return outcome;
 }
 

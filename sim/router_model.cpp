@@ -247,6 +247,53 @@ std::string RouterModel::StateReport() const {
     return report;
 }
 
+// zero.htm: the wireless settings (rf=0010), the WAN link (rf=0004) or its addresses (rf=0020).
+std::string RouterModel::StatusPage(const std::string& rf) const {
+    if (rf == "0010") {
+        std::string page = "SSID=" + m_wireless.ssid + "<BR>\nChannel=" + m_wireless.channel +
+                           "<BR>\nCSKM0='" + m_wireless.cskm + "'<BR>\n";
+        if (m_wireless.cskm == "1")
+            page += "WEP Key=" + m_wireless.key + "<BR>\n";
+        else if (m_wireless.cskm != "0")
+            page += "Prechare Key=" + m_wireless.key + "<BR>\n";
+        return page;
+    }
+    if (rf == "0004") {
+        if (!m_wanUp) return "<html>WAN status 1,0000<BR></html>";
+        const std::string code = DetectedCode();
+        // "none": a link whose type the page does not name at all.
+        if (code == "none") return "<html>WAN up<BR></html>";
+        return "<html><!--(" + code + ")-->WAN up<BR></html>";
+    }
+    if (rf == "0020") {
+        std::string address = "0.0.0.0", mask = "0.0.0.0", gateway = "0.0.0.0", dns1, dns2;
+        if (m_wanUp) {
+            address = m_config.Get("wan.address");
+            mask = m_config.Get("wan.mask");
+            gateway = m_config.Get("wan.gateway");
+            dns1 = m_config.Get("wan.dns1");
+            dns2 = m_config.Get("wan.dns2");
+        }
+        if (m_wanUp && m_wan.type == "static") {
+            // A static WAN uses the gateway and servers it was given.
+            const auto field = [&](const char* name) {
+                const auto it = m_wan.fields.find(name);
+                return it == m_wan.fields.end() ? std::string() : it->second;
+            };
+            address = field("WI");
+            mask = field("WN");
+            gateway = field("WG");
+            dns1 = field("ID00");
+            dns2 = field("ID01");
+        }
+        std::string dns = dns1.empty() ? "0.0.0.0" : dns1;
+        if (!dns2.empty()) dns += ", " + dns2;
+        return "IP Address=" + address + "<BR>\nSubnet Mask=" + mask + "<BR>\nGateway=" + gateway +
+               "<BR>\nDomain Name Server=" + dns + "<BR>\n";
+    }
+    return {};
+}
+
 std::string RouterModel::Page(std::string_view path, const Params& q, const std::string& clientIp,
                               bool& reboot) {
     auto get = [&](const char* name) {
@@ -267,52 +314,7 @@ std::string RouterModel::Page(std::string_view path, const Params& q, const std:
         return "<html>A-String D=" + m_config.Get("router.model") +
                "; C=" + m_config.Get("router.channels") + "; V=1.0;</html>";
     }
-    if (path == "/zero.htm") {
-        const std::string rf = get("rf");
-        if (rf == "0010") {
-            std::string page = "SSID=" + m_wireless.ssid + "<BR>\nChannel=" + m_wireless.channel +
-                               "<BR>\nCSKM0='" + m_wireless.cskm + "'<BR>\n";
-            if (m_wireless.cskm == "1")
-                page += "WEP Key=" + m_wireless.key + "<BR>\n";
-            else if (m_wireless.cskm != "0")
-                page += "Prechare Key=" + m_wireless.key + "<BR>\n";
-            return page;
-        }
-        if (rf == "0004") {
-            if (!m_wanUp) return "<html>WAN status 1,0000<BR></html>";
-            const std::string code = DetectedCode();
-            // "none": a link whose type the page does not name at all.
-            if (code == "none") return "<html>WAN up<BR></html>";
-            return "<html><!--(" + code + ")-->WAN up<BR></html>";
-        }
-        if (rf == "0020") {
-            std::string address = "0.0.0.0", mask = "0.0.0.0", gateway = "0.0.0.0", dns1, dns2;
-            if (m_wanUp) {
-                address = m_config.Get("wan.address");
-                mask = m_config.Get("wan.mask");
-                gateway = m_config.Get("wan.gateway");
-                dns1 = m_config.Get("wan.dns1");
-                dns2 = m_config.Get("wan.dns2");
-            }
-            if (m_wanUp && m_wan.type == "static") {
-                // A static WAN uses the gateway and servers it was given.
-                const auto field = [&](const char* name) {
-                    const auto it = m_wan.fields.find(name);
-                    return it == m_wan.fields.end() ? std::string() : it->second;
-                };
-                address = field("WI");
-                mask = field("WN");
-                gateway = field("WG");
-                dns1 = field("ID00");
-                dns2 = field("ID01");
-            }
-            std::string dns = dns1.empty() ? "0.0.0.0" : dns1;
-            if (!dns2.empty()) dns += ", " + dns2;
-            return "IP Address=" + address + "<BR>\nSubnet Mask=" + mask + "<BR>\nGateway=" +
-                   gateway + "<BR>\nDomain Name Server=" + dns + "<BR>\n";
-        }
-        return {};
-    }
+    if (path == "/zero.htm") return StatusPage(get("rf"));
     if (path == "/prim.htm") {
         const std::string& df00 = m_df00;
         std::string page = "<html><form action=/cgi-bin/prim>";

@@ -50,6 +50,7 @@ class RouterModel {
     static Params ParseQuery(std::string_view query);
 
   private:
+    std::string StatusPage(const std::string& rf) const;
     std::string Page(std::string_view path, const Params& q, const std::string& clientIp,
                      bool& reboot);
     bool Authorized(std::string_view request, const std::string& clientIp) const;
@@ -64,7 +65,7 @@ class RouterModel {
     bool m_hasPendingWireless = false, m_hasPendingWan = false;
     bool m_wanUp = true;
     bool m_webSilent = false;  // router.after_reboot=web-silent, once restarted
-    std::string m_df00;  // prim.htm's DF00 box, as router.df00 spells it
+    std::string m_df00;        // prim.htm's DF00 box, as router.df00 spells it
     std::set<std::string> m_sessions;
 };
 

@@ -51,7 +51,6 @@ class CImageButton : public QAbstractButton {
     QString ShownTooltip() const;
     // The dialog's default button: framed in black, as a focused one, while it is not flat.
     int SetDefault(bool on);
-    bool IsDefault() const { return m_default; }
     int DrawTransparent();
     int SetInactive(bool on);
     // A picture on a page: flat, no border, transparent, inactive.
@@ -59,7 +58,6 @@ class CImageButton : public QAbstractButton {
 
     int Align() const { return m_align; }
     QPoint PressedOffset() const { return m_pressedOffset; }
-    QColor Color(int index) const { return m_colors[index]; }
     bool IsHovered() const { return m_hovered; }
     bool IsInactive() const { return m_inactive; }
     bool IsFlat() const { return m_flat; }

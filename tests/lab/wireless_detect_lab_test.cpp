@@ -15,6 +15,7 @@
 #include "app/msg_dlg.h"
 #include "pages/detect_wan_page.h"
 #include "pages/store_page.h"
+#include "pages/wan_settings_pages.h"
 #include "pages/wlan_page.h"
 #include "router/settings.h"
 #include "setup/wan_types.h"
@@ -25,7 +26,6 @@
 using namespace qarvel;
 using test::PppoeProfile;
 using test::SimProcess;
-using test::VpnProfile;
 
 namespace {
 
@@ -261,47 +261,25 @@ class Detection : public Pages {
     CPspDetectWan* m_page = nullptr;
 };
 
-TEST_F(Detection, RouterThenPhoneBook) {
+// What the page does with a detection (which type each router answer and phone book gives is
+// the detection's own test, WanDetection.RouterFirstThenThePhoneBook): it says the result,
+// keeps Next, and the next Next opens the type's page with the account imported, or, where
+// nothing was settled, detects again.
+TEST_F(Detection, SaysTheResultAndOpensTheTypesPageOrDetectsAgain) {
     struct Case {
         const char* name;
         std::vector<std::string> sim;
         std::vector<std::pair<std::string, std::string>> book;
         uint32_t text;
-        int32_t wanType;
         bool detected;
     } cases[] = {
-        {"dynamic", {"--set", "wan.detected=1"}, {}, 60006, kWanDynamic, true},
-        {"pppoe",
+        {"dynamic", {"--set", "wan.detected=1"}, {}, 60006, true},
+        {"pppoe, its account imported",
          {"--set", "wan.detected=2"},
          {{"p.nmconnection", PppoeProfile("ISP", "me@isp")}},
          60007,
-         kWanPppoe,
          true},
-        {"unknown, pptp wins",
-         {"--set", "wan.detected=-1"},
-         {{"l.nmconnection", VpnProfile("A L2TP", "l2tp")},
-          {"p.nmconnection", VpnProfile("B PPTP", "pptp")}},
-         60010,
-         kWanPptp,
-         true},
-        {"unknown, nothing", {"--set", "wan.detected=-1"}, {}, 60008, kWanPppoe, true},
-        {"unknown marker", {"--set", "wan.detected=7"}, {}, 60008, kWanPppoe, true},
-        // A link reply without a comment is no answer the reader can use.
-        {"no comment", {"--set", "wan.detected=none"}, {}, 60014, kWanPppoe, false},
-        {"no link, pppoe",
-         {"--set", "wan.link=down"},
-         {{"p.nmconnection", PppoeProfile("ISP", "me@isp")}},
-         60009,
-         kWanPppoe,
-         true},
-        {"no link, l2tp only",
-         {"--set", "wan.link=down"},
-         {{"l.nmconnection", VpnProfile("L", "l2tp")}},
-         60011,
-         kWanL2tp,
-         true},
-        {"no link, nothing", {"--set", "wan.link=down"}, {}, 60015, kWanPppoe, false},
-        {"unreadable", {"--set", "router.fault=500"}, {}, 60014, kWanPppoe, false},
+        {"no link, nothing", {"--set", "wan.link=down"}, {}, 60015, false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,27 +288,19 @@ TEST_F(Detection, RouterThenPhoneBook) {
         EXPECT_EQ(Status(), Text(60004));
         Next();
         EXPECT_EQ(Status(), Text(c.text));
-        EXPECT_EQ(g_settings.wanType, c.wanType);
         EXPECT_EQ(m_page->IsDetected(), c.detected);
         EXPECT_TRUE(On(PageId::DetectWan));
         EXPECT_TRUE(m_sheet->Button(kCmdNext)->isEnabled());
-        if (c.text == 60007 || c.text == 60009) {
-            EXPECT_EQ(g_settings.pppoeWan.userName.view(), "me@isp");
-            EXPECT_EQ(g_settings.pppoeWan.serviceName.view(), "isp-svc");
-        }
-        if (c.wanType == kWanPptp) {
-            EXPECT_EQ(g_settings.pptpWan.serverName.view(), "pptp.example");
-        }
-        if (c.wanType == kWanL2tp) {
-            EXPECT_EQ(g_settings.l2tpWan.userName.view(), "l2tp-user");
-        }
-        // The next Next runs the detection again when it settled nothing, and otherwise
-        // opens the page of the type (the store page for dynamic IP).
+        const int32_t type = g_settings.wanType;
         const int reads = static_cast<int>(m_sim->RequestTargets().size());
         Next();
         EXPECT_EQ(static_cast<int>(m_sim->RequestTargets().size()) > reads, !c.detected);
-        const PageId expected = c.detected ? WanTypeOf(c.wanType)->page : PageId::DetectWan;
-        EXPECT_TRUE(On(expected));
+        EXPECT_TRUE(On(c.detected ? WanTypeOf(type)->page : PageId::DetectWan));
+        if (type == kWanPppoe && c.detected) {
+            auto* page = m_sheet->PageAs<CPspWanSettings>(PageId::PPPoEWan);
+            EXPECT_EQ(page->Edit("user")->text(), "me@isp");
+            EXPECT_EQ(page->Edit("service")->text(), "isp-svc");
+        }
         m_sheet.reset();
         m_book.reset();
     }
