@@ -76,8 +76,10 @@ void CPspSelectEthernetWan::OnInitDialog() {
     Control<CStaticText>(kMessage)->setText(Text(kChooseText));
     const QIcon icon = LoadIconById(kTypeIcon);
     // A button per WAN type (setup/wan_types.h).
-    for (const WanTypeRow& type : WanTypes()) {
-        const int id = ButtonOf(type.code);
+    const auto types = WanTypes();
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        const WanTypeRow& type = types[i];
+        const int id = ButtonId(i);
         auto* button = Control<CImageButton>(id);
         button->setText(type.buttonCaption
                             ? Text(type.buttonCaption)
@@ -88,13 +90,13 @@ void CPspSelectEthernetWan::OnInitDialog() {
         button->SetFlat(true);
         button->SetBtnCursor(kCursorHand);
         if (type.hoverColour)
-            button->SetColor(CImageButton::kTextHover, ToneColour(Tone::Accent, palette()));  // blue under the pointer
+            button->SetColor(CImageButton::kTextHover,
+                             ToneColour(Tone::Accent, palette()));  // blue under the pointer
         else
             button->SetFlatFocus(true);
         button->show();
         button->setEnabled(true);
-        connect(button, &CImageButton::clicked, this,
-                [this, id] { OnTypeButton(id); });
+        connect(button, &CImageButton::clicked, this, [this, id] { OnTypeButton(id); });
     }
 }
 
@@ -104,10 +106,12 @@ bool CPspSelectEthernetWan::OnSetActive() {
 }
 
 void CPspSelectEthernetWan::OnTypeButton(int control) {
-    for (const WanTypeRow& type : WanTypes()) {
-        if (ButtonOf(type.code) != control) continue;
-        SetWanType(g_settings, type.code);
+    const auto types = WanTypes();
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        if (ButtonId(i) != control) continue;
+        SetWanType(g_settings, types[i].code);
         Choose(PageOutcome::Done);
+        return;
     }
 }
 

@@ -3,8 +3,9 @@
 // settings page of its type at once; Dynamic IP needs no settings and goes straight on to the
 // store page. The buttons are laid out from the number of rows.
 
-#include "app/psp_ex.h"
 #include <cstdint>
+
+#include "app/psp_ex.h"
 
 namespace qarvel {
 

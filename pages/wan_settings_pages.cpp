@@ -13,8 +13,8 @@ namespace qarvel {
 namespace {
 
 template <class Page>
-std::unique_ptr<CPspWanSettings> Make(const WanPageSpec&) {
-    return std::make_unique<Page>();
+std::unique_ptr<CPspWanSettings> Make(const WanPageSpec& layout) {
+    return std::make_unique<Page>(layout);
 }
 
 // --- Static IP (template 4010) ---
@@ -99,45 +99,41 @@ constexpr auto kL2tpFields = TunnelFields<L>();
 // A layout per settings page, in the WAN-type table's order.
 constexpr WanPageSpec kLayouts[] = {
     {.page = PageId::StaticWan,
-      .templateId = 4010,
-      .controls = kStaticTemplate,
-      .message = S::kMessage,
-      .note = S::kNote,
-      .fields = kStaticFields,
+     .templateId = 4010,
+     .controls = kStaticTemplate,
+     .message = S::kMessage,
+     .note = S::kNote,
+     .fields = kStaticFields,
      .make = Make<CPspStaticWan>},
     {.page = PageId::PPPoEWan,
-      .templateId = 4011,
-      .controls = kAccountTemplate,
-      .message = kAccountMessage,
-      .note = kAccountNote,
-      .fields = kAccountFields,
+     .templateId = 4011,
+     .controls = kAccountTemplate,
+     .message = kAccountMessage,
+     .note = kAccountNote,
+     .fields = kAccountFields,
      .make = Make<CPspPPPoEWan>},
     {.page = PageId::PPTPWan,
-      .templateId = 4012,
-      .controls = kPptpTemplate,
-      .message = P::kMessage,
-      .fields = kPptpFields,
-      .ipMode = {P::kModeLabel, P::kMode, true},
+     .templateId = 4012,
+     .controls = kPptpTemplate,
+     .message = P::kMessage,
+     .fields = kPptpFields,
+     .ipMode = {P::kModeLabel, P::kMode, true},
      .make = Make<CPspPPTPWan>},
     {.page = PageId::L2TPWan,
-      .templateId = 4014,
-      .controls = kL2tpTemplate,
-      .message = L::kMessage,
-      .fields = kL2tpFields,
-      .ipMode = {L::kModeLabel, L::kMode, false},
+     .templateId = 4014,
+     .controls = kL2tpTemplate,
+     .message = L::kMessage,
+     .fields = kL2tpFields,
+     .ipMode = {L::kModeLabel, L::kMode, false},
      .make = Make<CPspL2TPWan>},
     {.page = PageId::BigPondWan,
-      .templateId = 4027,
-      .controls = kAccountTemplate,
-      .message = kAccountMessage,
-      .note = kAccountNote,
-      .fields = kAccountFields,
+     .templateId = 4027,
+     .controls = kAccountTemplate,
+     .message = kAccountMessage,
+     .note = kAccountNote,
+     .fields = kAccountFields,
      .make = Make<CPspBigPondWan>},
 };
-
-const WanPageSpec& SpecOf(PageId page) {
-    return *WanPageSpecOf(page);
-}
 
 // The IP-mode list and its label, the same on both tunnel pages.
 enum : uint32_t { kIpModeCaption = 120012, kIpModeDynamic = 120013, kIpModeStatic = 120014 };
@@ -236,7 +232,8 @@ void CPspWanSettings::OnIpModeChanged(int index) {
     for (std::size_t i = 0; i < kIpModeFields && i < m_type.fields.size(); ++i) {
         auto* edit = Edit(m_type.fields[i].key);
         if (index == 0)
-            edit->setText(QString::fromLatin1(kAddressByProvider.data(), kAddressByProvider.size()));
+            edit->setText(
+                QString::fromLatin1(kAddressByProvider.data(), kAddressByProvider.size()));
         else if (m_spec.ipMode.emptyOnFixed)
             edit->clear();
         edit->setEnabled(index != 0);
@@ -272,10 +269,10 @@ PageStep CPspWanSettings::OnWizardBack() {
     return LeaveWith();
 }
 
-CPspStaticWan::CPspStaticWan() : CPspWanSettings(SpecOf(PageId::StaticWan)) {}
-CPspPPPoEWan::CPspPPPoEWan() : CPspWanSettings(SpecOf(PageId::PPPoEWan)) {}
-CPspBigPondWan::CPspBigPondWan() : CPspWanSettings(SpecOf(PageId::BigPondWan)) {}
-CPspPPTPWan::CPspPPTPWan() : CPspWanSettings(SpecOf(PageId::PPTPWan)) {}
-CPspL2TPWan::CPspL2TPWan() : CPspWanSettings(SpecOf(PageId::L2TPWan)) {}
+CPspStaticWan::CPspStaticWan(const WanPageSpec& layout) : CPspWanSettings(layout) {}
+CPspPPPoEWan::CPspPPPoEWan(const WanPageSpec& layout) : CPspWanSettings(layout) {}
+CPspBigPondWan::CPspBigPondWan(const WanPageSpec& layout) : CPspWanSettings(layout) {}
+CPspPPTPWan::CPspPPTPWan(const WanPageSpec& layout) : CPspWanSettings(layout) {}
+CPspL2TPWan::CPspL2TPWan(const WanPageSpec& layout) : CPspWanSettings(layout) {}
 
 }  // namespace qarvel

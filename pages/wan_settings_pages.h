@@ -48,7 +48,7 @@ struct WanPageSpec {
     int note = 0;
     std::span<const FieldControls> fields;
     IpModeSpec ipMode = {};
-    // The page's own class (CPspStaticWan, ...); null: CPspWanSettings itself.
+    // Makes the page's own class (CPspStaticWan, ...) of this layout; null: CPspWanSettings.
     std::unique_ptr<CPspWanSettings> (*make)(const WanPageSpec&) = nullptr;
 };
 
@@ -60,8 +60,8 @@ class CPspWanSettings : public CPspEx {
     Q_OBJECT
 
   public:
-    // The page of the spec; spec.page must have a row in the WAN-type table.
-    explicit CPspWanSettings(const WanPageSpec& spec);
+    // The page of this layout, whose page must have a row in the WAN-type table.
+    explicit CPspWanSettings(const WanPageSpec& layout);
     void OnInitDialog() override;
     bool OnSetActive() override;
     PageStep OnWizardNext() override;
@@ -106,7 +106,7 @@ class CPspStaticWan : public CPspWanSettings {
         kDns2 = 6020,
         kNote = 6136
     };
-    CPspStaticWan();
+    explicit CPspStaticWan(const WanPageSpec& layout);
 };
 
 // PPPoE and BigPond share one layout (templates 4011 and 4027).
@@ -123,12 +123,12 @@ enum AccountControl : int {
 
 class CPspPPPoEWan : public CPspWanSettings {
   public:
-    CPspPPPoEWan();
+    explicit CPspPPPoEWan(const WanPageSpec& layout);
 };
 
 class CPspBigPondWan : public CPspWanSettings {
   public:
-    CPspBigPondWan();
+    explicit CPspBigPondWan(const WanPageSpec& layout);
 };
 
 class CPspPPTPWan : public CPspWanSettings {
@@ -150,7 +150,7 @@ class CPspPPTPWan : public CPspWanSettings {
         kPasswordLabel = 6026,
         kPassword = 6030
     };
-    CPspPPTPWan();
+    explicit CPspPPTPWan(const WanPageSpec& layout);
 };
 
 class CPspL2TPWan : public CPspWanSettings {
@@ -172,7 +172,7 @@ class CPspL2TPWan : public CPspWanSettings {
         kPasswordLabel = 6028,
         kPassword = 6034
     };
-    CPspL2TPWan();
+    explicit CPspL2TPWan(const WanPageSpec& layout);
 };
 
 }  // namespace qarvel

@@ -38,6 +38,13 @@ const SimWanType kTypes[] = {
 };
 // clang-format on
 
+template <class Match>
+const SimWanType* Find(Match match) {
+    for (const SimWanType& type : kTypes)
+        if (match(type)) return &type;
+    return nullptr;
+}
+
 }  // namespace
 
 std::span<const SimWanType> SimWanTypes() {
@@ -45,15 +52,11 @@ std::span<const SimWanType> SimWanTypes() {
 }
 
 const SimWanType* SimWanTypeOfCode(std::string_view wt) {
-    for (const SimWanType& type : kTypes)
-        if (type.wt == wt) return &type;
-    return nullptr;
+    return Find([wt](const SimWanType& type) { return type.wt == wt; });
 }
 
 const SimWanType* SimWanTypeNamed(std::string_view name) {
-    for (const SimWanType& type : kTypes)
-        if (type.name == name) return &type;
-    return nullptr;
+    return Find([name](const SimWanType& type) { return type.name == name; });
 }
 
 }  // namespace qarvel::sim

@@ -29,6 +29,7 @@
 #include "router/discovery.h"
 #include "router/router_request.h"
 #include "router/settings.h"
+#include "router/validators.h"
 #include "setup/connectivity.h"
 #include "setup/wan_types.h"
 #include "setup/wifi_code.h"
@@ -193,13 +194,6 @@ struct CliSetup {
     SecretsVia via = SecretsVia::None;
 };
 
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    return first == std::string::npos
-               ? std::string()
-               : text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 CliSetup CliSetupOf(const WanSetup& row) {
     CliSetup setup;
     const WanTypeRow& type = *WanTypeNamed(row.type);
@@ -272,7 +266,7 @@ TEST_P(EveryWanType, SetsTheRouterUpAndKeepsTheSecretsOutOfSight) {
             EXPECT_FALSE(doc["wan"]["fields"].contains(key));
         else if (typed != row.fields.end())
             EXPECT_EQ(doc["wan"]["fields"][key],
-                      field.trim ? Trimmed(typed->second) : typed->second)
+                      field.trim ? std::string(Trim(typed->second)) : typed->second)
                 << key;
     }
     const bool wireless = row.newWireless;

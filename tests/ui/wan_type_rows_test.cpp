@@ -16,6 +16,7 @@
 #include "pages/select_ethernet_wan_page.h"
 #include "pages/wan_settings_pages.h"
 #include "platform/language_module.h"
+#include "router/validators.h"
 #include "sim/sim_config.h"
 #include "sim/wan_types.h"
 #include "tests/support/gui_test.h"
@@ -52,12 +53,8 @@ std::map<std::string, std::string> SectionOf(const std::string& text, const std:
         const auto eq = line.find('=');
         if (section != "[" + name + "]" || eq == std::string::npos || line.starts_with('#'))
             continue;
-        auto trim = [](std::string s) {
-            s.erase(0, s.find_first_not_of(" \t"));
-            s.erase(s.find_last_not_of(" \t\r") + 1);
-            return s;
-        };
-        keys[trim(line.substr(0, eq))] = trim(line.substr(eq + 1));
+        keys[std::string(Trim(std::string_view(line).substr(0, eq)))] =
+            std::string(Trim(std::string_view(line).substr(eq + 1)));
     }
     return keys;
 }
