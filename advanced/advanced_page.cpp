@@ -12,6 +12,7 @@
 #include "app/text.h"
 #include "app/tone.h"
 #include "setup/address_kind.h"
+#include "setup/router_problem.h"
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/net_probe.h"
 #include "pcnet/ping.h"
@@ -43,9 +44,11 @@ constexpr ControlSpec kTemplate[] = {
     {C::kPc, ControlKind::ImageButton, 6, 28, 40, 52},
     {C::kRouter, ControlKind::ImageButton, 118, 28, 40, 52},
     {C::kWan, ControlKind::ImageButton, 230, 28, 40, 52},
-    {C::kStatusLine, ControlKind::StaticText, 5, 84, 230, 28},
+    {C::kStatusLine, ControlKind::StaticText, 5, 84, 305, 28},
     // Shown only after the WAN address was read, when the status line holds one short line.
     {C::kAddressNote, ControlKind::StaticText, 5, 104, 240, 38, "", true},
+    // Shown instead of the address note where the diagnosis found a cause.
+    {C::kFix, ControlKind::StaticText, 5, 112, 240, 30, "", true},
     {C::kRefresh, ControlKind::ImageButton, 250, 118, 60, 16},
 };
 
@@ -117,6 +120,7 @@ bool CPspAdvanced::OnSetActive() {
     Control<CStaticText>(kMessage)->setText(Text(kTopMessage));
     Control<CStaticText>(kStatusLine)->setText({});
     Control<CStaticText>(kAddressNote)->hide();
+    Control<CStaticText>(kFix)->hide();
     // A check that still runs (the user went back and came here again meanwhile) keeps the
     // page busy and its login; this visit's check waits for it (RefreshChain).
     if (!m_bBusy) m_login = {};
@@ -156,6 +160,7 @@ void CPspAdvanced::RefreshChain() {
     SetTooltip(kWan, checking.wanTip);
     Control<CStaticText>(kStatusLine)->setText({});
     Control<CStaticText>(kAddressNote)->hide();
+    Control<CStaticText>(kFix)->hide();
 
     const ChainHooks hooks = {
         .readPcAddress = [](PcAddressReading& pc) { return ReadPcAddress(pc, 1); },
@@ -169,22 +174,48 @@ void CPspAdvanced::RefreshChain() {
         .search = PcRouterSearch(),
     };
     const ChainVerdict verdict = CheckChain(g_settings, m_login, hooks);
+    const Diagnosis diagnosis = Diagnose(g_settings, verdict, PcDiagnosis({}, Ping));
     m_bPcOk = verdict.pcOk;
     m_bRouterOk = verdict.routerOk;
     m_bInternetOk = verdict.internetOk;
+    m_bBeyondOk = m_bInternetOk && !(diagnosis.broken && *diagnosis.broken >= kLinkWan);
     SetTooltip(kPc, verdict.pcTip);
     Control<CImageButton>(kRouter)->SetTooltipText(TextWithProblem(verdict.routerTip, verdict.problem),
                                                    true);
     SetTooltip(kWan, verdict.wanTip);
+    // A break beyond the router is the Internet button's to tell.
+    if (diagnosis.broken && *diagnosis.broken > kLinkWan)
+        Control<CImageButton>(kWan)->SetTooltipText(
+            TextWith(CauseRowOf(diagnosis.cause).text, diagnosis.arguments), true);
 
     Control<CImageButton>(kRouter)->SetBtnCursor(m_bRouterOk ? kCursorHand : kCursorNo);
     Control<CImageButton>(kWan)->SetBtnCursor(m_bInternetOk ? kCursorHand : kCursorNo);
-    UpdateStatusLine(m_bInternetOk, verdict.message);
-    ShowAddressNote(verdict.wan.address.str());
+    if (!ShowCause(diagnosis)) {
+        UpdateStatusLine(m_bInternetOk, verdict.message);
+        ShowAddressNote(verdict.wan.address.str());
+    }
     m_bBusy = false;
     repaint();
     EnableControls(true);
     Control<QWidget>(kRefresh)->setFocus();
+}
+
+bool CPspAdvanced::ShowCause(const Diagnosis& diagnosis) {
+    const CauseRow& cause = CauseRowOf(diagnosis.cause);
+    // A second translation of addresses is the address note's to tell.
+    if (!cause.text || !cause.fix) return false;
+    auto* line = Control<CStaticText>(kStatusLine);
+    line->SetTextColor(ToneColour(diagnosis.broken ? Tone::Bad : Tone::Plain, palette()));
+    QString said = TextWith(cause.text, diagnosis.arguments);
+    if (const uint32_t detail = RouterProblemText(diagnosis.verdict.problem);
+        detail && diagnosis.broken && *diagnosis.broken <= kLinkLogin)
+        said += " " + Text(detail).replace(
+                          "%1", QString::fromStdString(RouterProblemArgument(diagnosis.verdict.problem)));
+    line->setText(said);
+    auto* fix = Control<CStaticText>(kFix);
+    fix->setText(TextWith(kWhatToDo, {TextWith(cause.fix, diagnosis.arguments).toStdString()}));
+    fix->show();
+    return true;
 }
 
 void CPspAdvanced::ShowAddressNote(const std::string& wanAddress) {
@@ -210,7 +241,7 @@ void CPspAdvanced::UpdateStatusLine(bool result, uint32_t messageId) {
 }
 
 QColor CPspAdvanced::LineColor(int line) const {
-    return (line == 0 ? m_bRouterOk : m_bInternetOk) ? kLineGood : kLineBroken;
+    return (line == 0 ? m_bRouterOk : m_bBeyondOk) ? kLineGood : kLineBroken;
 }
 
 void CPspAdvanced::paintEvent(QPaintEvent* event) {

@@ -1,13 +1,14 @@
 #pragma once
 // The advanced mode: the chain PC → router → Internet as three picture buttons joined by two
 // lines, green where a link works and red where it breaks, checked when the page is entered
-// and on Refresh. The buttons open the PC's IP information, the router's web page and the
+// and on Refresh; under them the cause of a break and what to do. The buttons open the PC's IP information, the router's web page and the
 // connection test.
 
 #include <QTimer>
 
 #include "app/psp_ex.h"
 #include "setup/chain_check.h"
+#include "setup/diagnosis.h"
 
 namespace qarvel {
 
@@ -24,6 +25,7 @@ class CPspAdvanced : public CPspEx {
         kRefresh = 6061,
         kStatusLine = 6062,
         kAddressNote = 6063,  // ours: what the router's WAN address means, when it says much
+        kFix = 6064,          // ours: what to do about the cause the diagnosis found
     };
 
     CPspAdvanced();
@@ -47,6 +49,9 @@ class CPspAdvanced : public CPspEx {
   private:
     void OnTimer();
     void UpdateStatusLine(bool result, uint32_t messageId);
+    // The cause the diagnosis found and what to do, under the links; false when it found none
+    // to tell.
+    bool ShowCause(const Diagnosis& diagnosis);
     // Says what the router's WAN address means where it means a second translation.
     void ShowAddressNote(const std::string& wanAddress);
     void SetTooltip(int button, uint32_t textId);
@@ -56,6 +61,8 @@ class CPspAdvanced : public CPspEx {
     bool m_bPcOk = false;
     bool m_bRouterOk = false;
     bool m_bInternetOk = false;
+    // Every link beyond the router works (the second line's colour).
+    bool m_bBeyondOk = false;
     ChainLoginMemory m_login;  // m_bHttpAuth and m_bLoginDone of this visit
 };
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "router/discovery.h"
 #include "setup/settings_check.h"
@@ -12,6 +13,9 @@
 namespace qarvel {
 
 QString Text(uint32_t id);
+// The text with %1, %2, ... replaced by the arguments in order (each once, so that an argument
+// holding "%2" stays as it is).
+QString TextWith(uint32_t id, const std::vector<std::string>& arguments);
 
 // The text, and the line that says why the router step failed under it (none when nothing is
 // known).

@@ -18,6 +18,7 @@
 #include "setup/chain_check.h"
 #include "setup/connection_test.h"
 #include "setup/connectivity.h"
+#include "setup/diagnosis.h"
 #include "setup/pc_address.h"
 #include "setup/router_search.h"
 #include "setup/setup_lock.h"
@@ -489,56 +490,32 @@ Outcome RunSetup(CommandContext& context) {
 
 namespace {
 
-// The links of the chain, in the order a break is looked for.
-enum Link : std::size_t {
-    kLinkPc,
-    kLinkRouter,
-    kLinkLogin,
-    kLinkWan,
-    kLinkGateway,
-    kLinkDns,
-    kLinkInternet,
-    kLinkWebHost,
-    kLinkCount
-};
+// The links of the chain as the document names them, and the exit status when it breaks there.
 struct LinkRow {
     std::string_view name;
-    Exit broken;   // the exit status when the chain breaks here
-    uint32_t why;  // what the break means, unless the check said more
+    Exit broken;
 };
 constexpr std::array<LinkRow, kLinkCount> kLinks = {{
-    {"pc", Exit::RouterNotFound, kChainNoPcAddress},
-    {"router", Exit::RouterNotFound, kCliRouterNotFound},
-    {"login", Exit::LoginRefused, kChainLoginRefused},
-    {"wan", Exit::InternetFailed, kTestLinkDown},
-    {"gateway", Exit::InternetFailed, kTestGatewaySilent},
-    {"dns", Exit::InternetFailed, kTestDnsSilent},
-    {"internet", Exit::InternetFailed, kChainInternetSilent},
-    {"web-host", Exit::InternetFailed, kWebHostUnreachable},
+    {"pc", Exit::RouterNotFound},
+    {"router", Exit::RouterNotFound},
+    {"login", Exit::LoginRefused},
+    {"wan", Exit::InternetFailed},
+    {"gateway", Exit::InternetFailed},
+    {"dns", Exit::InternetFailed},
+    {"internet", Exit::InternetFailed},
+    {"web-host", Exit::InternetFailed},
 }};
-
-struct LinkState {
-    std::optional<bool> works;  // none: not checked
-    Json detail;
-    uint32_t why = 0;
-};
 
 // The chain checked: refused the stored login, it asks once a round: the router password of the
 // secrets, else the stored one (the factory password a login page wants), then (--ask) what
-// the user types. dhcpEnabled says how the PC took its address.
-ChainVerdict CheckChainAsking(CommandContext& context, WizardSettings& settings,
-                              uint8_t& dhcpEnabled) {
+// the user types.
+ChainVerdict CheckChainAsking(CommandContext& context, WizardSettings& settings) {
     const CliOptions& options = context.options;
     std::optional<std::string> nextPassword =
         context.secrets.routerPassword.value_or(settings.loginPassword.str());
     int typedTries = 0;
     const ChainHooks hooks = {
-        .readPcAddress =
-            [&dhcpEnabled](PcAddressReading& pc) {
-                const bool read = ReadPcAddress(pc, 1);
-                dhcpEnabled = pc.dhcpEnabled;
-                return read;
-            },
+        .readPcAddress = [](PcAddressReading& pc) { return ReadPcAddress(pc, 1); },
         .ping = context.hooks.ping,
         .askPassword =
             [&](std::string& typed) {
@@ -561,51 +538,37 @@ ChainVerdict CheckChainAsking(CommandContext& context, WizardSettings& settings,
     return verdict;
 }
 
-// Behind a working WAN link: the connection test, each of its verdicts on the link it names.
-void TestBeyondTheRouter(CommandContext& context, const WizardSettings& settings,
-                         const WanAddresses& addresses, std::array<LinkState, kLinkCount>& links) {
-    const std::string webHost = GetRouterDefaults().webHost;
-    links[kLinkGateway].detail = addresses.gateway.str();
-    links[kLinkDns].detail = DnsJson(addresses);
-    links[kLinkWebHost].detail = webHost;
-
-    Step(context, kRunningConnectionTest);
-    Link current = kLinkWan;
-    const ReportHooks report = {
-        .append =
-            [&](uint32_t text, ReportTone tone) {
-                if (text == kReportGateway) current = kLinkGateway;
-                if (text == kReportDns) current = kLinkDns;
-                if (text == kReportWebHost) current = kLinkWebHost;
-                if (tone == ReportTone::Label) return;
-                // A verdict without a label is about the link to the provider.
-                links[current].works = tone == ReportTone::Good;
-                if (tone == ReportTone::Bad && current == kLinkWan) links[kLinkWan].why = text;
-            },
-        .ping = context.hooks.ping,
-    };
-    RunConnectionTest(settings, webHost, report);
+// A link's detail: the DNS servers as a list, anything else as one value, null for none.
+Json DetailJson(std::size_t link, const std::vector<std::string>& detail) {
+    if (link == kLinkDns) return detail;
+    return detail.empty() ? Json(nullptr) : Json(detail.front());
 }
 
-// The links as the document lists them (chain), and the first broken one as the outcome.
-Outcome ChainOutcome(const std::array<LinkState, kLinkCount>& links, const ChainVerdict& verdict,
-                     Json& chain) {
-    chain = Json::array();
-    Outcome outcome;
-    outcome.failure.clear();
-    for (std::size_t i = 0; i < kLinkCount; ++i) {
-        const LinkState& link = links[i];
-        chain.push_back({{"name", std::string(kLinks[i].name)},
-                         {"works", link.works ? Json(*link.works) : Json(nullptr)},
-                         {"detail", link.detail}});
-        if (outcome.failure.empty() && link.works == false) {
-            outcome.exit = kLinks[i].broken;
-            outcome.failure = kLinks[i].name;
-            outcome.message = link.why ? link.why : kLinks[i].why;
-            if (i == kLinkRouter || i == kLinkLogin) outcome.problem = verdict.problem;
-        }
+// What the diagnosis found out about its cause, by fixed names; null when nothing.
+Json CauseDetailJson(const Diagnosis& diagnosis) {
+    const CauseFacts& facts = diagnosis.facts;
+    switch (diagnosis.cause) {
+        case Cause::OtherSubnet:
+        case Cause::NoDhcpServer:
+        case Cause::GatewayElsewhere:
+        case Cause::NoGateway:
+            return {{"pc_address", facts.pcAddress},
+                    {"gateway", diagnosis.cause == Cause::NoGateway ? Json(nullptr) : Json(facts.gateway)},
+                    {"router", facts.router}};
+        case Cause::OtherInterface:
+            return {{"interface", facts.interfaceName}};
+        case Cause::PcResolverBroken:
+            return {{"resolvers", facts.resolvers}, {"router_dns", facts.routerDns}};
+        case Cause::PathMtuBlackHole:
+            return {{"largest_packet", facts.largestPacket},
+                    {"mtu", facts.largestPacket},
+                    {"probes", facts.mtuProbes},
+                    {"command", diagnosis.arguments.size() > 1 ? diagnosis.arguments[1] : ""}};
+        case Cause::WebRedirected:
+            return {{"host", facts.redirectHost}};
+        default:
+            return nullptr;
     }
-    return outcome;
 }
 
 }  // namespace
@@ -613,41 +576,38 @@ Outcome ChainOutcome(const std::array<LinkState, kLinkCount>& links, const Chain
 Outcome RunDiagnose(CommandContext& context) {
     WizardSettings settings;
     ResetSettings(settings);
-    std::array<LinkState, kLinkCount> links;
-    uint8_t dhcpEnabled = 0;
-    const ChainVerdict verdict = CheckChainAsking(context, settings, dhcpEnabled);
+    const ChainVerdict verdict = CheckChainAsking(context, settings);
     if (verdict.message == kChainNetworkNotPermitted) return Failed(kNoNetworkPermission);
+    const Diagnosis diagnosis =
+        Diagnose(settings, verdict, PcDiagnosis(context.hooks.step, context.hooks.ping));
 
-    const bool pcRead = verdict.pcTip != 0;
-    // A chain that stopped at the PC found no router: that link was not checked.
-    const bool routerFound =
-        pcRead && verdict.message != kChainNoRouter && !settings.routerAddress.empty();
-    links[kLinkPc] = {verdict.pcOk, pcRead ? Json(FormatIpv4(settings.pcAddress)) : Json(nullptr),
-                      verdict.pcOk ? 0 : verdict.pcTip};
-    if (pcRead) links[kLinkRouter].works = routerFound;
-    if (routerFound) links[kLinkRouter].detail = settings.routerAddress.str();
-    if (routerFound && verdict.pcOk) links[kLinkLogin].works = verdict.routerOk;
-
-    // The WAN addresses as the chain check read them.
-    const WanAddresses& addresses = verdict.wan;
-    if (verdict.routerOk)
-        links[kLinkWan] = {
-            verdict.wanRead && addresses.valid, TextOrNull(addresses.address.view()),
-            verdict.wanRead ? uint32_t{kTestLinkDown} : uint32_t{kChainWanUnreadable}};
-    const bool wanUp = links[kLinkWan].works.value_or(false);
-    if (wanUp) {
-        links[kLinkInternet].works = verdict.internetOk;
-        links[kLinkInternet].detail = kChainInternetAddress;
-        TestBeyondTheRouter(context, settings, addresses, links);
+    Outcome outcome;
+    Json chain = Json::array();
+    for (std::size_t i = 0; i < kLinkCount; ++i) {
+        const LinkCheck& link = diagnosis.links[i];
+        chain.push_back({{"name", std::string(kLinks[i].name)},
+                         {"works", link.works ? Json(*link.works) : Json(nullptr)},
+                         {"detail", link.works ? DetailJson(i, link.detail) : Json(nullptr)}});
     }
-
-    Json chain;
-    Outcome outcome = ChainOutcome(links, verdict, chain);
-    if (pcRead) outcome.data["pc"] = PcJson(settings, dhcpEnabled);
-    if (routerFound) outcome.data["router"] = RouterJson(settings);
+    const CauseRow& cause = CauseRowOf(diagnosis.cause);
+    if (diagnosis.broken) {
+        outcome.exit = kLinks[*diagnosis.broken].broken;
+        outcome.failure = kLinks[*diagnosis.broken].name;
+        if (*diagnosis.broken == kLinkRouter || *diagnosis.broken == kLinkLogin)
+            outcome.problem = verdict.problem;
+    }
+    outcome.message = cause.text;
+    outcome.advice = cause.fix;
+    outcome.arguments = diagnosis.arguments;
+    if (verdict.pcTip != 0) outcome.data["pc"] = PcJson(settings, verdict.dhcpEnabled);
+    if (diagnosis.links[kLinkRouter].works == true) outcome.data["router"] = RouterJson(settings);
     outcome.data["break"] = outcome.failure.empty() ? Json(nullptr) : Json(outcome.failure);
+    outcome.data["cause"] = cause.name.empty() ? Json(nullptr) : Json(std::string(cause.name));
+    outcome.data["fix"] = cause.fixName.empty() ? Json(nullptr) : Json(std::string(cause.fixName));
+    outcome.data["cause_detail"] = CauseDetailJson(diagnosis);
     outcome.data["links"] = std::move(chain);
-    TellAddressKind(outcome, wanUp ? addresses.address.str() : "");
+    const bool wanUp = diagnosis.links[kLinkWan].works.value_or(false);
+    TellAddressKind(outcome, wanUp ? verdict.wan.address.str() : "");
     return outcome;
 }
 

@@ -8,6 +8,7 @@
 #include "cli/cli_texts.h"
 #include "platform/language_module.h"
 #include "setup/address_kind.h"
+#include "setup/diagnosis.h"
 #include "setup/router_problem.h"
 #include "setup/store_sequence.h"
 #include "setup/wan_test.h"
@@ -166,14 +167,16 @@ void PrintChain(std::FILE* out, const Outcome& outcome, bool colour) {
     }
     PrintAligned(out, rows);
     std::fprintf(out, "\n");
-    if (outcome.exit == Exit::Done) {
+    if (outcome.exit == Exit::Done)
         std::fprintf(out, "%s\n", Say(kAllLinksWork).c_str());
-    } else {
-        std::fprintf(out, "%s\n%s\n", Say(kBreaksAt, brokenLabel).c_str(),
-                     Say(outcome.message).c_str());
-        if (const uint32_t detail = RouterProblemText(outcome.problem))
-            std::fprintf(out, "%s\n", Say(detail, RouterProblemArgument(outcome.problem)).c_str());
-    }
+    else
+        std::fprintf(out, "%s\n", Say(kBreaksAt, brokenLabel).c_str());
+    // The cause of the break (or what is worth knowing of a chain that works) and the fix.
+    if (outcome.message) std::fprintf(out, "%s\n", Say(outcome.message, outcome.arguments).c_str());
+    if (const uint32_t detail = RouterProblemText(outcome.problem))
+        std::fprintf(out, "%s\n", Say(detail, RouterProblemArgument(outcome.problem)).c_str());
+    if (outcome.advice)
+        std::fprintf(out, "%s\n", Say(kWhatToDo, Say(outcome.advice, outcome.arguments)).c_str());
 }
 
 // Each field written, and whether the router shows it as written.
@@ -291,7 +294,8 @@ void PrintHuman(std::FILE* out, std::FILE* err, const std::string& command,
                 std::fprintf(out, "%s\n", Say(kStoreNotChecked, outcome.readBack->UncheckedLabels()).c_str());
         }
     }
-    if (!outcome.natAddress.empty())
+    // diagnose tells a second translation of addresses as its cause.
+    if (!outcome.natAddress.empty() && command != "diagnose")
         std::fprintf(out, "\n%s\n",
                      Say(AddressKindText(KindOfWanAddress(outcome.natAddress)), outcome.natAddress).c_str());
     if (!outcome.terminalCode.empty()) std::fprintf(out, "\n%s", outcome.terminalCode.c_str());

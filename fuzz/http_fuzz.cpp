@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     HasHeader("WWW-Authenticate", text);
     HasHeader("Location", text);
     PortFromRedirect(text, 80);
+    // A redirect's host is plain: letters, digits, '-' and '.', in lower case.
+    for (const char c : RedirectHost(text))
+        Require((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.');
 
     std::string host, path;
     uint16_t port = 80;

@@ -166,6 +166,7 @@ int Echo(const ProbeRequest& request, ProbeLineReader& input) {
     pinger.tos = request.tos;
     pinger.payloadSize = request.payloadSize;
     pinger.timeoutMs = request.timeoutMs;
+    pinger.dontFragment = request.dontFragment;
     if (!pinger.OpenRaw()) Fail("could not open a raw ICMP socket");
     DropOrFail();
     Answer("ready");

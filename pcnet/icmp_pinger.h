@@ -38,6 +38,9 @@ class IcmpPinger {
     uint8_t tos = 0;
     uint16_t payloadSize = 18;
     uint32_t timeoutMs = 1000;
+    // Sent with "don't fragment", whatever this system knows of the path: a packet too big
+    // for a link on the way is dropped there, not split (the path MTU search).
+    bool dontFragment = false;
 
   private:
     bool Configure();

@@ -47,6 +47,11 @@ std::string ProfileSetting(const std::string& nmcli, const std::string& uuid, co
     return UnescapeTerse(output.substr(0, output.find('\n')));
 }
 
+std::string ActiveProfileUuid(const std::string& interface) {
+    if (!IsSafeInterfaceName(interface)) return {};
+    return ActiveProfile(FindProgram("nmcli"), interface);
+}
+
 std::optional<bool> ProfileUsesDhcp(const std::string& interface) {
     if (!IsSafeInterfaceName(interface)) return std::nullopt;
     const std::string nmcli = FindProgram("nmcli");

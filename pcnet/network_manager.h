@@ -22,6 +22,9 @@ std::string ActiveProfile(const std::string& nmcli, const std::string& interface
 bool IsProfileUuid(std::string_view text);
 // One setting of the profile with that UUID as nmcli shows it; empty when it cannot be read.
 std::string ProfileSetting(const std::string& nmcli, const std::string& uuid, const char* setting);
+// The UUID of the profile active on the interface, asked of the system's nmcli; empty as
+// ActiveProfile says.
+std::string ActiveProfileUuid(const std::string& interface);
 // Whether the profile active on the interface takes its address from DHCP (method "auto");
 // nothing when NetworkManager does not manage the interface.
 std::optional<bool> ProfileUsesDhcp(const std::string& interface);

@@ -22,6 +22,7 @@ class HelperEcho {
         request.ttl = settings.ttl;
         request.tos = settings.tos;
         request.payloadSize = settings.payloadSize;
+        request.dontFragment = settings.dontFragment;
         m_timeoutMs = static_cast<int>(settings.timeoutMs) + kHelperSlackMs;
         return m_helper.Start(request) &&
                m_helper.Next(kHelperSlackMs).kind == ProbeAnswerKind::Ready;
@@ -36,13 +37,10 @@ class HelperEcho {
     int m_timeoutMs = 0;
 };
 
-}  // namespace
-
-bool Ping(const std::string& address, int tries) {
+// Up to tries echo requests as pinger describes them, pauseMs apart.
+bool EchoUntilAnswered(IcmpPinger& pinger, int tries, uint32_t pauseMs) {
     if (tries <= 0) return false;
-    IcmpPinger pinger;
-    pinger.target = address;
-    const bool host = IsHostIpv4(address);
+    const bool host = IsHostIpv4(pinger.target);
     HelperEcho helper;
     const bool own = pinger.OpenDatagram();
     if (!own) {
@@ -54,9 +52,28 @@ bool Ping(const std::string& address, int tries) {
     bool ok = false;
     for (int i = 0; i < tries && !ok; ++i) {
         ok = host && (own ? pinger.EchoOnce() : helper.EchoOnce());
-        if (!ok) WaitWithMessages(kPauseMs);
+        if (!ok && pauseMs) WaitWithMessages(pauseMs);
     }
     return ok;
+}
+
+}  // namespace
+
+bool Ping(const std::string& address, int tries) {
+    IcmpPinger pinger;
+    pinger.target = address;
+    return EchoUntilAnswered(pinger, tries, kPauseMs);
+}
+
+bool EchoWholePacket(const std::string& address, uint16_t packetBytes, uint32_t timeoutMs) {
+    if (packetBytes < kEchoHeaderBytes || packetBytes > kEchoHeaderBytes + kMaxEchoPayload)
+        return false;
+    IcmpPinger pinger;
+    pinger.target = address;
+    pinger.payloadSize = static_cast<uint16_t>(packetBytes - kEchoHeaderBytes);
+    pinger.timeoutMs = timeoutMs;
+    pinger.dontFragment = true;
+    return EchoUntilAnswered(pinger, 1, 0);
 }
 
 bool PingRouter(const std::string& address) {

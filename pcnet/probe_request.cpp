@@ -104,7 +104,8 @@ std::string FormatProbeRequest(const ProbeRequest& request) {
         case ProbeKind::Echo:
             return "echo " + request.address + " " + std::to_string(request.count) + " " +
                    std::to_string(request.timeoutMs) + " " + std::to_string(request.ttl) + " " +
-                   std::to_string(request.tos) + " " + std::to_string(request.payloadSize);
+                   std::to_string(request.tos) + " " + std::to_string(request.payloadSize) + " " +
+                   (request.dontFragment ? "1" : "0");
     }
     return {};
 }
@@ -132,12 +133,13 @@ std::string ParseProbeRequest(std::string_view line, ProbeRequest& request,
         return {};
     }
     if (verb == "echo") {
-        if (words.size() != 7)
-            return "echo takes an address, a count, a time-out, a TTL, a TOS and a size";
+        if (words.size() != 8)
+            return "echo takes an address, a count, a time-out, a TTL, a TOS, a size and a "
+                   "don't-fragment flag";
         request.kind = ProbeKind::Echo;
         if (!IsHostIpv4(words[1])) return "not a host's IPv4 address";
         request.address = std::string(words[1]);
-        uint32_t count = 0, timeout = 0, ttl = 0, tos = 0, size = 0;
+        uint32_t count = 0, timeout = 0, ttl = 0, tos = 0, size = 0, dontFragment = 0;
         if (!ParseBounded(words[2], 1, kMaxEchoCount, count))
             return "count out of range (1 to " + std::to_string(kMaxEchoCount) + ")";
         if (!ParseBounded(words[3], 1, kMaxEchoTimeoutMs, timeout))
@@ -146,11 +148,13 @@ std::string ParseProbeRequest(std::string_view line, ProbeRequest& request,
         if (!ParseBounded(words[5], 0, 255, tos)) return "TOS out of range (0 to 255)";
         if (!ParseBounded(words[6], 0, kMaxEchoPayload, size))
             return "size out of range (0 to " + std::to_string(kMaxEchoPayload) + " bytes)";
+        if (!ParseBounded(words[7], 0, 1, dontFragment)) return "don't-fragment flag not 0 or 1";
         request.count = static_cast<int>(count);
         request.timeoutMs = timeout;
         request.ttl = static_cast<uint8_t>(ttl);
         request.tos = static_cast<uint8_t>(tos);
         request.payloadSize = static_cast<uint16_t>(size);
+        request.dontFragment = dontFragment == 1;
         return {};
     }
     return "unknown request";

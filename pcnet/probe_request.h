@@ -7,8 +7,9 @@
 //   check                                   may the helper bind UDP 68 and open a raw ICMP socket?
 //   discover ADAPTER                        the router's discovery exchange (ADAPTER or "-")
 //   dhcp-probe ADAPTER                      the DHCP probe
-//   echo ADDRESS COUNT TIMEOUT_MS TTL TOS SIZE
-//                                           up to COUNT echo requests, one per "echo" line
+//   echo ADDRESS COUNT TIMEOUT_MS TTL TOS SIZE DF
+//                                           up to COUNT echo requests, one per "echo" line;
+//                                           DF 1: sent with "don't fragment", 0: without
 // Answers: "may udp=yes|no icmp=yes|no", "found A.B.C.D", "silent", "answered", "ready",
 // "reply", "no-reply", "refused WHY" (a request it will not serve), "failed WHY".
 
@@ -36,6 +37,7 @@ struct ProbeRequest {
     uint8_t ttl = 128;
     uint8_t tos = 0;
     uint16_t payloadSize = 18;
+    bool dontFragment = false;
 };
 
 // Requests with the wizard's values for everything not named.

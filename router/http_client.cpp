@@ -154,6 +154,37 @@ int StatusCodeOf(std::string_view reply) {
     return code;
 }
 
+std::string RedirectHost(std::string_view reply) {
+    const int status = StatusCodeOf(reply);
+    if (status < 300 || status > 399) return {};
+    // Only the header, never the body.
+    reply = reply.substr(0, std::min(reply.find("\r\n\r\n"), reply.find("\n\n")));
+    std::size_t at = FindNoCase(reply, "\nLocation:");
+    if (at == std::string_view::npos) return {};
+    std::string_view value = reply.substr(at + 10);
+    value = value.substr(0, value.find_first_of("\r\n"));
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    std::size_t start = std::string_view::npos;
+    for (const std::string_view prefix : {"//", "http://", "https://"})
+        if (value.size() >= prefix.size() && strncasecmp(value.data(), prefix.data(), prefix.size()) == 0)
+            start = prefix.size();
+    if (start == std::string_view::npos) return {};  // a path on the same host
+    std::string_view authority = value.substr(start);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const auto user = authority.rfind('@'); user != std::string_view::npos)
+        authority.remove_prefix(user + 1);
+    authority = authority.substr(0, authority.find(':'));
+    if (authority.empty() || authority.size() > 253) return {};
+    std::string host;
+    for (const char c : authority) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDecimalDigit(c) ||
+                           c == '-' || c == '.';
+        if (!plain) return {};
+        host += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return host;
+}
+
 bool IsStatusOk(std::string_view reply, int code) {
     if (reply.size() < 4 || strncasecmp(reply.data(), "HTTP", 4) != 0) return false;
     const std::string_view statusLine = reply.substr(0, reply.find_first_of("\r\n"));

@@ -44,6 +44,11 @@ std::string BuildRequest(std::string_view path, std::string_view basicCredential
 // No byte of the target is a blank, a control character or DEL.
 bool IsSafeRequestTarget(std::string_view path);
 
+// The host that a redirect (a 3xx status with a Location header) sends the client to, in lower
+// case; empty for any other reply, for a Location on the same host (a path) and for one whose
+// host is not a plain host name or address.
+std::string RedirectHost(std::string_view reply);
+
 // The reply starts with "HTTP" (any case) and the status code after the first blank is code.
 bool IsStatusOk(std::string_view reply, int code);
 bool HasHeader(std::string_view name, std::string_view reply);

@@ -68,6 +68,7 @@ static ChainVerdict CheckLinks(WizardSettings& settings, ChainLoginMemory& memor
 
     PcAddressReading pc;
     verdict.pcOk = hooks.readPcAddress(pc);
+    verdict.dhcpEnabled = pc.dhcpEnabled;
     if (!verdict.pcOk) {
         verdict.message = verdict.pcTip = kChainNoPcAddress;
         return verdict;

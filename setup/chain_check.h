@@ -58,6 +58,7 @@ struct ChainLoginMemory {
 
 struct ChainVerdict {
     bool pcOk = false;
+    uint8_t dhcpEnabled = 0;  // the PC took its address from DHCP
     bool routerOk = false;
     bool internetOk = false;
     // The last message; the status line shows it.

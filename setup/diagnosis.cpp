@@ -1,0 +1,321 @@
+#include "setup/diagnosis.h"
+
+#include <cstring>
+
+#include "pcnet/adapter_inventory.h"
+#include "pcnet/net_probe.h"
+#include "pcnet/network_manager.h"
+#include "pcnet/ping.h"
+#include "router/defaults.h"
+#include "router/http_client.h"
+#include "router/settings.h"
+#include "router/validators.h"
+#include "setup/address_kind.h"
+#include "setup/connectivity.h"
+
+namespace qarvel {
+namespace {
+
+constexpr CauseRow kCauses[] = {
+    {Cause::None, "", "", 0, 0},
+    {Cause::NoPcAddress, "no-pc-address", "check-cable", 910100, 910120},
+    {Cause::OtherSubnet, "pc-in-other-network", "use-automatic-addressing", 910101, 910121},
+    {Cause::NoDhcpServer, "pc-in-other-network-no-dhcp", "set-address-in-router-network", 910102,
+     910122},
+    {Cause::GatewayElsewhere, "gateway-not-router", "set-gateway-to-router", 910103, 910123},
+    {Cause::NoGateway, "no-gateway", "set-gateway-to-router", 910104, 910123},
+    {Cause::RouterNotFound, "router-not-found", "check-cable", 910105, 910124},
+    {Cause::LoginRefused, "login-refused", "give-router-password", 910106, 910125},
+    {Cause::WanUnreadable, "status-unreadable", "restart-router", 910107, 910126},
+    {Cause::WanDown, "wan-link-down", "check-modem-and-settings", 910108, 910127},
+    {Cause::GatewaySilent, "provider-gateway-silent", "restart-modem-or-call-provider", 910109,
+     910128},
+    {Cause::DnsSilent, "provider-dns-silent", "set-other-dns-on-router", 910110, 910129},
+    {Cause::PcResolverBroken, "pc-resolver-broken", "use-router-dns", 910111, 910130},
+    {Cause::InternetSilent, "internet-silent", "restart-modem-or-call-provider", 910112, 910128},
+    {Cause::OtherInterface, "traffic-through-other-interface", "disconnect-vpn", 910113, 910131},
+    {Cause::PathMtuBlackHole, "path-mtu-black-hole", "set-mtu", 910114, 910132},
+    {Cause::WebHostUnreachable, "web-site-unreachable", "try-another-site", 910115, 910133},
+    {Cause::WebRedirected, "web-redirected", "open-redirect-page", 910116, 910134},
+    {Cause::DoubleNat, "double-nat", "bridge-front-device", 910050, 0},
+    {Cause::CarrierNat, "carrier-grade-nat", "ask-public-address", 910051, 0},
+};
+
+constexpr int kGatewayPingTries = 2;
+constexpr int kDnsPingTries = 2;
+constexpr uint32_t kMtuProbeWaitMs = 1000;
+constexpr int kWebWaitSeconds = 5;
+constexpr int kFullPacket = 1500;
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string joined;
+    for (const std::string& item : items) joined += (joined.empty() ? "" : ", ") + item;
+    return joined;
+}
+
+void Step(const DiagnosisHooks& hooks, uint32_t text) {
+    if (hooks.step) hooks.step(text);
+}
+
+// A host that is the one asked for, or the same site under another name of its domain
+// ("example.com" for "www.example.com" and back).
+bool SameSite(const std::string& asked, const std::string& redirected) {
+    auto within = [](const std::string& name, const std::string& domain) {
+        return name.size() > domain.size() && name.ends_with(domain) &&
+               name[name.size() - domain.size() - 1] == '.';
+    };
+    std::string lower = asked;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return redirected == lower || within(redirected, lower) || within(lower, redirected);
+}
+
+// Which of the PC's addressing faults keeps it from the router.
+Cause WhyNotDirect(const WizardSettings& settings, const DiagnosisHooks& hooks) {
+    if (std::memcmp(settings.pcAddress, settings.routerAddressBytes, 3) == 0) {
+        const uint8_t none[4] = {0, 0, 0, 0};
+        const uint8_t unset[4] = {255, 255, 255, 255};
+        const bool noGateway = std::memcmp(settings.pcGateway, none, 4) == 0 ||
+                               std::memcmp(settings.pcGateway, unset, 4) == 0;
+        return noGateway ? Cause::NoGateway : Cause::GatewayElsewhere;
+    }
+    uint8_t answered = 0;
+    if (hooks.probeDhcp && hooks.probeDhcp(answered, settings.pcAdapterName.str()) && answered)
+        return Cause::OtherSubnet;
+    return Cause::NoDhcpServer;
+}
+
+// The links up to the router's WAN link, as the chain check left them.
+void TakeChainLinks(const WizardSettings& settings, const ChainVerdict& verdict,
+                    const DiagnosisHooks& hooks, Diagnosis& diagnosis) {
+    auto& links = diagnosis.links;
+    const bool pcRead = verdict.pcTip != 0;
+    // A chain that stopped at the PC found no router: that link was not checked.
+    const bool routerFound =
+        pcRead && verdict.message != kChainNoRouter && !settings.routerAddress.empty();
+    links[kLinkPc].works = verdict.pcOk;
+    if (pcRead) links[kLinkPc].detail = {FormatIpv4(settings.pcAddress)};
+    if (!verdict.pcOk)
+        links[kLinkPc].cause = !pcRead ? Cause::NoPcAddress : WhyNotDirect(settings, hooks);
+    if (pcRead) links[kLinkRouter] = {routerFound, {}, Cause::RouterNotFound};
+    if (routerFound) links[kLinkRouter].detail = {settings.routerAddress.str()};
+    if (routerFound && verdict.pcOk) links[kLinkLogin] = {verdict.routerOk, {}, Cause::LoginRefused};
+    if (!verdict.routerOk) return;
+    const WanAddresses& wan = verdict.wan;
+    links[kLinkWan].works = verdict.wanRead && wan.valid;
+    if (!wan.address.empty()) links[kLinkWan].detail = {wan.address.str()};
+    links[kLinkWan].cause = verdict.wanRead ? Cause::WanDown : Cause::WanUnreadable;
+}
+
+// Large packets: the first one as big as the adapter takes, then the search for the largest.
+void CheckPath(const WizardSettings& settings, const DiagnosisHooks& hooks, Diagnosis& diagnosis) {
+    const std::string adapter = settings.pcAdapterName.str();
+    int size = hooks.adapterMtu ? hooks.adapterMtu(adapter) : 0;
+    if (size <= kSmallestPathMtu || size > kFullPacket) size = kFullPacket;
+    Step(hooks, kCheckingPath);
+    auto passes = [&](int bytes) {
+        return hooks.echoWhole(kChainInternetAddress, static_cast<uint16_t>(bytes));
+    };
+    if (passes(size)) return;
+    const PathMtu found = SearchPathMtu(size, passes);
+    // Nothing from the smallest size up passes either: not a black hole for large packets.
+    if (found.largest == 0) return;
+    LinkCheck& internet = diagnosis.links[kLinkInternet];
+    internet.works = false;
+    internet.cause = Cause::PathMtuBlackHole;
+    diagnosis.facts.largestPacket = found.largest;
+    diagnosis.facts.mtuProbes = found.probes;
+    diagnosis.facts.adapter = adapter;
+    if (hooks.profileOf) diagnosis.facts.profile = hooks.profileOf(adapter);
+}
+
+// DNS: the router's servers answer pings; a name resolves through this computer's resolver,
+// else through the router's servers (then this computer's resolver is at fault). The address
+// found, for the web site.
+std::string CheckNames(const WanAddresses& wan, const std::string& webHost,
+                       const DiagnosisHooks& hooks, Diagnosis& diagnosis) {
+    LinkCheck& dns = diagnosis.links[kLinkDns];
+    std::vector<std::string> routerDns;
+    for (const auto* server : {&wan.dns1, &wan.dns2})
+        if (!server->empty()) routerDns.push_back(server->str());
+    dns.detail = routerDns;
+    bool answers = false;
+    for (const std::string& server : routerDns)
+        if (!answers) answers = hooks.ping(server, kDnsPingTries);
+    dns = {answers, routerDns, answers ? Cause::None : Cause::DnsSilent};
+
+    Step(hooks, kCheckingNames);
+    std::string address;
+    if (hooks.lookUp(webHost, {}, address) == NameLookup::Answered) return address;
+    // Not through this computer's resolver: the router's servers asked straight.
+    const bool routerAnswers =
+        !routerDns.empty() && hooks.lookUp(webHost, routerDns, address) == NameLookup::Answered;
+    if (!answers && !routerAnswers) return {};
+    if (routerAnswers) {
+        dns = {false, routerDns, Cause::PcResolverBroken};
+        diagnosis.facts.resolvers = hooks.pcResolvers ? hooks.pcResolvers() : std::vector<std::string>{};
+        diagnosis.facts.routerDns = routerDns;
+        return address;
+    }
+    // Neither resolves it: the name itself fails (the web site's link says so).
+    return {};
+}
+
+void CheckWebSite(const std::string& webHost, const std::string& address,
+                  const DiagnosisHooks& hooks, Diagnosis& diagnosis) {
+    LinkCheck& web = diagnosis.links[kLinkWebHost];
+    web = {false, {webHost}, Cause::WebHostUnreachable};
+    if (address.empty()) return;
+    Step(hooks, kCheckingWebSite);
+    const std::optional<std::string> redirect = hooks.fetchWeb(address);
+    if (!redirect) return;
+    if (!redirect->empty() && !SameSite(webHost, *redirect)) {
+        web.cause = Cause::WebRedirected;
+        diagnosis.facts.redirectHost = *redirect;
+        return;
+    }
+    web = {true, {webHost}, Cause::None};
+}
+
+// Beyond a working WAN link: where the Internet traffic goes, large packets, the provider's
+// gateway, names and a web site.
+void CheckBeyondTheRouter(const WizardSettings& settings, const ChainVerdict& verdict,
+                          const DiagnosisHooks& hooks, Diagnosis& diagnosis) {
+    auto& links = diagnosis.links;
+    const WanAddresses& wan = verdict.wan;
+    links[kLinkInternet] = {verdict.internetOk, {kChainInternetAddress},
+                            verdict.internetOk ? Cause::None : Cause::InternetSilent};
+    RouteChoice route;
+    if (hooks.route && hooks.route(kChainInternetAddress, route) && !route.interfaceName.empty() &&
+        route.interfaceName != settings.pcAdapterName.str()) {
+        // What was pinged went elsewhere: nothing beyond the router was checked through it.
+        diagnosis.facts.interfaceName = route.interfaceName;
+        if (!verdict.internetOk) links[kLinkInternet].cause = Cause::OtherInterface;
+        else diagnosis.cause = Cause::OtherInterface;
+        return;
+    }
+    if (verdict.internetOk && hooks.echoWhole) CheckPath(settings, hooks, diagnosis);
+
+    const std::string webHost = GetRouterDefaults().webHost;
+    Step(hooks, kCheckingGateway);
+    const bool gateway = hooks.ping(wan.gateway.str(), kGatewayPingTries);
+    links[kLinkGateway] = {gateway, {wan.gateway.str()}, gateway ? Cause::None : Cause::GatewaySilent};
+    const std::string address = CheckNames(wan, webHost, hooks, diagnosis);
+    CheckWebSite(webHost, address, hooks, diagnosis);
+}
+
+// The texts' arguments of the cause, from what was found.
+std::vector<std::string> ArgumentsOf(Cause cause, const CauseFacts& facts, const Diagnosis& d) {
+    switch (cause) {
+        case Cause::OtherSubnet:
+        case Cause::NoDhcpServer:
+        case Cause::GatewayElsewhere:
+        case Cause::NoGateway:
+            return {facts.pcAddress, facts.router, facts.gateway};
+        case Cause::RouterNotFound:
+        case Cause::LoginRefused:
+        case Cause::WanUnreadable:
+            return {facts.router};
+        case Cause::GatewaySilent:
+            return {Joined(d.links[kLinkGateway].detail)};
+        case Cause::DnsSilent:
+            return {Joined(d.links[kLinkDns].detail)};
+        case Cause::PcResolverBroken:
+            return {Joined(facts.resolvers), Joined(facts.routerDns)};
+        case Cause::InternetSilent:
+            return {kChainInternetAddress};
+        case Cause::OtherInterface:
+            return {facts.interfaceName};
+        case Cause::PathMtuBlackHole: {
+            // The command that sets it: the profile's, else the adapter's until it restarts.
+            const std::string mtu = std::to_string(facts.largestPacket);
+            const std::string command =
+                facts.profile.empty()
+                    ? "ip link set dev " + facts.adapter + " mtu " + mtu
+                    : "nmcli connection modify " + facts.profile + " 802-3-ethernet.mtu " + mtu;
+            return {mtu, command};
+        }
+        case Cause::WebHostUnreachable:
+            return {Joined(d.links[kLinkWebHost].detail)};
+        case Cause::WebRedirected:
+            return {facts.redirectHost, Joined(d.links[kLinkWebHost].detail)};
+        case Cause::DoubleNat:
+        case Cause::CarrierNat:
+            return {d.verdict.wan.address.str()};
+        case Cause::None:
+        case Cause::NoPcAddress:
+        case Cause::WanDown:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+const CauseRow& CauseRowOf(Cause cause) {
+    for (const CauseRow& row : kCauses)
+        if (row.cause == cause) return row;
+    return kCauses[0];
+}
+
+PathMtu SearchPathMtu(int tooBig, const std::function<bool(int)>& passes) {
+    PathMtu found;
+    int low = kSmallestPathMtu - 1, high = tooBig;  // low passes (taken), high does not
+    while (high - low > 1 && found.probes < kMaxMtuProbes) {
+        const int middle = low + (high - low) / 2;
+        ++found.probes;
+        (passes(middle) ? low : high) = middle;
+    }
+    found.largest = low >= kSmallestPathMtu ? low : 0;
+    return found;
+}
+
+DiagnosisHooks PcDiagnosis(std::function<void(uint32_t)> step,
+                           std::function<bool(const std::string&, int)> ping) {
+    return {
+        .step = std::move(step),
+        .ping = std::move(ping),
+        .probeDhcp = [](uint8_t& answered, const std::string& adapter) {
+            return ProbeDhcpServer(answered, adapter);
+        },
+        .route = RouteTowards,
+        .pcResolvers = ReadDnsServers,
+        .lookUp = LookUpName,
+        .adapterMtu = AdapterMtu,
+        .echoWhole = [](const std::string& address, uint16_t bytes) {
+            return EchoWholePacket(address, bytes, kMtuProbeWaitMs);
+        },
+        .fetchWeb = [](const std::string& address) -> std::optional<std::string> {
+            std::string reply;
+            HttpGet("http://" + address + "/", 80, reply, kWebWaitSeconds);
+            if (LastHttpExchange().outcome != HttpExchange::Outcome::Answered) return std::nullopt;
+            return RedirectHost(LastHttpExchange().reply);
+        },
+        .profileOf = ActiveProfileUuid,
+    };
+}
+
+Diagnosis Diagnose(const WizardSettings& settings, const ChainVerdict& verdict,
+                   const DiagnosisHooks& hooks) {
+    Diagnosis diagnosis;
+    diagnosis.verdict = verdict;
+    TakeChainLinks(settings, verdict, hooks, diagnosis);
+    const bool wanUp = diagnosis.links[kLinkWan].works.value_or(false);
+    if (wanUp) CheckBeyondTheRouter(settings, verdict, hooks, diagnosis);
+
+    for (std::size_t i = 0; i < kLinkCount && !diagnosis.broken; ++i)
+        if (diagnosis.links[i].works == false) diagnosis.broken = static_cast<ChainLink>(i);
+    if (diagnosis.broken) diagnosis.cause = diagnosis.links[*diagnosis.broken].cause;
+    if (!diagnosis.broken && diagnosis.cause == Cause::None && wanUp) {
+        const AddressKind kind = KindOfWanAddress(verdict.wan.address.view());
+        if (kind == AddressKind::Private) diagnosis.cause = Cause::DoubleNat;
+        if (kind == AddressKind::Shared) diagnosis.cause = Cause::CarrierNat;
+    }
+    CauseFacts& facts = diagnosis.facts;
+    facts.pcAddress = FormatIpv4(settings.pcAddress);
+    facts.gateway = FormatIpv4(settings.pcGateway);
+    facts.router = settings.routerAddress.str();
+    diagnosis.arguments = ArgumentsOf(diagnosis.cause, facts, diagnosis);
+    return diagnosis;
+}
+
+}  // namespace qarvel
