@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to what reads the system's answers: the resolver configuration, the
+// Feeds arbitrary bytes to what reads the system's answers: the resolver configuration, a DNS
+// reply, the
 // ICMP packets a ping receives (with and without their IP header), ip's listings and the
 // kernel's list of file locks, and a second start's raise request. Nothing may crash; an
 // answer counts as our reply only when it quotes our identifier and sequence.
@@ -13,6 +14,7 @@
 #include "fuzz/fuzz_require.h"
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/icmp_pinger.h"
+#include "pcnet/name_lookup.h"
 #include "pcnet/switch_to_dhcp.h"
 #include "platform/raise_channel.h"
 #include "setup/setup_lock.h"
@@ -26,6 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
          ParseResolvConf(std::string(reinterpret_cast<const char*>(data), size))) {
         in_addr address{};
         Require(inet_pton(AF_INET, server.c_str(), &address) == 1);
+    }
+    // A DNS reply's address is a dotted quad or nothing.
+    std::string answered;
+    if (FirstAddressOfReply(data, size, answered)) {
+        in_addr address{};
+        Require(inet_pton(AF_INET, answered.c_str(), &address) == 1);
+    } else {
+        Require(answered.empty());
     }
 
     // What ip lists about an interface, as the failed switch puts it back.

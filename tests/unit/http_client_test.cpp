@@ -84,6 +84,28 @@ TEST(HttpText, StatusLine) {
     EXPECT_TRUE(IsStatusOk("HTTP/1.0 401 Unauthorized\r\n", 401));
 }
 
+TEST(HttpText, RedirectHost) {
+    const struct {
+        const char* reply;
+        const char* host;
+    } cases[] = {
+        {"HTTP/1.0 302 Found\r\nLocation: http://Pay.Provider.example/bill\r\n\r\n",
+         "pay.provider.example"},
+        {"HTTP/1.1 301 Moved\r\nlocation:https://user:pw@portal.example:8443/x?y#z\r\n\r\n",
+         "portal.example"},
+        {"HTTP/1.1 307 Moved\r\nLocation: //10.0.0.1/\r\n\r\n", "10.0.0.1"},
+        // The same host (a path), another status, a host that is not plain, only in the body.
+        {"HTTP/1.0 302 Found\r\nLocation: /login\r\n\r\n", ""},
+        {"HTTP/1.0 200 OK\r\nLocation: http://a.example/\r\n\r\n", ""},
+        {"HTTP/1.0 302 Found\r\nLocation: http://a b.example/\r\n\r\n", ""},
+        {"HTTP/1.0 302 Found\r\nLocation: http://a%2eexample/\r\n\r\n", ""},
+        {"HTTP/1.0 302 Found\r\nLocation: ftp://a.example/\r\n\r\n", ""},
+        {"HTTP/1.0 302 Found\r\n\r\nLocation: http://body.example/\r\n", ""},
+        {"HTTP/1.0 302 Found\r\nLocation: http:///x\r\n\r\n", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RedirectHost(c.reply), c.host) << c.reply;
+}
+
 TEST(HttpText, FindAndExtract) {
     EXPECT_EQ(FindNoCase("abcDEF", "def"), 3u);
     EXPECT_EQ(FindNoCase("abc", ""), 0u);

@@ -20,6 +20,7 @@ TEST(ProbeRequest, WhatTheWizardSendsIsTakenAsSent) {
     extreme.ttl = 1;
     extreme.tos = 255;
     extreme.payloadSize = 1472;
+    extreme.dontFragment = true;
     const ProbeRequest requests[] = {
         CheckRequest(),
         DiscoverRequest("pc0"),
@@ -41,9 +42,10 @@ TEST(ProbeRequest, WhatTheWizardSendsIsTakenAsSent) {
         EXPECT_EQ(taken.ttl, sent.ttl);
         EXPECT_EQ(taken.tos, sent.tos);
         EXPECT_EQ(taken.payloadSize, sent.payloadSize);
+        EXPECT_EQ(taken.dontFragment, sent.dontFragment);
     }
     EXPECT_EQ(FormatProbeRequest(DiscoverRequest("")), "discover -");
-    EXPECT_EQ(FormatProbeRequest(EchoRequest("10.0.0.1", 2)), "echo 10.0.0.1 2 1000 128 0 18");
+    EXPECT_EQ(FormatProbeRequest(EchoRequest("10.0.0.1", 2)), "echo 10.0.0.1 2 1000 128 0 18 0");
 }
 
 TEST(ProbeRequest, AnythingElseIsRefusedWithItsReason) {
@@ -56,22 +58,25 @@ TEST(ProbeRequest, AnythingElseIsRefusedWithItsReason) {
         {"discover a-name-of-16-bytes", "not an adapter name"},
         {"discover", "discover takes one adapter name or -"},
         {"dhcp-probe pc0 pc0", "dhcp-probe takes one adapter name or -"},
-        {"echo ::1 1 1000 128 0 18", "not a host's IPv4 address"},
-        {"echo router.lan 1 1000 128 0 18", "not a host's IPv4 address"},
-        {"echo 255.255.255.255 1 1000 128 0 18", "not a host's IPv4 address"},
-        {"echo 192.168.123.255 1 1000 128 0 18", "not a host's IPv4 address"},
-        {"echo 224.0.0.1 1 1000 128 0 18", "not a host's IPv4 address"},
-        {"echo 0.0.0.0 1 1000 128 0 18", "not a host's IPv4 address"},
-        {"echo 010.0.0.1 1 1000 128 0 18", "not a host's IPv4 address"},
-        {"echo 10.0.0.1 0 1000 128 0 18", "count out of range (1 to 20)"},
-        {"echo 10.0.0.1 21 1000 128 0 18", "count out of range (1 to 20)"},
-        {"echo 10.0.0.1 -1 1000 128 0 18", "count out of range (1 to 20)"},
-        {"echo 10.0.0.1 1 5001 128 0 18", "time-out out of range (1 to 5000 ms)"},
-        {"echo 10.0.0.1 1 1000 0 0 18", "TTL out of range (1 to 255)"},
-        {"echo 10.0.0.1 1 1000 128 256 18", "TOS out of range (0 to 255)"},
-        {"echo 10.0.0.1 1 1000 128 0 1473", "size out of range (0 to 1472 bytes)"},
-        {"echo 10.0.0.1 1 1000 128 0",
-         "echo takes an address, a count, a time-out, a TTL, a TOS and a size"},
+        {"echo ::1 1 1000 128 0 18 0", "not a host's IPv4 address"},
+        {"echo router.lan 1 1000 128 0 18 0", "not a host's IPv4 address"},
+        {"echo 255.255.255.255 1 1000 128 0 18 0", "not a host's IPv4 address"},
+        {"echo 192.168.123.255 1 1000 128 0 18 0", "not a host's IPv4 address"},
+        {"echo 224.0.0.1 1 1000 128 0 18 0", "not a host's IPv4 address"},
+        {"echo 0.0.0.0 1 1000 128 0 18 0", "not a host's IPv4 address"},
+        {"echo 010.0.0.1 1 1000 128 0 18 0", "not a host's IPv4 address"},
+        {"echo 10.0.0.1 0 1000 128 0 18 0", "count out of range (1 to 20)"},
+        {"echo 10.0.0.1 21 1000 128 0 18 0", "count out of range (1 to 20)"},
+        {"echo 10.0.0.1 -1 1000 128 0 18 0", "count out of range (1 to 20)"},
+        {"echo 10.0.0.1 1 5001 128 0 18 0", "time-out out of range (1 to 5000 ms)"},
+        {"echo 10.0.0.1 1 1000 0 0 18 0", "TTL out of range (1 to 255)"},
+        {"echo 10.0.0.1 1 1000 128 256 18 0", "TOS out of range (0 to 255)"},
+        {"echo 10.0.0.1 1 1000 128 0 1473 0", "size out of range (0 to 1472 bytes)"},
+        {"echo 10.0.0.1 1 1000 128 0 18 2", "don't-fragment flag not 0 or 1"},
+        {"echo 10.0.0.1 1 1000 128 0 18 -1", "don't-fragment flag not 0 or 1"},
+        {"echo 10.0.0.1 1 1000 128 0 18",
+         "echo takes an address, a count, a time-out, a TTL, a TOS, a size and a don't-fragment "
+         "flag"},
         {"check now", "check takes nothing more"},
         {"check ", "the request is not plain words"},
         {" check", "the request is not plain words"},
