@@ -11,18 +11,7 @@ QString Text(uint32_t id) {
 }
 
 QString TextWith(uint32_t id, const std::vector<std::string>& arguments) {
-    const QString text = Text(id);
-    QString said;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype n = i + 1 < text.size() ? text[i + 1].digitValue() : -1;
-        if (text[i] == '%' && n >= 1 && static_cast<std::size_t>(n) <= arguments.size()) {
-            said += QString::fromStdString(arguments[static_cast<std::size_t>(n) - 1]);
-            ++i;
-        } else {
-            said += text[i];
-        }
-    }
-    return said;
+    return QString::fromStdString(WithArguments(LoadText(id), arguments));
 }
 
 QString TextWithProblem(uint32_t id, const RouterProblem& problem) {

@@ -208,12 +208,7 @@ std::string Say(uint32_t text, const std::string& argument) {
 }
 
 std::string Say(uint32_t text, const std::vector<std::string>& arguments) {
-    std::string said = LoadText(text);
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string mark = "%" + std::to_string(i + 1);
-        if (const auto at = said.find(mark); at != std::string::npos) said.replace(at, 2, arguments[i]);
-    }
-    return said;
+    return WithArguments(LoadText(text), arguments);
 }
 
 namespace {

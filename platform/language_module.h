@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qarvel {
 
@@ -32,6 +33,9 @@ void FreeLanguageModule();
 // False, and an empty text, when the module has no such text or none is loaded.
 bool LoadText(uint32_t id, std::string& out);
 std::string LoadText(uint32_t id);
+// text with every %1, %2, ... %9 replaced by the argument of that number, in one pass (an
+// argument that holds "%2" stays as it is); a number without an argument stays as written.
+std::string WithArguments(std::string_view text, const std::vector<std::string>& arguments);
 
 // The language the system asks for, by gettext's rules: the messages' locale is LC_ALL,
 // LC_MESSAGES or LANG (the first one set); the C locale means English; else the first

@@ -88,7 +88,7 @@ Cause WhyNotDirect(const WizardSettings& settings, const DiagnosisHooks& hooks) 
 void TakeChainLinks(const WizardSettings& settings, const ChainVerdict& verdict,
                     const DiagnosisHooks& hooks, Diagnosis& diagnosis) {
     auto& links = diagnosis.links;
-    const bool pcRead = verdict.pcTip != 0;
+    const bool pcRead = verdict.pcTip != 0 && verdict.pcTip != kChainNoPcAddress;
     // A chain that stopped at the PC found no router: that link was not checked.
     const bool routerFound =
         pcRead && verdict.message != kChainNoRouter && !settings.routerAddress.empty();

@@ -23,6 +23,7 @@
 #include "app/msg_dlg.h"
 #include "setup/connection_test.h"
 #include "router/settings.h"
+#include "tests/support/chain_faults.h"
 #include "tests/support/gui_test.h"
 #include "tests/support/lab.h"
 #include "tests/support/sim_process.h"
@@ -92,19 +93,18 @@ TEST_F(Advanced, ChainPerScenario) {
     } cases[] = {
         {"dhcp-open", {}, true, true, true, Text(160014), 160009, 160014},
         // Links the check did not reach say so, not that they are being checked.
-        {"no-address", {}, false, false, false, Text(160017) + Text(160006), 910022, 910022,
-         160006},
+        {"no-address", {}, false, false, false, Text(910100), 910022, 910022, 160006},
         {"fixed-other-subnet",
          {},
          false,
          false,
          false,
-         Text(160017) + Text(160007),
+         TextWith(910101, {"10.0.0.10", "192.168.123.254", "10.0.0.1"}),
          910022,
          910022,
          160007},
-        {"login-cgi-custom", {{kIdOk, "wrong"}}, true, false, false, Text(160011), 160011, 910022,
-         160005, Text(910035)},
+        {"login-cgi-custom", {{kIdOk, "wrong"}}, true, false, false, Text(910106) + " " + Text(910035),
+         160011, 910022, 160005, Text(910035)},
         {"login-cgi-custom",
          {{kIdOk, "MyRouter1"}},
          true,
@@ -114,10 +114,11 @@ TEST_F(Advanced, ChainPerScenario) {
          160009,
          160014},
         // A cancelled box: no password to try, the login stays refused.
-        {"login-cgi-custom", {{kIdCancel, ""}}, true, false, false, Text(160011), 160011, 910022},
-        {"web-error", {{kIdCancel, ""}}, true, false, false, Text(160011), 160011, 910022, 160005,
+        {"login-cgi-custom", {{kIdCancel, ""}}, true, false, false, Text(910106), 160011, 910022},
+        {"web-error", {{kIdCancel, ""}}, true, false, false,
+         Text(910106) + " " + Text(910034).replace("%1", "500"), 160011, 910022, 160005,
          Text(910034).replace("%1", "500")},
-        {"internet-silent", {}, true, true, false, Text(160015), 160013, 160015},
+        {"internet-silent", {}, true, true, false, TextWith(910112, {"168.95.1.1"}), 160013, 160015},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.scenario) + " " +
@@ -150,6 +151,36 @@ TEST_F(Advanced, ChainPerScenario) {
             // Three pings to the silent address reach nobody; one more goes to 60.8.1.7.
             EXPECT_EQ(test::InetEchoRequests() - m_echoes, 1);
         }
+        m_sheet.reset();
+    }
+}
+
+// Under the links the page says why the chain breaks (or what is worth knowing of one that
+// works) and what to do; the same rows as qarvel-cli diagnose's.
+TEST_F(Advanced, SaysTheCauseAndWhatToDo) {
+    for (const test::ChainFault& fault : test::ChainFaults()) {
+        SCOPED_TRACE(fault.scenario);
+        modal_seam::Clear();
+        modal_seam::QueueAnswer(kIdCancel, "");  // the password box, where one comes up
+        Enter(fault.scenario);
+        const CauseRow& cause = CauseRowOf(fault.cause);
+        const auto* fix = m_page->Control<CStaticText>(C::kFix);
+        if (cause.text && cause.fix) {
+            EXPECT_TRUE(StatusLine()->text().startsWith(TextWith(cause.text, fault.arguments)))
+                << StatusLine()->text().toStdString();
+            EXPECT_FALSE(fix->isHidden());
+            EXPECT_EQ(fix->text(),
+                      TextWith(kWhatToDo, {TextWith(cause.fix, fault.arguments).toStdString()}));
+        } else {
+            // A chain that works, where a second translation of addresses is the note's to tell.
+            EXPECT_EQ(StatusLine()->text(), Text(160014));
+            EXPECT_TRUE(fix->isHidden());
+        }
+        // The second line is red wherever the chain breaks beyond the router, in words too.
+        const bool beyond = fault.breaksAt && std::string_view(fault.breaksAt) != "pc" &&
+                            std::string_view(fault.breaksAt) != "router" &&
+                            std::string_view(fault.breaksAt) != "login";
+        if (m_page->IsRouterOk()) EXPECT_EQ(m_page->LineColor(1), beyond ? kRedLine : kGreenLine);
         m_sheet.reset();
     }
 }

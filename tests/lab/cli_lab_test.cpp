@@ -33,6 +33,7 @@
 #include "setup/connectivity.h"
 #include "setup/wan_types.h"
 #include "setup/wifi_code.h"
+#include "tests/support/chain_faults.h"
 #include "tests/support/child_process.h"
 #include "tests/support/lab.h"
 #include "tests/support/sim_process.h"
@@ -662,36 +663,22 @@ TEST_F(Cli, BadInputExitsBeforeTheRouterIsAskedAnything) {
 
 namespace {
 
-// A scenario, the link where the chain breaks in it (none: every link works) and the exit.
-struct Fault {
-    const char* scenario;
-    const char* breaksAt;
-    int exit;
-};
-
-void PrintTo(const Fault& fault, std::ostream* out) {
-    *out << fault.scenario;
-}
-
-class Diagnose : public Cli, public ::testing::WithParamInterface<Fault> {};
-
-const Fault kFaults[] = {
-    {"isp-dynamic", nullptr, 0},        {"router-silent", "router", 3},
-    {"login-cgi-custom", "login", 4},   {"wan-down", "wan", 6},
-    {"gateway-silent", "gateway", 6},   {"dns-silent", "dns", 6},
-    {"internet-silent", "internet", 6}, {"no-address", "pc", 3},
-};
+class ChainDiagnosis : public Cli, public ::testing::WithParamInterface<test::ChainFault> {};
 
 }  // namespace
 
-TEST_P(Diagnose, SaysWhereTheChainBreaks) {
-    const Fault& fault = GetParam();
+// Where the chain breaks, why and what to do, for the document and for a person.
+TEST_P(ChainDiagnosis, SaysWhereTheChainBreaksWhyAndWhatToDo) {
+    const test::ChainFault& fault = GetParam();
     ASSERT_TRUE(test::UseScenario(fault.scenario));
     const CliRun run = Run({"diagnose", "--json"});
     EXPECT_EQ(run.exit, fault.exit) << run.err;
     EXPECT_EQ(run.json["break"], fault.breaksAt ? Json(fault.breaksAt) : Json(nullptr));
-    // The links in order; those before the break work, the break does not, and the ones after
-    // it were not reached or not checked.
+    const CauseRow& cause = CauseRowOf(fault.cause);
+    EXPECT_EQ(run.json["cause"], cause.name.empty() ? Json(nullptr) : Json(cause.name));
+    EXPECT_EQ(run.json["fix"], cause.fixName.empty() ? Json(nullptr) : Json(cause.fixName));
+    // The links in order; none before the break fails (a VPN leaves some not checked), the
+    // break does, and the ones after it were not reached or not checked.
     Strings names;
     bool before = true;
     for (const Json& link : run.json["links"]) {
@@ -700,22 +687,29 @@ TEST_P(Diagnose, SaysWhereTheChainBreaks) {
             EXPECT_EQ(link["works"], false);
             before = false;
         } else if (before) {
-            EXPECT_EQ(link["works"], true) << link["name"];
+            EXPECT_NE(link["works"], false) << link["name"];
         }
     }
     EXPECT_EQ(names,
               (Strings{"pc", "router", "login", "wan", "gateway", "dns", "internet", "web-host"}));
-    // A person reads the same verdict in words.
+    // A person reads the same verdict, its cause and the fix in words.
     const CliRun said = Run({"diagnose"});
     EXPECT_EQ(said.exit, fault.exit);
     EXPECT_NE(said.out.find(fault.breaksAt ? "The chain breaks at:" : "Every link"),
               std::string::npos)
         << said.out;
+    if (cause.text)
+        EXPECT_NE(said.out.find(test::Worded(cause.text, fault.arguments)), std::string::npos)
+            << said.out;
+    if (cause.fix)
+        EXPECT_NE(said.out.find("What to do: " + test::Worded(cause.fix, fault.arguments)),
+                  std::string::npos)
+            << said.out;
     EXPECT_EQ(said.out.find("()"), std::string::npos)
         << "a link with nothing to show: " << said.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, Diagnose, ::testing::ValuesIn(kFaults), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Cli, ChainDiagnosis, ::testing::ValuesIn(test::ChainFaults()), [](const auto& info) {
     std::string name = info.param.scenario;
     std::erase(name, '-');
     return name;
