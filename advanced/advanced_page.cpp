@@ -183,10 +183,6 @@ void CPspAdvanced::RefreshChain() {
     Control<CImageButton>(kRouter)->SetTooltipText(TextWithProblem(verdict.routerTip, verdict.problem),
                                                    true);
     SetTooltip(kWan, verdict.wanTip);
-    // A break beyond the router is the Internet button's to tell.
-    if (diagnosis.broken && *diagnosis.broken > kLinkWan)
-        Control<CImageButton>(kWan)->SetTooltipText(
-            TextWith(CauseRowOf(diagnosis.cause).text, diagnosis.arguments), true);
 
     Control<CImageButton>(kRouter)->SetBtnCursor(m_bRouterOk ? kCursorHand : kCursorNo);
     Control<CImageButton>(kWan)->SetBtnCursor(m_bInternetOk ? kCursorHand : kCursorNo);

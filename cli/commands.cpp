@@ -307,11 +307,45 @@ Outcome RunFind(CommandContext& context) {
     return Done(std::move(data));
 }
 
+// A router of another make as far as it could be read: "router" of the document, and its WAN
+// link where UPnP told it.
+void TellOtherRouter(Outcome& outcome, const OtherRouter& other) {
+    outcome.data["router"] = {
+        {"address", other.address},
+        {"make", "other"},
+        {"answers_ping", other.answersPing},
+        {"web_interface", other.webInterface},
+        {"upnp", other.upnp ? Json{{"status", TextOrNull(other.wan.status)},
+                                   {"external_address", TextOrNull(other.wan.externalAddress)}}
+                            : Json(nullptr)}};
+    outcome.otherRouter = other.address;
+}
+
 Outcome RunStatus(CommandContext& context) {
     WizardSettings settings;
     ResetSettings(settings);
     Json data = Json::object();
-    if (auto failed = Connect(context, settings, data)) return *failed;
+    if (auto failed = Connect(context, settings, data)) {
+        // No router of this model: one of another make at the gateway says what it can.
+        if (failed->failure != "router-not-found") return *failed;
+        const OtherRouter other =
+            ReadOtherRouter(settings, PcDiagnosis(context.hooks.step, context.hooks.ping));
+        if (!other.present) return *failed;
+        failed->failure = "router-of-another-make";
+        const CauseRow& cause = CauseRowOf(Cause::OtherMake);
+        failed->message = cause.text;
+        failed->advice = cause.fix;
+        failed->arguments = {other.address};
+        failed->problem = {};
+        TellOtherRouter(*failed, other);
+        if (other.upnp) {
+            const Json link = other.wan.status.empty() ? Json(nullptr)
+                                                       : Json(other.wan.status == "Connected" ? "up" : "down");
+            failed->data["wan"] = {{"link", link}, {"address", TextOrNull(other.wan.externalAddress)}};
+            TellAddressKind(*failed, other.wan.externalAddress);
+        }
+        return *failed;
+    }
 
     Step(context, kReadingStatus);
     const RouterAccess access = AccessOf(settings);
@@ -600,14 +634,19 @@ Outcome RunDiagnose(CommandContext& context) {
     outcome.advice = cause.fix;
     outcome.arguments = diagnosis.arguments;
     if (verdict.pcTip != 0) outcome.data["pc"] = PcJson(settings, verdict.dhcpEnabled);
-    if (diagnosis.links[kLinkRouter].works == true) outcome.data["router"] = RouterJson(settings);
+    if (diagnosis.other.present)
+        TellOtherRouter(outcome, diagnosis.other);
+    else if (diagnosis.links[kLinkRouter].works == true)
+        outcome.data["router"] = RouterJson(settings);
     outcome.data["break"] = outcome.failure.empty() ? Json(nullptr) : Json(outcome.failure);
     outcome.data["cause"] = cause.name.empty() ? Json(nullptr) : Json(std::string(cause.name));
     outcome.data["fix"] = cause.fixName.empty() ? Json(nullptr) : Json(std::string(cause.fixName));
     outcome.data["cause_detail"] = CauseDetailJson(diagnosis);
     outcome.data["links"] = std::move(chain);
     const bool wanUp = diagnosis.links[kLinkWan].works.value_or(false);
-    TellAddressKind(outcome, wanUp ? verdict.wan.address.str() : "");
+    const std::string wanAddress =
+        diagnosis.other.present ? diagnosis.other.wan.externalAddress : verdict.wan.address.str();
+    TellAddressKind(outcome, wanUp ? wanAddress : "");
     return outcome;
 }
 

@@ -46,6 +46,8 @@ struct Outcome {
     std::optional<ReadBack> readBack;
     // The router's WAN address where it means a second translation ("nat" in the document).
     std::string natAddress;
+    // The address of a router of another make, for the sentence that says so.
+    std::string otherRouter;
     // A QR code drawn for the terminal (status --qr); never in the document.
     std::string terminalCode;
 };

@@ -167,6 +167,8 @@ void PrintChain(std::FILE* out, const Outcome& outcome, bool colour) {
     }
     PrintAligned(out, rows);
     std::fprintf(out, "\n");
+    if (!outcome.otherRouter.empty() && outcome.message != CauseRowOf(Cause::OtherMake).text)
+        std::fprintf(out, "%s\n", Say(CauseRowOf(Cause::OtherMake).text, outcome.otherRouter).c_str());
     if (outcome.exit == Exit::Done)
         std::fprintf(out, "%s\n", Say(kAllLinksWork).c_str());
     else
@@ -266,7 +268,8 @@ void PrintDiagnostics(std::FILE* err, const std::string& command, const Outcome&
     if (!outcome.refusals.empty() || command == "diagnose") return;
     if (outcome.exit != Exit::Done && outcome.message)
         std::fprintf(err, "qarvel-cli: %s\n", Say(outcome.message, outcome.arguments).c_str());
-    if (outcome.advice) std::fprintf(err, "qarvel-cli: %s\n", Say(outcome.advice).c_str());
+    if (outcome.advice)
+        std::fprintf(err, "qarvel-cli: %s\n", Say(outcome.advice, outcome.arguments).c_str());
     if (const uint32_t detail = RouterProblemText(outcome.problem))
         std::fprintf(err, "qarvel-cli: %s\n", Say(detail, RouterProblemArgument(outcome.problem)).c_str());
 }

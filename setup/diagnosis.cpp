@@ -39,9 +39,11 @@ constexpr CauseRow kCauses[] = {
     {Cause::WebRedirected, "web-redirected", "open-redirect-page", 910116, 910134},
     {Cause::DoubleNat, "double-nat", "bridge-front-device", 910050, 0},
     {Cause::CarrierNat, "carrier-grade-nat", "ask-public-address", 910051, 0},
+    {Cause::OtherMake, "router-of-another-make", "use-its-web-interface", 910117, 910137},
 };
 
 constexpr int kGatewayPingTries = 2;
+constexpr int kInternetTries = 3;
 constexpr int kDnsPingTries = 2;
 constexpr uint32_t kMtuProbeWaitMs = 1000;
 constexpr int kWebWaitSeconds = 5;
@@ -137,27 +139,29 @@ std::string CheckNames(const WanAddresses& wan, const std::string& webHost,
     std::vector<std::string> routerDns;
     for (const auto* server : {&wan.dns1, &wan.dns2})
         if (!server->empty()) routerDns.push_back(server->str());
-    dns.detail = routerDns;
     bool answers = false;
     for (const std::string& server : routerDns)
         if (!answers) answers = hooks.ping(server, kDnsPingTries);
-    dns = {answers, routerDns, answers ? Cause::None : Cause::DnsSilent};
+    if (!routerDns.empty()) dns = {answers, routerDns, answers ? Cause::None : Cause::DnsSilent};
 
     Step(hooks, kCheckingNames);
     std::string address;
-    if (hooks.lookUp(webHost, {}, address) == NameLookup::Answered) return address;
-    // Not through this computer's resolver: the router's servers asked straight.
-    const bool routerAnswers =
-        !routerDns.empty() && hooks.lookUp(webHost, routerDns, address) == NameLookup::Answered;
-    if (!answers && !routerAnswers) return {};
-    if (routerAnswers) {
-        dns = {false, routerDns, Cause::PcResolverBroken};
-        diagnosis.facts.resolvers = hooks.pcResolvers ? hooks.pcResolvers() : std::vector<std::string>{};
-        diagnosis.facts.routerDns = routerDns;
-        return address;
+    const bool pcAnswers = hooks.lookUp(webHost, {}, address) == NameLookup::Answered;
+    if (routerDns.empty()) {
+        // A router that does not tell its DNS servers: this computer's resolver is the link.
+        const std::vector<std::string> resolvers =
+            hooks.pcResolvers ? hooks.pcResolvers() : std::vector<std::string>{};
+        dns = {pcAnswers, resolvers, pcAnswers ? Cause::None : Cause::DnsSilent};
+        return pcAnswers ? address : std::string();
     }
-    // Neither resolves it: the name itself fails (the web site's link says so).
-    return {};
+    if (pcAnswers) return address;
+    // Not through this computer's resolver: the router's servers asked straight.
+    const bool routerAnswers = hooks.lookUp(webHost, routerDns, address) == NameLookup::Answered;
+    if (!routerAnswers) return {};  // neither resolves it: the web site's link says so
+    dns = {false, routerDns, Cause::PcResolverBroken};
+    diagnosis.facts.resolvers = hooks.pcResolvers ? hooks.pcResolvers() : std::vector<std::string>{};
+    diagnosis.facts.routerDns = routerDns;
+    return address;
 }
 
 void CheckWebSite(const std::string& webHost, const std::string& address,
@@ -177,7 +181,7 @@ void CheckWebSite(const std::string& webHost, const std::string& address,
 }
 
 // Beyond a working WAN link: where the Internet traffic goes, large packets, the provider's
-// gateway, names and a web site.
+// gateway (where the router told it), names and a web site.
 void CheckBeyondTheRouter(const WizardSettings& settings, const ChainVerdict& verdict,
                           const DiagnosisHooks& hooks, Diagnosis& diagnosis) {
     auto& links = diagnosis.links;
@@ -196,11 +200,37 @@ void CheckBeyondTheRouter(const WizardSettings& settings, const ChainVerdict& ve
     if (verdict.internetOk && hooks.echoWhole) CheckPath(settings, hooks, diagnosis);
 
     const std::string webHost = GetRouterDefaults().webHost;
-    Step(hooks, kCheckingGateway);
-    const bool gateway = hooks.ping(wan.gateway.str(), kGatewayPingTries);
-    links[kLinkGateway] = {gateway, {wan.gateway.str()}, gateway ? Cause::None : Cause::GatewaySilent};
+    if (!wan.gateway.empty()) {
+        Step(hooks, kCheckingGateway);
+        const bool gateway = hooks.ping(wan.gateway.str(), kGatewayPingTries);
+        links[kLinkGateway] = {gateway, {wan.gateway.str()}, gateway ? Cause::None : Cause::GatewaySilent};
+    }
     const std::string address = CheckNames(wan, webHost, hooks, diagnosis);
     CheckWebSite(webHost, address, hooks, diagnosis);
+}
+
+// No router of this model answered the search: whatever answers at this computer's gateway, as
+// far as a router of another make lets itself be read (its web page, UPnP), and the way to the
+// Internet through it. The router's DNS servers and WAN gateway stay unknown.
+void CheckOtherRouter(const WizardSettings& settings, const DiagnosisHooks& hooks,
+                      Diagnosis& diagnosis) {
+    OtherRouter& other = diagnosis.other;
+    other = ReadOtherRouter(settings, hooks);
+    if (!other.present) return;
+
+    auto& links = diagnosis.links;
+    links[kLinkRouter] = {true, {other.address}, Cause::None};
+    // Its WAN link as UPnP tells it; without UPnP it is not known.
+    if (other.upnp && !other.wan.status.empty()) {
+        const bool up = other.wan.status == "Connected";
+        links[kLinkWan] = {up, {}, up ? Cause::None : Cause::WanDown};
+        if (!other.wan.externalAddress.empty()) links[kLinkWan].detail = {other.wan.externalAddress};
+        if (!up) return;
+    }
+    ChainVerdict through;
+    through.internetOk = hooks.ping(kChainInternetAddress, kInternetTries);
+    if (!through.internetOk) hooks.ping(kOutsideAddress, 1);
+    CheckBeyondTheRouter(settings, through, hooks, diagnosis);
 }
 
 // The texts' arguments of the cause, from what was found.
@@ -240,7 +270,9 @@ std::vector<std::string> ArgumentsOf(Cause cause, const CauseFacts& facts, const
             return {facts.redirectHost, Joined(d.links[kLinkWebHost].detail)};
         case Cause::DoubleNat:
         case Cause::CarrierNat:
-            return {d.verdict.wan.address.str()};
+            return {d.other.present ? d.other.wan.externalAddress : d.verdict.wan.address.str()};
+        case Cause::OtherMake:
+            return {d.other.address};
         case Cause::None:
         case Cause::NoPcAddress:
         case Cause::WanDown:
@@ -250,6 +282,19 @@ std::vector<std::string> ArgumentsOf(Cause cause, const CauseFacts& facts, const
 }
 
 }  // namespace
+
+OtherRouter ReadOtherRouter(const WizardSettings& settings, const DiagnosisHooks& hooks) {
+    OtherRouter other;
+    const uint8_t none[4] = {0, 0, 0, 0};
+    if (std::memcmp(settings.pcGateway, none, 4) == 0 || settings.pcGateway[0] == 255) return other;
+    other.address = FormatIpv4(settings.pcGateway);
+    Step(hooks, kCheckingOtherRouter);
+    other.answersPing = hooks.ping(other.address, kGatewayPingTries);
+    other.webInterface = hooks.fetchWeb && hooks.fetchWeb(other.address).has_value();
+    other.upnp = hooks.readUpnp && hooks.readUpnp(other.address, other.wan);
+    other.present = other.answersPing || other.webInterface || other.upnp;
+    return other;
+}
 
 const CauseRow& CauseRowOf(Cause cause) {
     for (const CauseRow& row : kCauses)
@@ -291,6 +336,7 @@ DiagnosisHooks PcDiagnosis(std::function<void(uint32_t)> step,
             return RedirectHost(LastHttpExchange().reply);
         },
         .profileOf = ActiveProfileUuid,
+        .readUpnp = ReadUpnpGateway,
     };
 }
 
@@ -301,15 +347,21 @@ Diagnosis Diagnose(const WizardSettings& settings, const ChainVerdict& verdict,
     TakeChainLinks(settings, verdict, hooks, diagnosis);
     const bool wanUp = diagnosis.links[kLinkWan].works.value_or(false);
     if (wanUp) CheckBeyondTheRouter(settings, verdict, hooks, diagnosis);
+    if (verdict.pcOk && verdict.message == kChainNoRouter) CheckOtherRouter(settings, hooks, diagnosis);
 
     for (std::size_t i = 0; i < kLinkCount && !diagnosis.broken; ++i)
         if (diagnosis.links[i].works == false) diagnosis.broken = static_cast<ChainLink>(i);
     if (diagnosis.broken) diagnosis.cause = diagnosis.links[*diagnosis.broken].cause;
-    if (!diagnosis.broken && diagnosis.cause == Cause::None && wanUp) {
-        const AddressKind kind = KindOfWanAddress(verdict.wan.address.view());
+    // The router's WAN address, from this model's status page or another make's UPnP.
+    const std::string wanAddress =
+        diagnosis.other.present ? diagnosis.other.wan.externalAddress : verdict.wan.address.str();
+    if (!diagnosis.broken && diagnosis.cause == Cause::None && !wanAddress.empty()) {
+        const AddressKind kind = KindOfWanAddress(wanAddress);
         if (kind == AddressKind::Private) diagnosis.cause = Cause::DoubleNat;
         if (kind == AddressKind::Shared) diagnosis.cause = Cause::CarrierNat;
     }
+    if (!diagnosis.broken && diagnosis.cause == Cause::None && diagnosis.other.present)
+        diagnosis.cause = Cause::OtherMake;
     CauseFacts& facts = diagnosis.facts;
     facts.pcAddress = FormatIpv4(settings.pcAddress);
     facts.gateway = FormatIpv4(settings.pcGateway);

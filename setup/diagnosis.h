@@ -16,6 +16,7 @@
 
 #include "pcnet/name_lookup.h"
 #include "pcnet/route_lookup.h"
+#include "pcnet/upnp_gateway.h"
 #include "setup/chain_check.h"
 
 namespace qarvel {
@@ -54,6 +55,7 @@ enum class Cause {
     WebRedirected,       // the web site's answer sends the browser to another host
     DoubleNat,
     CarrierNat,
+    OtherMake,           // a router answers at the gateway, but not as this model does
 };
 
 // What a cause is called in the JSON document, what it says and what to do, in the text tables
@@ -74,6 +76,7 @@ enum DiagnosisText : uint32_t {
     kCheckingNames = 910142,     // the step: names through this computer's resolver
     kCheckingWebSite = 910143,   // the step: the web site
     kCheckingGateway = 910144,   // the step: the provider's gateway
+    kCheckingOtherRouter = 910145,  // the step: a router of another make at the gateway
 };
 
 struct LinkCheck {
@@ -96,8 +99,20 @@ struct CauseFacts {
     std::string pcAddress, gateway, router;  // the PC's addressing against the router's
 };
 
+// A router of another make at this computer's gateway, where this model's search found none:
+// what it let be read.
+struct OtherRouter {
+    bool present = false;  // something answered at the gateway (a ping, its web page, UPnP)
+    std::string address;
+    bool answersPing = false;
+    bool webInterface = false;  // its web interface answered
+    bool upnp = false;          // it answered as an Internet gateway device
+    UpnpGatewayReading wan;     // UPnP: its WAN connection's status and external address
+};
+
 struct Diagnosis {
     ChainVerdict verdict;
+    OtherRouter other;
     std::array<LinkCheck, kLinkCount> links;
     std::optional<ChainLink> broken;  // the first link that does not work
     // The cause of the break, else one worth telling of a chain that works (a VPN, a second
@@ -128,7 +143,13 @@ struct DiagnosisHooks {
     std::function<std::optional<std::string>(const std::string& address)> fetchWeb;
     // The NetworkManager profile active on the adapter (UUID), empty when none.
     std::function<std::string(const std::string& adapter)> profileOf;
+    // A router of any make at gateway, over UPnP; false when none answered as one.
+    std::function<bool(const std::string& gateway, UpnpGatewayReading& reading)> readUpnp;
 };
+
+// What a router of another make at this computer's gateway lets be read (nothing when the PC
+// has no gateway or nothing answers there).
+OtherRouter ReadOtherRouter(const WizardSettings& settings, const DiagnosisHooks& hooks);
 
 // The PC's own.
 DiagnosisHooks PcDiagnosis(std::function<void(uint32_t)> step,

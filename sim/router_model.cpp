@@ -179,6 +179,14 @@ HttpReply RouterModel::Handle(std::string_view request, const std::string& clien
         reply.bytes = "Hello 200 OK\r\n\r\nnot a web server";
         return reply;
     }
+    if (fault == "other-make") {
+        // A router of another make: its own login page, none of this model's pages.
+        reply.bytes = HttpResponse(200, "OK",
+                                   "<html><head><title>Router Login</title></head><body>"
+                                   "<form action=\"/login\">Password <input type=\"password\">"
+                                   "</form></body></html>");
+        return reply;
+    }
     if (fault == "401" || fault == "500") {
         const bool is401 = fault == "401";
         reply.bytes = HttpResponse(is401 ? 401 : 500, is401 ? "Unauthorized" : "Server Error",

@@ -148,8 +148,9 @@ TEST_F(Advanced, ChainPerScenario) {
         EXPECT_EQ(m_opened, c.router ? QStringList({"http://192.168.123.254"}) : QStringList());
         EXPECT_EQ(OpensDialog(C::kWan), c.internet);
         if (std::string(c.scenario) == "internet-silent") {
-            // Three pings to the silent address reach nobody; one more goes to 60.8.1.7.
-            EXPECT_EQ(test::InetEchoRequests() - m_echoes, 1);
+            // Three pings to the silent address reach nobody; one more goes to 60.8.1.7, and the
+            // diagnosis asks the provider's gateway and DNS server once each.
+            EXPECT_EQ(test::InetEchoRequests() - m_echoes, 3);
         }
         m_sheet.reset();
     }
@@ -161,7 +162,9 @@ TEST_F(Advanced, SaysTheCauseAndWhatToDo) {
     for (const test::ChainFault& fault : test::ChainFaults()) {
         SCOPED_TRACE(fault.scenario);
         modal_seam::Clear();
-        modal_seam::QueueAnswer(kIdCancel, "");  // the password box, where one comes up
+        // The password box, where one comes up: the factory password (refused where the router
+        // has another).
+        modal_seam::QueueAnswer(kIdOk, "qtrvw");
         Enter(fault.scenario);
         const CauseRow& cause = CauseRowOf(fault.cause);
         const auto* fix = m_page->Control<CStaticText>(C::kFix);
