@@ -175,20 +175,29 @@ void CPspAdvanced::RefreshChain() {
     };
     const ChainVerdict verdict = CheckChain(g_settings, m_login, hooks);
     const Diagnosis diagnosis = Diagnose(g_settings, verdict, PcDiagnosis({}, Ping));
+    const OtherRouter& other = diagnosis.other;
     m_bPcOk = verdict.pcOk;
-    m_bRouterOk = verdict.routerOk;
+    // A router of another make answers too, though only its own web page can set it up.
+    m_bRouterOk = verdict.routerOk || other.present;
+    m_routerWeb = other.present ? other.address : g_settings.routerAddress.str();
     m_bInternetOk = verdict.internetOk;
-    m_bBeyondOk = m_bInternetOk && !(diagnosis.broken && *diagnosis.broken >= kLinkWan);
+    m_bBeyondOk = diagnosis.links[kLinkInternet].works.value_or(false) &&
+                  !(diagnosis.broken && *diagnosis.broken >= kLinkWan);
     SetTooltip(kPc, verdict.pcTip);
-    Control<CImageButton>(kRouter)->SetTooltipText(TextWithProblem(verdict.routerTip, verdict.problem),
-                                                   true);
-    SetTooltip(kWan, verdict.wanTip);
+    Control<CImageButton>(kRouter)->SetTooltipText(
+        other.present ? TextWith(CauseRowOf(Cause::OtherMake).text, {other.address})
+                      : TextWithProblem(verdict.routerTip, verdict.problem),
+        true);
+    if (other.present)
+        SetTooltip(kWan, m_bBeyondOk ? kChainInternetAnswers : kChainInternetSilent);
+    else
+        SetTooltip(kWan, verdict.wanTip);
 
     Control<CImageButton>(kRouter)->SetBtnCursor(m_bRouterOk ? kCursorHand : kCursorNo);
     Control<CImageButton>(kWan)->SetBtnCursor(m_bInternetOk ? kCursorHand : kCursorNo);
     if (!ShowCause(diagnosis)) {
-        UpdateStatusLine(m_bInternetOk, verdict.message);
-        ShowAddressNote(verdict.wan.address.str());
+        UpdateStatusLine(m_bInternetOk || (other.present && m_bBeyondOk), verdict.message);
+        ShowAddressNote(other.present ? other.wan.externalAddress : verdict.wan.address.str());
     }
     m_bBusy = false;
     repaint();
@@ -257,8 +266,8 @@ void CPspAdvanced::OnPc() {
 }
 
 void CPspAdvanced::OnRouter() {
-    if (m_bRouterOk && !g_settings.routerAddress.empty())
-        OpenWebAddress("http://" + QString::fromLocal8Bit(g_settings.routerAddress.c_str()));
+    if (m_bRouterOk && !m_routerWeb.empty())
+        OpenWebAddress("http://" + QString::fromLocal8Bit(m_routerWeb.c_str()));
 }
 
 void CPspAdvanced::OnWan() {

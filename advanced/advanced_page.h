@@ -1,7 +1,8 @@
 #pragma once
 // The advanced mode: the chain PC → router → Internet as three picture buttons joined by two
 // lines, green where a link works and red where it breaks, checked when the page is entered
-// and on Refresh; under them the cause of a break and what to do. The buttons open the PC's IP information, the router's web page and the
+// and on Refresh; under them the cause of a break and what to do. A router of another make is
+// shown with what it let be read. The buttons open the PC's IP information, the router's web page and the
 // connection test.
 
 #include <QTimer>
@@ -63,6 +64,8 @@ class CPspAdvanced : public CPspEx {
     bool m_bInternetOk = false;
     // Every link beyond the router works (the second line's colour).
     bool m_bBeyondOk = false;
+    // The address whose web page the Router button opens: this model's, or another make's.
+    std::string m_routerWeb;
     ChainLoginMemory m_login;  // m_bHttpAuth and m_bLoginDone of this visit
 };
 

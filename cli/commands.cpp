@@ -600,6 +600,9 @@ Json CauseDetailJson(const Diagnosis& diagnosis) {
                     {"command", diagnosis.arguments.size() > 1 ? diagnosis.arguments[1] : ""}};
         case Cause::WebRedirected:
             return {{"host", facts.redirectHost}};
+        case Cause::ExternalMismatch:
+            return {{"status_address", diagnosis.verdict.wan.address.str()},
+                    {"upnp_address", facts.upnpExternal}};
         default:
             return nullptr;
     }

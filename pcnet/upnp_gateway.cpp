@@ -1,8 +1,14 @@
 #include "pcnet/upnp_gateway.h"
 
+#include <arpa/inet.h>
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "router/http_client.h"
@@ -23,10 +29,40 @@ std::string Plain(const char* text, std::size_t limit) {
     return std::string(text, length);
 }
 
+// How long a gateway may take to refuse the search outright.
+constexpr int kRefusalWaitMs = 300;
+
+// A search sent to the gateway's SSDP port alone: false when the gateway refuses it at once
+// (nothing listens there, the system says so with an ICMP "port unreachable"), so the search of
+// the whole LAN and its wait can be spared. An answer or silence leaves it to that search.
+bool GatewayMayAnswer(const std::string& gateway) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(1900);
+    if (inet_pton(AF_INET, gateway.c_str(), &to.sin_addr) != 1) return false;
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return true;
+    static constexpr char kSearch[] =
+        "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: 1\r\n"
+        "ST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n\r\n";
+    bool may = true;
+    if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0 &&
+        send(s, kSearch, sizeof(kSearch) - 1, 0) >= 0) {
+        pollfd p{s, POLLIN, 0};
+        char answer[512];
+        if (poll(&p, 1, kRefusalWaitMs) > 0 && recv(s, answer, sizeof(answer), 0) < 0 &&
+            errno == ECONNREFUSED)
+            may = false;
+    }
+    close(s);
+    return may;
+}
+
 }  // namespace
 
 bool ReadUpnpGateway(const std::string& gateway, UpnpGatewayReading& reading) {
     reading = {};
+    if (!GatewayMayAnswer(gateway)) return false;
     int error = 0;
     // Both versions of the gateway device asked at once, one wait for all answers.
     const char* const types[] = {"urn:schemas-upnp-org:device:InternetGatewayDevice:1",

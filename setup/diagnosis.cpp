@@ -40,6 +40,7 @@ constexpr CauseRow kCauses[] = {
     {Cause::DoubleNat, "double-nat", "bridge-front-device", 910050, 0},
     {Cause::CarrierNat, "carrier-grade-nat", "ask-public-address", 910051, 0},
     {Cause::OtherMake, "router-of-another-make", "use-its-web-interface", 910117, 910137},
+    {Cause::ExternalMismatch, "external-address-mismatch", "restart-router", 910118, 910138},
 };
 
 constexpr int kGatewayPingTries = 2;
@@ -273,6 +274,8 @@ std::vector<std::string> ArgumentsOf(Cause cause, const CauseFacts& facts, const
             return {d.other.present ? d.other.wan.externalAddress : d.verdict.wan.address.str()};
         case Cause::OtherMake:
             return {d.other.address};
+        case Cause::ExternalMismatch:
+            return {d.verdict.wan.address.str(), facts.upnpExternal};
         case Cause::None:
         case Cause::NoPcAddress:
         case Cause::WanDown:
@@ -362,6 +365,14 @@ Diagnosis Diagnose(const WizardSettings& settings, const ChainVerdict& verdict,
     }
     if (!diagnosis.broken && diagnosis.cause == Cause::None && diagnosis.other.present)
         diagnosis.cause = Cause::OtherMake;
+    // This model's router where it also speaks UPnP: both ways of asking its address agree.
+    UpnpGatewayReading upnp;
+    if (!diagnosis.broken && diagnosis.cause == Cause::None && wanUp && hooks.readUpnp &&
+        !verdict.wan.address.empty() && hooks.readUpnp(settings.routerAddress.str(), upnp) &&
+        !upnp.externalAddress.empty() && upnp.externalAddress != verdict.wan.address.str()) {
+        diagnosis.cause = Cause::ExternalMismatch;
+        diagnosis.facts.upnpExternal = upnp.externalAddress;
+    }
     CauseFacts& facts = diagnosis.facts;
     facts.pcAddress = FormatIpv4(settings.pcAddress);
     facts.gateway = FormatIpv4(settings.pcGateway);

@@ -56,6 +56,7 @@ enum class Cause {
     DoubleNat,
     CarrierNat,
     OtherMake,           // a router answers at the gateway, but not as this model does
+    ExternalMismatch,    // UPnP gives another external address than the status page
 };
 
 // What a cause is called in the JSON document, what it says and what to do, in the text tables
@@ -97,6 +98,7 @@ struct CauseFacts {
     std::string profile;                 // PathMtuBlackHole: its NetworkManager profile (UUID)
     std::string redirectHost;            // WebRedirected
     std::string pcAddress, gateway, router;  // the PC's addressing against the router's
+    std::string upnpExternal;            // ExternalMismatch: what UPnP gives
 };
 
 // A router of another make at this computer's gateway, where this model's search found none:

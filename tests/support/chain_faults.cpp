@@ -29,6 +29,11 @@ std::span<const ChainFault> ChainFaults() {
          {"pay.provider.example", "www.example.com"}},
         {"double-nat", nullptr, 0, Cause::DoubleNat, {"10.0.0.2"}},
         {"cgnat", nullptr, 0, Cause::CarrierNat, {"100.72.14.9"}},
+        // No router of this model: the one at the gateway, over UPnP and without.
+        {"other-make", nullptr, 0, Cause::OtherMake, {"192.168.123.254"}},
+        {"other-make-plain", nullptr, 0, Cause::OtherMake, {"192.168.123.254"}},
+        // This model, also speaking UPnP, which gives another external address.
+        {"upnp-mismatch", nullptr, 0, Cause::ExternalMismatch, {"198.51.100.2", "61.60.10.2"}},
     };
     return faults;
 }

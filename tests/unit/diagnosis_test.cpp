@@ -172,3 +172,51 @@ TEST(Diagnosis, EveryCauseHasItsNameTextAndFix) {
         EXPECT_NE(row.text, 0u);
     }
 }
+
+// No router of this model answered: what answers at the gateway, and what UPnP tells of it.
+TEST(Diagnosis, ARouterOfAnotherMakeIsReadAtTheGateway) {
+    const struct Case {
+        const char* name;
+        bool answers;  // a ping, its web page
+        std::optional<UpnpGatewayReading> upnp;
+        std::optional<ChainLink> broken;
+        Cause cause;
+    } cases[] = {
+        {"UPnP, a public address", true, UpnpGatewayReading{"Connected", "61.60.10.2"}, std::nullopt,
+         Cause::OtherMake},
+        {"UPnP, a private address", true, UpnpGatewayReading{"Connected", "10.0.0.2"}, std::nullopt,
+         Cause::DoubleNat},
+        {"UPnP, disconnected", true, UpnpGatewayReading{"Disconnected", ""}, kLinkWan, Cause::WanDown},
+        {"no UPnP", true, std::nullopt, std::nullopt, Cause::OtherMake},
+        {"nothing at the gateway", false, std::nullopt, kLinkRouter, Cause::RouterNotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seen seen;
+        World world;
+        world.pingsAnswer = c.answers;
+        world.web = c.answers ? std::optional<std::string>("") : std::nullopt;
+        DiagnosisHooks hooks = Fake(world, seen);
+        hooks.readUpnp = [&c](const std::string& gateway, UpnpGatewayReading& reading) {
+            EXPECT_EQ(gateway, "192.168.123.254");
+            if (c.upnp) reading = *c.upnp;
+            return c.upnp.has_value();
+        };
+        WizardSettings settings;
+        ResetSettings(settings);
+        ParseIpv4("192.168.123.100", settings.pcAddress);
+        ParseIpv4("192.168.123.254", settings.pcGateway);
+        settings.pcAdapterName = "pc0";
+        ChainVerdict verdict;
+        verdict.pcOk = true;
+        verdict.dhcpEnabled = 1;
+        verdict.pcTip = kChainPcGood;
+        verdict.message = verdict.routerTip = kChainNoRouter;
+        const Diagnosis diagnosis = Diagnose(settings, verdict, hooks);
+        EXPECT_EQ(diagnosis.broken, c.broken);
+        EXPECT_EQ(diagnosis.cause, c.cause);
+        EXPECT_EQ(diagnosis.other.present, c.answers);
+        // Nobody logs in to another make.
+        EXPECT_EQ(Links(diagnosis).at("login"), std::nullopt);
+    }
+}
