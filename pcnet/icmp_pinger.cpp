@@ -130,9 +130,11 @@ bool IcmpPinger::EchoOnce() {
     uint8_t buffer[1500];
     for (;;) {
         const uint32_t elapsed = TickCount() - start;
-        if (elapsed >= timeoutMs) return false;
         pollfd p{m_socket, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(timeoutMs - elapsed)) <= 0) return false;
+        if (elapsed >= timeoutMs || poll(&p, 1, static_cast<int>(timeoutMs - elapsed)) <= 0) {
+            CountRequestedWait(timeoutMs);  // the time-out ran out
+            return false;
+        }
         sockaddr_in from{};
         socklen_t fromLength = sizeof(from);
         const ssize_t n = recvfrom(m_socket, buffer, sizeof(buffer), MSG_DONTWAIT,

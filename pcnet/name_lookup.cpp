@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 
+#include "router/wait.h"
+
 namespace qarvel {
 
 bool FirstAddressOfReply(const uint8_t* reply, std::size_t length, std::string& address) {
@@ -61,6 +63,8 @@ NameLookup LookUpName(const std::string& host, const std::vector<std::string>& s
             result = NameLookup::Answered;
         else if (length > 0 || state.res_h_errno == HOST_NOT_FOUND || state.res_h_errno == NO_DATA)
             result = NameLookup::NoSuchName;
+        else
+            CountRequestedWait(static_cast<uint32_t>(kNameLookupWaitSeconds * 1000 * state.nscount));
     }
     res_nclose(&state);
     return result;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "router/wait.h"
 #include "platform/program_path.h"
 
 namespace qarvel {
@@ -103,6 +104,7 @@ bool DiscoverRouter(uint8_t address[4], const std::string& interface) {
     NetProbe probe;
     if (!probe.Start(DiscoverRequest(interface))) return false;
     const ProbeAnswer answer = probe.Next(kDiscoveryWaitMs + kHelperSlackMs);
+    if (answer.kind == ProbeAnswerKind::Silent) CountRequestedWait(kDiscoveryWaitMs);
     if (answer.kind != ProbeAnswerKind::Found) return false;
     std::memcpy(address, answer.address, 4);
     return true;
@@ -113,6 +115,7 @@ bool ProbeDhcpServer(uint8_t& answered, const std::string& interface) {
     NetProbe probe;
     if (!probe.Start(DhcpProbeRequest(interface))) return false;
     const ProbeAnswer answer = probe.Next(kDhcpProbeWaitMs + kHelperSlackMs);
+    if (answer.kind == ProbeAnswerKind::Silent) CountRequestedWait(kDhcpProbeWaitMs);
     answered = answer.kind == ProbeAnswerKind::Answered ? 1 : 0;
     return answer.kind == ProbeAnswerKind::Answered || answer.kind == ProbeAnswerKind::Silent;
 }

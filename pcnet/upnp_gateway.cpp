@@ -13,6 +13,7 @@
 
 #include "router/http_client.h"
 #include "router/validators.h"
+#include "router/wait.h"
 
 namespace qarvel {
 namespace {
@@ -50,8 +51,9 @@ bool GatewayMayAnswer(const std::string& gateway) {
         send(s, kSearch, sizeof(kSearch) - 1, 0) >= 0) {
         pollfd p{s, POLLIN, 0};
         char answer[512];
-        if (poll(&p, 1, kRefusalWaitMs) > 0 && recv(s, answer, sizeof(answer), 0) < 0 &&
-            errno == ECONNREFUSED)
+        const int ready = poll(&p, 1, kRefusalWaitMs);
+        if (ready == 0) CountRequestedWait(kRefusalWaitMs);
+        if (ready > 0 && recv(s, answer, sizeof(answer), 0) < 0 && errno == ECONNREFUSED)
             may = false;
     }
     close(s);
@@ -69,6 +71,7 @@ bool ReadUpnpGateway(const std::string& gateway, UpnpGatewayReading& reading) {
                                  "urn:schemas-upnp-org:device:InternetGatewayDevice:2", nullptr};
     UPNPDev* devices =
         upnpDiscoverDevices(types, kUpnpSearchMs, nullptr, nullptr, 0, 0, kSearchTtl, &error, 1);
+    CountRequestedWait(kUpnpSearchMs);  // the search listens for its whole window
     if (!devices) return false;
     UPNPUrls urls{};
     IGDdatas data{};

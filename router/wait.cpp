@@ -20,6 +20,10 @@ uint64_t RequestedWaitMs() {
     return g_requestedWaitMs;
 }
 
+void CountRequestedWait(uint32_t ms) {
+    g_requestedWaitMs += ms;
+}
+
 uint32_t WaitWithMessages(uint32_t ms) {
     g_requestedWaitMs += ms;
     const uint32_t start = TickCount();

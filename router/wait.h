@@ -14,5 +14,8 @@ uint32_t WaitWithMessages(uint32_t ms);
 // The milliseconds all calls of WaitWithMessages were asked for so far: the waits the wizard
 // takes on purpose, against which a benchmark can hold the time it really took.
 uint64_t RequestedWaitMs();
+// Adds a wait taken on purpose elsewhere: a time-out that ran out (an echo, a name lookup, the
+// window of a search), so that RequestedWaitMs holds it too.
+void CountRequestedWait(uint32_t ms);
 
 }  // namespace qarvel
