@@ -119,9 +119,10 @@ TEST(NetProbeHelper, RefusesABadRequestBeforeSendingAnything) {
         {"discover eth9", "no such adapter"},
         {"dhcp-probe wlan7", "no such adapter"},
         {"discover pc0/../lo", "not an adapter name"},
-        {"echo 2001:db8::1 1 1000 128 0 18", "not a host's IPv4 address"},
-        {"echo 60.8.1.7 21 1000 128 0 18", "count out of range (1 to 20)"},
-        {"echo 60.8.1.7 0 1000 128 0 18", "count out of range (1 to 20)"},
+        {"echo 2001:db8::1 1 1000 128 0 18 0", "not a host's IPv4 address"},
+        {"echo 60.8.1.7 21 1000 128 0 18 0", "count out of range (1 to 20)"},
+        {"echo 60.8.1.7 0 1000 128 0 18 0", "count out of range (1 to 20)"},
+        {"echo 60.8.1.7 1 1000 128 0 1472 2", "don't-fragment flag not 0 or 1"},
         {"send 255.255.255.255 67 anything", "unknown request"},
     };
     for (const auto& c : cases) {
@@ -140,13 +141,36 @@ TEST(NetProbeHelper, RefusesABadRequestBeforeSendingAnything) {
     ASSERT_TRUE(discover.StartWithLine("discover pc0"));
     EXPECT_EQ(discover.Next(3000).kind, ProbeAnswerKind::Found);
     NetProbe echo;
-    ASSERT_TRUE(echo.StartWithLine("echo 60.8.1.7 1 1000 128 0 18"));
+    ASSERT_TRUE(echo.StartWithLine("echo 60.8.1.7 1 1000 128 0 18 0"));
     ASSERT_EQ(echo.Next(3000).kind, ProbeAnswerKind::Ready);
     ASSERT_TRUE(echo.SendLine("echo"));
     EXPECT_EQ(echo.Next(3000).kind, ProbeAnswerKind::Reply);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_GT(InetEchoRequests(), echoesBefore);
     EXPECT_GT(DiscoveryDatagramsSeen(), datagramsBefore);
+}
+
+// Behind a WAN link of 1492 bytes whose "fragmentation needed" messages are dropped, the
+// helper's echo of 1500 bytes with "don't fragment" vanishes and one of 1492 comes back; without
+// the flag the router splits the large one and it comes back too.
+TEST(NetProbeHelper, SendsDontFragmentEchoesAsAsked) {
+    ASSERT_TRUE(UseScenario("mtu-black-hole"));
+    const struct {
+        const char* request;
+        ProbeAnswerKind answer;
+    } cases[] = {
+        {"echo 168.95.1.1 1 1000 128 0 1472 1", ProbeAnswerKind::NoReply},
+        {"echo 168.95.1.1 1 1000 128 0 1464 1", ProbeAnswerKind::Reply},
+        {"echo 168.95.1.1 1 1000 128 0 1472 0", ProbeAnswerKind::Reply},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        NetProbe echo;
+        ASSERT_TRUE(echo.StartWithLine(c.request));
+        ASSERT_EQ(echo.Next(3000).kind, ProbeAnswerKind::Ready);
+        ASSERT_TRUE(echo.SendLine("echo"));
+        EXPECT_EQ(echo.Next(3000).kind, c.answer);
+    }
 }
 
 // A helper that is not there, or that ends without a word, is a failed request, not a hang.
