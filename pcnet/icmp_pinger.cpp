@@ -49,11 +49,11 @@ bool IcmpPinger::Configure() {
     const int ttlValue = ttl, tosValue = tos;
     setsockopt(m_socket, IPPROTO_IP, IP_TTL, &ttlValue, sizeof(ttlValue));
     setsockopt(m_socket, IPPROTO_IP, IP_TOS, &tosValue, sizeof(tosValue));
-    if (dontFragment) {
-        const int probe = IP_PMTUDISC_PROBE;
-        if (setsockopt(m_socket, IPPROTO_IP, IP_MTU_DISCOVER, &probe, sizeof(probe)) != 0)
-            return false;
-    }
+    // "Don't fragment" whatever the system knows of the path, or never (else the system's
+    // default sets it too, and a large echo cannot be split on its way).
+    const int discovery = dontFragment ? IP_PMTUDISC_PROBE : IP_PMTUDISC_DONT;
+    if (setsockopt(m_socket, IPPROTO_IP, IP_MTU_DISCOVER, &discovery, sizeof(discovery)) != 0)
+        return false;
     if (m_raw) {
         m_id = g_nextId++;
     } else {

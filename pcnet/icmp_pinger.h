@@ -39,7 +39,8 @@ class IcmpPinger {
     uint16_t payloadSize = 18;
     uint32_t timeoutMs = 1000;
     // Sent with "don't fragment", whatever this system knows of the path: a packet too big
-    // for a link on the way is dropped there, not split (the path MTU search).
+    // for a link on the way is dropped there, not split (the path MTU search). Without it a
+    // packet may be split on its way.
     bool dontFragment = false;
 
   private:

@@ -154,6 +154,12 @@ LoginStyle AskLoginStyle(const std::string& url, uint16_t port) {
     return LoginStyle::Unknown;
 }
 
+bool ServesThisModelsPages(const std::string& address) {
+    std::string reply;
+    HttpGet(address, 80, reply, kHttpTimeoutSeconds);
+    return Contains(reply, kOpenMarker) || Contains(reply, kNotLoggedInMarker);
+}
+
 void PresetCredentials(WizardSettings& settings, uint8_t needsAuth) {
     settings.routerNeedsAuth = needsAuth;
     if (needsAuth) {

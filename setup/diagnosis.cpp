@@ -7,6 +7,7 @@
 #include "pcnet/network_manager.h"
 #include "pcnet/ping.h"
 #include "router/defaults.h"
+#include "router/discovery.h"
 #include "router/http_client.h"
 #include "router/settings.h"
 #include "router/validators.h"
@@ -294,6 +295,9 @@ OtherRouter ReadOtherRouter(const WizardSettings& settings, const DiagnosisHooks
     Step(hooks, kCheckingOtherRouter);
     other.answersPing = hooks.ping(other.address, kGatewayPingTries);
     other.webInterface = hooks.fetchWeb && hooks.fetchWeb(other.address).has_value();
+    // This model's router that did not answer the search is no router of another make.
+    if (other.webInterface && hooks.servesThisModel && hooks.servesThisModel(other.address))
+        return other;
     other.upnp = hooks.readUpnp && hooks.readUpnp(other.address, other.wan);
     other.present = other.answersPing || other.webInterface || other.upnp;
     return other;
@@ -340,6 +344,7 @@ DiagnosisHooks PcDiagnosis(std::function<void(uint32_t)> step,
         },
         .profileOf = ActiveProfileUuid,
         .readUpnp = ReadUpnpGateway,
+        .servesThisModel = ServesThisModelsPages,
     };
 }
 

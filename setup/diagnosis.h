@@ -147,6 +147,8 @@ struct DiagnosisHooks {
     std::function<std::string(const std::string& adapter)> profileOf;
     // A router of any make at gateway, over UPnP; false when none answered as one.
     std::function<bool(const std::string& gateway, UpnpGatewayReading& reading)> readUpnp;
+    // Whether the web page at address is this model's (then it is no other make's).
+    std::function<bool(const std::string& address)> servesThisModel;
 };
 
 // What a router of another make at this computer's gateway lets be read (nothing when the PC

@@ -186,6 +186,8 @@ TEST_F(Advanced, SaysTheCauseAndWhatToDo) {
         if (m_page->IsRouterOk()) EXPECT_EQ(m_page->LineColor(1), beyond ? kRedLine : kGreenLine);
         m_sheet.reset();
     }
+    // A row whose router asked for no password leaves its answer unused.
+    modal_seam::Clear();
 }
 
 // Under the status line the page says what a private or shared WAN address means; a public

@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QTest>
 
+#include "advanced/advanced_page.h"
 #include "advanced/ip_info_dlg.h"
 #include "app/about_dlg.h"
 #include "app/help_dlg.h"
@@ -27,6 +29,7 @@
 #include "router/settings.h"
 #include "setup/wan_types.h"
 #include "tests/support/gui_test.h"
+#include "tests/support/lab.h"
 
 using namespace qarvel;
 
@@ -123,6 +126,18 @@ int main(int argc, char** argv) {
 
             ResetSettings();
         }
+        // The advanced page over a chain that breaks, with its cause and what to do; and over
+        // a router of another make.
+        for (const char* scenario : {"mtu-black-hole", "other-make"}) {
+            if (!test::UseScenario(scenario)) return 1;
+            CPshMain sheet(BuildPageSet(g_settings));
+            sheet.SetActivePage(sheet.Page(PageId::Advanced));
+            auto* refresh = sheet.Page(PageId::Advanced)->Control<QWidget>(CPspAdvanced::kRefresh);
+            if (!QTest::qWaitFor([refresh] { return refresh->isEnabled(); }, 60000)) return 1;
+            Save(&sheet, prefix, QString("advanced-") + scenario);
+            ResetSettings();
+        }
+        if (!test::UseScenario("dhcp-open")) return 1;
         {
             CAbout about;
             Save(&about, prefix, "version");

@@ -181,6 +181,7 @@ TEST(Diagnosis, ARouterOfAnotherMakeIsReadAtTheGateway) {
         std::optional<UpnpGatewayReading> upnp;
         std::optional<ChainLink> broken;
         Cause cause;
+        bool thisModel = false;
     } cases[] = {
         {"UPnP, a public address", true, UpnpGatewayReading{"Connected", "61.60.10.2"}, std::nullopt,
          Cause::OtherMake},
@@ -189,6 +190,8 @@ TEST(Diagnosis, ARouterOfAnotherMakeIsReadAtTheGateway) {
         {"UPnP, disconnected", true, UpnpGatewayReading{"Disconnected", ""}, kLinkWan, Cause::WanDown},
         {"no UPnP", true, std::nullopt, std::nullopt, Cause::OtherMake},
         {"nothing at the gateway", false, std::nullopt, kLinkRouter, Cause::RouterNotFound},
+        // This model's pages at the gateway: its router, silent to the search.
+        {"this model's pages", true, std::nullopt, kLinkRouter, Cause::RouterNotFound, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,6 +200,7 @@ TEST(Diagnosis, ARouterOfAnotherMakeIsReadAtTheGateway) {
         world.pingsAnswer = c.answers;
         world.web = c.answers ? std::optional<std::string>("") : std::nullopt;
         DiagnosisHooks hooks = Fake(world, seen);
+        hooks.servesThisModel = [&c](const std::string&) { return c.thisModel; };
         hooks.readUpnp = [&c](const std::string& gateway, UpnpGatewayReading& reading) {
             EXPECT_EQ(gateway, "192.168.123.254");
             if (c.upnp) reading = *c.upnp;
@@ -215,7 +219,7 @@ TEST(Diagnosis, ARouterOfAnotherMakeIsReadAtTheGateway) {
         const Diagnosis diagnosis = Diagnose(settings, verdict, hooks);
         EXPECT_EQ(diagnosis.broken, c.broken);
         EXPECT_EQ(diagnosis.cause, c.cause);
-        EXPECT_EQ(diagnosis.other.present, c.answers);
+        EXPECT_EQ(diagnosis.other.present, c.answers && !c.thisModel);
         // Nobody logs in to another make.
         EXPECT_EQ(Links(diagnosis).at("login"), std::nullopt);
     }
