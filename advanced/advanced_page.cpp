@@ -37,6 +37,11 @@ enum : uint32_t {
     kPasswordMessage = 320003,
     kOkCaption = 10015,
     kCancelCaption = 10014,
+    // What a router of another make told over UPnP, in the words qarvel-cli's status uses.
+    kInternetLinkCaption = 920075,
+    kLinkUpCaption = 920076,
+    kLinkDownCaption = 920077,
+    kWanAddressCaption = 920079,
 };
 
 constexpr ControlSpec kTemplate[] = {
@@ -87,6 +92,17 @@ bool AskRouterPassword(std::string& typed) {
     if (box.DoModal() != kIdOk) return false;
     typed = g_szInputText;
     return true;
+}
+
+// A router of another make: that it is one, and what UPnP told of its Internet link.
+QString OtherRouterTip(const OtherRouter& other) {
+    QString tip = TextWith(CauseRowOf(Cause::OtherMake).text, {other.address});
+    if (other.upnp && !other.wan.status.empty())
+        tip += "\n" + Text(kInternetLinkCaption) + ": " +
+               Text(other.wan.status == "Connected" ? kLinkUpCaption : kLinkDownCaption);
+    if (other.upnp && !other.wan.externalAddress.empty())
+        tip += "\n" + Text(kWanAddressCaption) + ": " + QString::fromStdString(other.wan.externalAddress);
+    return tip;
 }
 
 }  // namespace
@@ -185,8 +201,7 @@ void CPspAdvanced::RefreshChain() {
                   !(diagnosis.broken && *diagnosis.broken >= kLinkWan);
     SetTooltip(kPc, verdict.pcTip);
     Control<CImageButton>(kRouter)->SetTooltipText(
-        other.present ? TextWith(CauseRowOf(Cause::OtherMake).text, {other.address})
-                      : TextWithProblem(verdict.routerTip, verdict.problem),
+        other.present ? OtherRouterTip(other) : TextWithProblem(verdict.routerTip, verdict.problem),
         true);
     if (other.present)
         SetTooltip(kWan, m_bBeyondOk ? kChainInternetAnswers : kChainInternetSilent);
