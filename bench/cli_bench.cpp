@@ -60,17 +60,7 @@ bool SetupOnce(double& tookMs, double& waitedMs) {
                             .err = test::ChildSpec::Sink::Pipe,
                             .input = "wan.password:pppoe-secret\n"});
     const std::string err = cli.Read();
-    const auto at = err.rfind("qarvel-cli: ");
-    unsigned took = 0;
-    unsigned long long waited = 0;
-    if (cli.Wait() != 0 || at == std::string::npos ||
-        std::sscanf(err.c_str() + at, "qarvel-cli: %u ms, requested waits %llu ms", &took,
-                    &waited) != 2 ||
-        waited == 0)
-        return false;
-    tookMs = took;
-    waitedMs = static_cast<double>(waited);
-    return true;
+    return cli.Wait() == 0 && bench::ReportedWaits(err, tookMs, waitedMs) && waitedMs > 0;
 }
 
 }  // namespace

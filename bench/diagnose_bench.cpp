@@ -44,15 +44,7 @@ bool DiagnoseOnce(Run& run) {
     std::stringstream err;
     err << in.rdbuf();
     unlink(errFile.c_str());
-    const std::string said = err.str();
-    const auto at = said.rfind("qarvel-cli: ");
-    unsigned took = 0;
-    unsigned long long waited = 0;
-    if (at == std::string::npos ||
-        std::sscanf(said.c_str() + at, "qarvel-cli: %u ms, requested waits %llu ms", &took, &waited) != 2)
-        return false;
-    run.tookMs = took;
-    run.waitedMs = static_cast<double>(waited);
+    if (!bench::ReportedWaits(err.str(), run.tookMs, run.waitedMs)) return false;
     const nlohmann::json document = nlohmann::json::parse(out, nullptr, false);
     if (document.is_discarded()) return false;
     if (document.value("cause", nlohmann::json()) == "path-mtu-black-hole")

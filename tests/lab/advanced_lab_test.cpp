@@ -179,6 +179,9 @@ TEST_F(Advanced, SaysTheCauseAndWhatToDo) {
             EXPECT_EQ(StatusLine()->text(), Text(160014));
             EXPECT_TRUE(fix->isHidden());
         }
+        // Another make's router says what UPnP told of it.
+        if (std::string_view(fault.scenario) == "other-make")
+            EXPECT_TRUE(Tip(C::kRouter).contains("61.60.10.2")) << Tip(C::kRouter).toStdString();
         // The second line is red wherever the chain breaks beyond the router, in words too.
         const bool beyond = fault.breaksAt && std::string_view(fault.breaksAt) != "pc" &&
                             std::string_view(fault.breaksAt) != "router" &&
