@@ -99,7 +99,7 @@ QString OtherRouterTip(const OtherRouter& other) {
     QString tip = TextWith(CauseRowOf(Cause::OtherMake).text, {other.address});
     if (other.upnp && !other.wan.status.empty())
         tip += "\n" + Text(kInternetLinkCaption) + ": " +
-               Text(other.wan.status == "Connected" ? kLinkUpCaption : kLinkDownCaption);
+               Text(other.wan.Connected() ? kLinkUpCaption : kLinkDownCaption);
     if (other.upnp && !other.wan.externalAddress.empty())
         tip += "\n" + Text(kWanAddressCaption) + ": " + QString::fromStdString(other.wan.externalAddress);
     return tip;

@@ -128,10 +128,7 @@ Json TextOrNull(std::string_view text) {
 
 // The DNS servers the router has, none, one or two.
 Json DnsJson(const WanAddresses& addresses) {
-    Json dns = Json::array();
-    for (const auto* server : {&addresses.dns1, &addresses.dns2})
-        if (!server->empty()) dns.push_back(server->str());
-    return dns;
+    return DnsServers(addresses);
 }
 
 Json PcJson(const WizardSettings& settings, uint8_t dhcpEnabled) {
@@ -340,7 +337,7 @@ Outcome RunStatus(CommandContext& context) {
         TellOtherRouter(*failed, other);
         if (other.upnp) {
             const Json link = other.wan.status.empty() ? Json(nullptr)
-                                                       : Json(other.wan.status == "Connected" ? "up" : "down");
+                                                       : Json(other.wan.Connected() ? "up" : "down");
             failed->data["wan"] = {{"link", link}, {"address", TextOrNull(other.wan.externalAddress)}};
             TellAddressKind(*failed, other.wan.externalAddress);
         }

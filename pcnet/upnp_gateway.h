@@ -13,6 +13,7 @@ inline constexpr int kUpnpSearchMs = 1000;
 struct UpnpGatewayReading {
     std::string status;           // "Connected", "Disconnected", ... as the device says
     std::string externalAddress;  // a dotted quad, empty when it gave none
+    bool Connected() const { return status == "Connected"; }
 };
 
 // False when no Internet gateway device at gateway (a dotted quad) answered.

@@ -154,9 +154,7 @@ LoginStyle AskLoginStyle(const std::string& url, uint16_t port) {
     return LoginStyle::Unknown;
 }
 
-bool ServesThisModelsPages(const std::string& address) {
-    std::string reply;
-    HttpGet(address, 80, reply, kHttpTimeoutSeconds);
+bool IsThisModelsPage(std::string_view reply) {
     return Contains(reply, kOpenMarker) || Contains(reply, kNotLoggedInMarker);
 }
 

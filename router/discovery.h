@@ -40,8 +40,8 @@ bool VerifyLogin(const std::string& url, uint16_t port, const std::string& user,
 enum class LoginStyle { Unknown, Open, HttpAuth, LoginPage };
 LoginStyle AskLoginStyle(const std::string& url, uint16_t port);
 
-// Whether the root page at address (port 80) is this model's: its menu, or its login page.
-bool ServesThisModelsPages(const std::string& address);
+// Whether a reply is one of this model's pages: its menu, or its login page.
+bool IsThisModelsPage(std::string_view reply);
 
 // Why a step with the router failed, as far as the PC can tell.
 enum class RouterFailure {

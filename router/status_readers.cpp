@@ -167,6 +167,13 @@ bool ReadWanLinkState(const RouterAccess& router, uint8_t& linkUp, int32_t& dete
            ParseWanLinkState(reply, linkUp, detectedType);
 }
 
+std::vector<std::string> DnsServers(const WanAddresses& addresses) {
+    std::vector<std::string> servers;
+    for (const auto* server : {&addresses.dns1, &addresses.dns2})
+        if (!server->empty()) servers.push_back(server->str());
+    return servers;
+}
+
 bool ReadWanAddresses(const RouterAccess& router, WanAddresses& addresses) {
     std::string reply;
     if (!RouterGet(router, "/zero.htm?rc=&rf=0020", reply)) reply.clear();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "router/fixed_text.h"
@@ -40,6 +41,8 @@ bool ReadWanLinkUp(const RouterAccess& router, uint8_t& linkUp);
 // detectedType (a WanType) is only written when the link is up.
 bool ReadWanLinkState(const RouterAccess& router, uint8_t& linkUp, int32_t& detectedType);
 bool ReadWanAddresses(const RouterAccess& router, WanAddresses& addresses);
+// The DNS servers among the addresses: none, one or two.
+std::vector<std::string> DnsServers(const WanAddresses& addresses);
 // The host's first IPv4 address as a dotted quad; empty and false when it does not resolve.
 bool ResolveHost(const std::string& hostName, FixedText<17>& dottedQuad);
 

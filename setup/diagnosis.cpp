@@ -12,7 +12,6 @@
 #include "router/settings.h"
 #include "router/validators.h"
 #include "setup/address_kind.h"
-#include "setup/connectivity.h"
 
 namespace qarvel {
 namespace {
@@ -61,6 +60,18 @@ void Step(const DiagnosisHooks& hooks, uint32_t text) {
     if (hooks.step) hooks.step(text);
 }
 
+std::vector<std::string> PcResolvers(const DiagnosisHooks& hooks) {
+    return hooks.pcResolvers ? hooks.pcResolvers() : std::vector<std::string>{};
+}
+
+// The PC has a gateway: neither 0.0.0.0 nor the 255.255.255.255 an empty one reads as.
+bool HasGateway(const WizardSettings& settings) {
+    const uint8_t none[4] = {0, 0, 0, 0};
+    const uint8_t unset[4] = {255, 255, 255, 255};
+    return std::memcmp(settings.pcGateway, none, 4) != 0 &&
+           std::memcmp(settings.pcGateway, unset, 4) != 0;
+}
+
 // A host that is the one asked for, or the same site under another name of its domain
 // ("example.com" for "www.example.com" and back).
 bool SameSite(const std::string& asked, const std::string& redirected) {
@@ -75,13 +86,8 @@ bool SameSite(const std::string& asked, const std::string& redirected) {
 
 // Which of the PC's addressing faults keeps it from the router.
 Cause WhyNotDirect(const WizardSettings& settings, const DiagnosisHooks& hooks) {
-    if (std::memcmp(settings.pcAddress, settings.routerAddressBytes, 3) == 0) {
-        const uint8_t none[4] = {0, 0, 0, 0};
-        const uint8_t unset[4] = {255, 255, 255, 255};
-        const bool noGateway = std::memcmp(settings.pcGateway, none, 4) == 0 ||
-                               std::memcmp(settings.pcGateway, unset, 4) == 0;
-        return noGateway ? Cause::NoGateway : Cause::GatewayElsewhere;
-    }
+    if (std::memcmp(settings.pcAddress, settings.routerAddressBytes, 3) == 0)
+        return HasGateway(settings) ? Cause::GatewayElsewhere : Cause::NoGateway;
     uint8_t answered = 0;
     if (hooks.probeDhcp && hooks.probeDhcp(answered, settings.pcAdapterName.str()) && answered)
         return Cause::OtherSubnet;
@@ -138,9 +144,7 @@ void CheckPath(const WizardSettings& settings, const DiagnosisHooks& hooks, Diag
 std::string CheckNames(const WanAddresses& wan, const std::string& webHost,
                        const DiagnosisHooks& hooks, Diagnosis& diagnosis) {
     LinkCheck& dns = diagnosis.links[kLinkDns];
-    std::vector<std::string> routerDns;
-    for (const auto* server : {&wan.dns1, &wan.dns2})
-        if (!server->empty()) routerDns.push_back(server->str());
+    const std::vector<std::string> routerDns = DnsServers(wan);
     bool answers = false;
     for (const std::string& server : routerDns)
         if (!answers) answers = hooks.ping(server, kDnsPingTries);
@@ -151,9 +155,7 @@ std::string CheckNames(const WanAddresses& wan, const std::string& webHost,
     const bool pcAnswers = hooks.lookUp(webHost, {}, address) == NameLookup::Answered;
     if (routerDns.empty()) {
         // A router that does not tell its DNS servers: this computer's resolver is the link.
-        const std::vector<std::string> resolvers =
-            hooks.pcResolvers ? hooks.pcResolvers() : std::vector<std::string>{};
-        dns = {pcAnswers, resolvers, pcAnswers ? Cause::None : Cause::DnsSilent};
+        dns = {pcAnswers, PcResolvers(hooks), pcAnswers ? Cause::None : Cause::DnsSilent};
         return pcAnswers ? address : std::string();
     }
     if (pcAnswers) return address;
@@ -161,7 +163,7 @@ std::string CheckNames(const WanAddresses& wan, const std::string& webHost,
     const bool routerAnswers = hooks.lookUp(webHost, routerDns, address) == NameLookup::Answered;
     if (!routerAnswers) return {};  // neither resolves it: the web site's link says so
     dns = {false, routerDns, Cause::PcResolverBroken};
-    diagnosis.facts.resolvers = hooks.pcResolvers ? hooks.pcResolvers() : std::vector<std::string>{};
+    diagnosis.facts.resolvers = PcResolvers(hooks);
     diagnosis.facts.routerDns = routerDns;
     return address;
 }
@@ -172,11 +174,12 @@ void CheckWebSite(const std::string& webHost, const std::string& address,
     web = {false, {webHost}, Cause::WebHostUnreachable};
     if (address.empty()) return;
     Step(hooks, kCheckingWebSite);
-    const std::optional<std::string> redirect = hooks.fetchWeb(address);
-    if (!redirect) return;
-    if (!redirect->empty() && !SameSite(webHost, *redirect)) {
+    const std::optional<WebAnswer> answer = hooks.fetchWeb(address);
+    if (!answer) return;
+    const std::string& redirect = answer->redirectHost;
+    if (!redirect.empty() && !SameSite(webHost, redirect)) {
         web.cause = Cause::WebRedirected;
-        diagnosis.facts.redirectHost = *redirect;
+        diagnosis.facts.redirectHost = redirect;
         return;
     }
     web = {true, {webHost}, Cause::None};
@@ -224,7 +227,7 @@ void CheckOtherRouter(const WizardSettings& settings, const DiagnosisHooks& hook
     links[kLinkRouter] = {true, {other.address}, Cause::None};
     // Its WAN link as UPnP tells it; without UPnP it is not known.
     if (other.upnp && !other.wan.status.empty()) {
-        const bool up = other.wan.status == "Connected";
+        const bool up = other.wan.Connected();
         links[kLinkWan] = {up, {}, up ? Cause::None : Cause::WanDown};
         if (!other.wan.externalAddress.empty()) links[kLinkWan].detail = {other.wan.externalAddress};
         if (!up) return;
@@ -289,15 +292,14 @@ std::vector<std::string> ArgumentsOf(Cause cause, const CauseFacts& facts, const
 
 OtherRouter ReadOtherRouter(const WizardSettings& settings, const DiagnosisHooks& hooks) {
     OtherRouter other;
-    const uint8_t none[4] = {0, 0, 0, 0};
-    if (std::memcmp(settings.pcGateway, none, 4) == 0 || settings.pcGateway[0] == 255) return other;
+    if (!HasGateway(settings)) return other;
     other.address = FormatIpv4(settings.pcGateway);
     Step(hooks, kCheckingOtherRouter);
     other.answersPing = hooks.ping(other.address, kGatewayPingTries);
-    other.webInterface = hooks.fetchWeb && hooks.fetchWeb(other.address).has_value();
+    const std::optional<WebAnswer> page = hooks.fetchWeb ? hooks.fetchWeb(other.address) : std::nullopt;
+    other.webInterface = page.has_value();
     // This model's router that did not answer the search is no router of another make.
-    if (other.webInterface && hooks.servesThisModel && hooks.servesThisModel(other.address))
-        return other;
+    if (page && page->thisModel) return other;
     other.upnp = hooks.readUpnp && hooks.readUpnp(other.address, other.wan);
     other.present = other.answersPing || other.webInterface || other.upnp;
     return other;
@@ -336,15 +338,15 @@ DiagnosisHooks PcDiagnosis(std::function<void(uint32_t)> step,
         .echoWhole = [](const std::string& address, uint16_t bytes) {
             return EchoWholePacket(address, bytes, kMtuProbeWaitMs);
         },
-        .fetchWeb = [](const std::string& address) -> std::optional<std::string> {
+        .fetchWeb = [](const std::string& address) -> std::optional<WebAnswer> {
             std::string reply;
             HttpGet("http://" + address + "/", 80, reply, kWebWaitSeconds);
-            if (LastHttpExchange().outcome != HttpExchange::Outcome::Answered) return std::nullopt;
-            return RedirectHost(LastHttpExchange().reply);
+            const HttpExchange& exchange = LastHttpExchange();
+            if (exchange.outcome != HttpExchange::Outcome::Answered) return std::nullopt;
+            return WebAnswer{RedirectHost(exchange.reply), IsThisModelsPage(exchange.reply)};
         },
         .profileOf = ActiveProfileUuid,
         .readUpnp = ReadUpnpGateway,
-        .servesThisModel = ServesThisModelsPages,
     };
 }
 

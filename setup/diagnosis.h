@@ -125,6 +125,12 @@ struct Diagnosis {
     std::vector<std::string> arguments;
 };
 
+// What a web server's answer to "/" tells the diagnosis.
+struct WebAnswer {
+    std::string redirectHost;  // the host a redirect sends to; empty for any other answer
+    bool thisModel = false;    // the page is one of this model's (its router's web interface)
+};
+
 // What the diagnosis asks of the system beyond the chain check.
 struct DiagnosisHooks {
     std::function<void(uint32_t textId)> step;
@@ -140,15 +146,12 @@ struct DiagnosisHooks {
     // The adapter's MTU (0: unknown), and one "don't fragment" echo of packetBytes bytes.
     std::function<int(const std::string& adapter)> adapterMtu;
     std::function<bool(const std::string& address, uint16_t packetBytes)> echoWhole;
-    // One GET of "/" from the web site at address: nullopt when no HTTP answer came, else the
-    // host a redirect sends to (empty for any other answer).
-    std::function<std::optional<std::string>(const std::string& address)> fetchWeb;
+    // One GET of "/" from the web server at address: nullopt when no HTTP answer came.
+    std::function<std::optional<WebAnswer>(const std::string& address)> fetchWeb;
     // The NetworkManager profile active on the adapter (UUID), empty when none.
     std::function<std::string(const std::string& adapter)> profileOf;
     // A router of any make at gateway, over UPnP; false when none answered as one.
     std::function<bool(const std::string& gateway, UpnpGatewayReading& reading)> readUpnp;
-    // Whether the web page at address is this model's (then it is no other make's).
-    std::function<bool(const std::string& address)> servesThisModel;
 };
 
 // What a router of another make at this computer's gateway lets be read (nothing when the PC

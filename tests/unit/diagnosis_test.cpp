@@ -40,6 +40,7 @@ struct World {
     bool pcResolverAnswers = true;
     bool routerDnsAnswers = true;
     std::optional<std::string> web = "";  // the web site's redirect host; nullopt: silent
+    bool thisModel = false;               // the page at the gateway is this model's
 };
 
 struct Seen {
@@ -66,9 +67,10 @@ DiagnosisHooks Fake(const World& world, Seen& seen) {
         },
         .adapterMtu = [](const std::string&) { return 1500; },
         .echoWhole = [&world](const std::string&, uint16_t bytes) { return bytes <= world.pathMtu; },
-        .fetchWeb = [&world, &seen](const std::string& address) {
+        .fetchWeb = [&world, &seen](const std::string& address) -> std::optional<WebAnswer> {
             seen.asked.push_back("fetch " + address);
-            return world.web;
+            if (!world.web) return std::nullopt;
+            return WebAnswer{*world.web, world.thisModel};
         },
         .profileOf = [](const std::string&) { return std::string("5d1c4e2a-0000-4000-8000-000000000001"); },
     };
@@ -199,8 +201,8 @@ TEST(Diagnosis, ARouterOfAnotherMakeIsReadAtTheGateway) {
         World world;
         world.pingsAnswer = c.answers;
         world.web = c.answers ? std::optional<std::string>("") : std::nullopt;
+        world.thisModel = c.thisModel;
         DiagnosisHooks hooks = Fake(world, seen);
-        hooks.servesThisModel = [&c](const std::string&) { return c.thisModel; };
         hooks.readUpnp = [&c](const std::string& gateway, UpnpGatewayReading& reading) {
             EXPECT_EQ(gateway, "192.168.123.254");
             if (c.upnp) reading = *c.upnp;
