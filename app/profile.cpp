@@ -16,4 +16,9 @@ void WriteProfileInt(const QString& group, const QString& name, int value) {
     settings.setValue(group + "/" + name, value);
 }
 
+QString ReadProfileText(const QString& group, const QString& name) {
+    QSettings settings("QV", "KXT410");
+    return settings.value(group + "/" + name).toString();
+}
+
 }  // namespace qarvel

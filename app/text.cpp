@@ -1,6 +1,8 @@
 #include "app/text.h"
 
 #include "platform/language_module.h"
+#include "router/outside_text.h"
+#include "router/settings.h"
 #include "setup/router_problem.h"
 #include "setup/store_sequence.h"
 
@@ -26,8 +28,8 @@ QString StoreFailureText(uint32_t result, const ReadBack& readBack) {
     if (result == kStoreNotHeld && differs)
         return Text(kStoreNotHeld)
             .replace("%1", Text(differs->label))
-            .replace("%2", QString::fromLocal8Bit(differs->Shown(differs->written).c_str()))
-            .replace("%3", QString::fromLocal8Bit(differs->Shown(differs->read.value_or("")).c_str()));
+            .replace("%2", RecordText(differs->Shown(differs->written)))
+            .replace("%3", RecordText(differs->Shown(differs->read.value_or(""))));
     if (const uint32_t text = StoreResultText(result, readBack); text == kStoreNotConfirmedLinkDown)
         return Text(text).replace("%1", QString::fromStdString(readBack.UncheckedLabels()));
     // A refused restart leaves the new settings held, not applied: say how to finish.
@@ -37,6 +39,10 @@ QString StoreFailureText(uint32_t result, const ReadBack& readBack) {
 
 std::string LocalText(const QString& text) {
     return text.toLocal8Bit().toStdString();
+}
+
+QString RecordText(std::string_view bytes) {
+    return QString::fromStdString(DecodeRouterText(bytes, RouterEncodingOf(g_settings)));
 }
 
 }  // namespace qarvel

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "router/discovery.h"
@@ -27,5 +28,9 @@ QString StoreFailureText(uint32_t result, const ReadBack& readBack);
 
 // What the user typed, in the locale's 8-bit encoding, as the settings record keeps texts.
 std::string LocalText(const QString& text);
+
+// A text of the settings record as the user reads it: UTF-8 as it is, a router's text in a
+// legacy code page decoded from it, control characters dropped.
+QString RecordText(std::string_view bytes);
 
 }  // namespace qarvel

@@ -67,7 +67,7 @@ CWifiCodeDlg::CWifiCodeDlg(const WirelessSettings& wireless, QWidget* parent)
     BuildControls(this, kTemplate);
     setFixedSize(DialogUnits(font()).Size(kWidth, kHeight));
 
-    const QString ssid = QString::fromLocal8Bit(wireless.ssid.c_str());
+    const QString ssid = RecordText(wireless.ssid.view());
     auto* picture = FindControl<QLabel>(this, kPicture);
     const QrCode code = MakeQrCode(WifiJoinText(wireless));
     picture->setPixmap(CodePicture(code, picture->width()));
@@ -86,7 +86,7 @@ CWifiCodeDlg::CWifiCodeDlg(const WirelessSettings& wireless, QWidget* parent)
         showKey->hide();
     } else {
         key->setEchoMode(QLineEdit::Password);
-        key->setText(QString::fromLocal8Bit(wireless.key.c_str()));
+        key->setText(RecordText(wireless.key.view()));
         connect(showKey, &QPushButton::clicked, this, &CWifiCodeDlg::OnShowKey);
     }
     auto* close = FindControl<QPushButton>(this, kClose);

@@ -16,6 +16,7 @@ struct CliOptions {
     std::string secretsFile;
     bool secretsStdin = false;
     bool ask = false;
+    std::string routerEncoding;  // the code page of the router's texts that are not UTF-8
     bool switchAddressing = false;  // may switch the PC to automatic addressing
     bool showSecrets = false;       // status: the wireless key too
     bool qr = false;                // status: the Wi-Fi's QR code on the terminal

@@ -158,6 +158,15 @@ enum CliText : uint32_t {
     kHelpCommandsGroup = 920156,
     kHelpExcludes = 920157,
     kHelpGlobalOptions = 920158,
+    kHelpRouterEncoding = 920159,
+    kUnknownEncoding = 920160,   // %1 the name given
+    kRouterSsidRefused = 920161,
+    kRouterKeyRefused = 920162,
+    kStoppedSendingPart = 920163,
+    kStoppedSendingPartAdvice = 920164,
+    kCliSwitchStopped = 920165,
+    kCliSwitchNotPutBack = 920166,       // %1 addresses before, %2 now
+    kCliSwitchNetworkManagerStopped = 920167,
 };
 
 }  // namespace qarvel::cli

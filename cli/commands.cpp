@@ -5,15 +5,18 @@
 
 #include "cli/cli_texts.h"
 #include "cli/human_report.h"
+#include "cli/interruption.h"
 #include "cli/setup_input.h"
 #include "pcnet/ras_entry_list.h"
 #include "platform/language_module.h"
 #include "router/defaults.h"
 #include "router/discovery.h"
+#include "router/outside_text.h"
 #include "router/router_request.h"
 #include "router/settings.h"
 #include "router/status_readers.h"
 #include "router/validators.h"
+#include "router/wait.h"
 #include "setup/address_kind.h"
 #include "setup/chain_check.h"
 #include "setup/connection_test.h"
@@ -31,6 +34,14 @@
 
 namespace qarvel::cli {
 namespace {
+
+// A settings record at its reset values, with the router's code page the options name.
+WizardSettings FreshSettings(const CliOptions& options) {
+    WizardSettings settings;
+    ResetSettings(settings);
+    settings.routerEncoding = options.routerEncoding;
+    return settings;
+}
 
 // Every failure the flow reports, by the text the wizard shows for it: the exit status, the
 // name --json gives it, and the text a terminal gets.
@@ -54,6 +65,9 @@ constexpr FailureRow kFailures[] = {
      kCliSwitchNotAuthorised},
     {qarvel::kSwitchProfileUnchangeable, Exit::RouterNotFound, "switch-profile-unchangeable",
      kCliSwitchProfileUnchangeable},
+    {qarvel::kSwitchNotPutBack, Exit::RouterNotFound, "switch-not-put-back", kCliSwitchNotPutBack},
+    {qarvel::kSwitchNetworkManagerStopped, Exit::RouterNotFound, "switch-no-networkmanager",
+     kCliSwitchNetworkManagerStopped},
     {qarvel::kNoNetworkPermission, Exit::NotPermitted, "network-not-permitted",
      qarvel::kNoNetworkPermission},
     {kCliDhcpProbeFailed, Exit::Internal, "dhcp-probe-failed", kCliDhcpProbeFailed},
@@ -66,6 +80,7 @@ constexpr FailureRow kFailures[] = {
     {qarvel::kRouterWebBroken, Exit::WebFailed, "web-interface-failed", qarvel::kRouterWebBroken},
     {kSetupBusy, Exit::Busy, "busy", kSetupBusy},
     {kLockUnavailable, Exit::Internal, "lock-unavailable", kLockUnavailable},
+    {kLockNotOurs, Exit::Internal, "lock-path-taken", kLockNotOurs},
     {kTestNoRouter, Exit::InternetFailed, "router-silent", kTestNoRouter},
     {kTestLinkDown, Exit::InternetFailed, "wan-link-down", kTestLinkDown},
     {kTestNoAddresses, Exit::InternetFailed, "no-wan-addresses", kTestNoAddresses},
@@ -155,6 +170,28 @@ std::string RefusedNote(int asked) {
                      : std::string();
 }
 
+// The PC's addressing switched to automatic; nullopt when it was. A signal meanwhile only asks
+// the switch to put back what it changed; the outcome then says whether it did.
+std::optional<Outcome> Switch(WizardSettings& settings, const ConnectivityHooks& hooks, Json& data) {
+    DeferInterruptions(true);
+    const ConnectivityResult result = SwitchToAutomaticAddressing(settings, hooks);
+    DeferInterruptions(false);
+    const SwitchReport& report = LastSwitchReport();
+    const int signal = StopRequested();
+    if (result.outcome == ConnectivityOutcome::Passed && !signal) return std::nullopt;
+    if (!report.addressesBefore.empty() || !report.addressesNow.empty())
+        data["pc"]["addressing"] = {{"before", report.addressesBefore}, {"now", report.addressesNow}};
+    Outcome failed = Failed(result.text, data);
+    failed.arguments = result.arguments;
+    if (signal) {
+        failed.exit = static_cast<Exit>(128 + signal);
+        failed.failure = "interrupted";
+        failed.reason = result.text == kSwitchStopped ? "switch-put-back" : failed.failure;
+        if (result.text == kSwitchStopped) failed.message = kCliSwitchStopped;
+    }
+    return failed;
+}
+
 // The router found and logged in to, as the connectivity page does it: the stored login, then
 // the router password of the secrets, then (--ask) what the user types. Fills data's "pc" and
 // "router"; nullopt when logged in.
@@ -179,8 +216,7 @@ std::optional<Outcome> Connect(CommandContext& context, WizardSettings& settings
             case ConnectivityOutcome::OfferDhcp:
                 if (!context.options.switchAddressing || switched) return Failed(kOfferDhcp, data);
                 switched = true;
-                result = SwitchToAutomaticAddressing(settings, hooks);
-                if (result.outcome != ConnectivityOutcome::Passed) return Failed(result.text, data);
+                if (auto failed = Switch(settings, hooks, data)) return failed;
                 continue;
             case ConnectivityOutcome::AskPassword:
                 if (context.options.ask && asked < kPasswordTries &&
@@ -233,21 +269,23 @@ Json SecurityJson(int32_t code) {
     return mode ? Json(std::string(mode->name)) : Json(nullptr);
 }
 
-Json WirelessJson(const WirelessSettings& wireless) {
+Json WirelessJson(const WizardSettings& settings) {
+    const WirelessSettings& wireless = settings.wireless;
     return {{"stored", true},
-            {"ssid", wireless.ssid.str()},
+            {"ssid", DecodeRouterText(wireless.ssid.view(), RouterEncodingOf(settings))},
             {"channel", ChannelOf(wireless.channel.view())},
             {"security", SecurityJson(wireless.security)}};
 }
 
 // Every field the read-back compared; a secret's values only with --show-secrets.
-Json ReadBackJson(const ReadBack& readBack, bool showSecrets) {
+Json ReadBackJson(const ReadBack& readBack, bool showSecrets, std::string_view encoding) {
     Json fields = Json::array();
     for (const FieldReading& field : readBack.fields) {
         const bool hidden = field.secret && !showSecrets;
+        const auto shown = [&](const std::string& value) { return DecodeRouterText(value, encoding); };
         Json entry = {{"field", field.field},
-                      {"written", hidden ? Json(nullptr) : Json(field.written)},
-                      {"read", hidden || !field.read ? Json(nullptr) : Json(*field.read)},
+                      {"written", hidden ? Json(nullptr) : Json(shown(field.written))},
+                      {"read", hidden || !field.read ? Json(nullptr) : Json(shown(*field.read))},
                       {"verdict", !field.Checked()  ? "not-checked"
                                   : field.Differs() ? "differs"
                                                     : "same"}};
@@ -258,9 +296,9 @@ Json ReadBackJson(const ReadBack& readBack, bool showSecrets) {
 }
 
 // What stands for the difference text's %1 to %3: a secret's values are never shown.
-std::vector<std::string> DifferenceArguments(const FieldReading& field) {
-    return {LoadText(field.label), field.Shown(field.written),
-            field.Shown(field.read.value_or(""))};
+std::vector<std::string> DifferenceArguments(const FieldReading& field, std::string_view encoding) {
+    return {LoadText(field.label), DecodeRouterText(field.Shown(field.written), encoding),
+            DecodeRouterText(field.Shown(field.read.value_or("")), encoding)};
 }
 
 }  // namespace
@@ -274,8 +312,7 @@ Outcome Refused(std::vector<Refusal> refusals) {
 }
 
 Outcome RunFind(CommandContext& context) {
-    WizardSettings settings;
-    ResetSettings(settings);
+    WizardSettings settings = FreshSettings(context.options);
     Json data = Json::object();
     Step(context, qarvel::kReadingPcAddress);
     PcAddressReading pc;
@@ -319,8 +356,7 @@ void TellOtherRouter(Outcome& outcome, const OtherRouter& other) {
 }
 
 Outcome RunStatus(CommandContext& context) {
-    WizardSettings settings;
-    ResetSettings(settings);
+    WizardSettings settings = FreshSettings(context.options);
     Json data = Json::object();
     if (auto failed = Connect(context, settings, data)) {
         // No router of this model: one of another make at the gateway says what it can.
@@ -368,10 +404,12 @@ Outcome RunStatus(CommandContext& context) {
     int32_t security = -1;
     std::string code;
     if (ReadWirelessStatus(access, status, security)) {
-        Json wireless = {{"ssid", status.ssid.str()},
+        const std::string_view encoding = RouterEncodingOf(settings);
+        Json wireless = {{"ssid", DecodeRouterText(status.ssid.view(), encoding)},
                          {"channel", ChannelOf(status.channel.view())},
                          {"security", SecurityJson(security)}};
-        if (context.options.showSecrets) wireless["key"] = status.key.str();
+        if (context.options.showSecrets)
+            wireless["key"] = DecodeRouterText(status.key.view(), encoding);
         data["wireless"] = std::move(wireless);
         if (context.options.qr && !context.options.json) {
             WirelessSettings joined;
@@ -402,11 +440,18 @@ std::optional<Outcome> TakeSetupLock(SetupLock& lock, const WizardSettings& sett
         case SetupLock::Result::Busy: {
             Outcome busy = Failed(kSetupBusy, data);
             busy.arguments = {holder.program.empty() ? "?" : holder.program,
-                              std::to_string(holder.pid)};
-            busy.data["holder"] = {
-                {"program", holder.program.empty() ? Json(nullptr) : Json(holder.program)},
-                {"pid", holder.pid ? Json(holder.pid) : Json(nullptr)}};
+                              std::to_string(holder.pid), holder.user.empty() ? "?" : holder.user};
+            const auto known = [](const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); };
+            busy.data["holder"] = {{"program", known(holder.program)},
+                                   {"pid", holder.pid ? Json(holder.pid) : Json(nullptr)},
+                                   {"user", known(holder.user)}};
             return busy;
+        }
+        case SetupLock::Result::NotOurs: {
+            Outcome taken = Failed(kLockNotOurs, data);
+            taken.arguments = {lock.BlockedPath(), lock.BlockedOwner()};
+            taken.data["lock"] = {{"path", lock.BlockedPath()}, {"owner", lock.BlockedOwner()}};
+            return taken;
         }
         case SetupLock::Result::Unavailable:
             break;
@@ -418,13 +463,14 @@ std::optional<Outcome> TakeSetupLock(SetupLock& lock, const WizardSettings& sett
 
 // A store that did not pass: what was not applied, what the router holds otherwise, or why it
 // could not be confirmed.
-Outcome StoreFailed(uint32_t stored, ReadBack readBack, const Json& data) {
+Outcome StoreFailed(uint32_t stored, ReadBack readBack, const Json& data,
+                    std::string_view encoding) {
     Outcome failed = Failed(stored, data);
     if (stored == kStoreRebootRefused) failed.advice = kStoreNotApplied;
     if (const FieldReading* differs = readBack.FirstDifference();
         stored == kStoreNotHeld && differs) {
         failed.difference = *differs;
-        failed.arguments = DifferenceArguments(*differs);
+        failed.arguments = DifferenceArguments(*differs, encoding);
     }
     if (stored == kStoreNotConfirmed) {
         failed.result = "not-confirmed";
@@ -451,8 +497,7 @@ Outcome RunSetup(CommandContext& context) {
     if (auto refusals = CheckInputAhead(options, secrets); !refusals.empty())
         return Refused(std::move(refusals));
 
-    WizardSettings settings;
-    ResetSettings(settings);
+    WizardSettings settings = FreshSettings(context.options);
     Json data = Json::object();
     if (auto failed = Connect(context, settings, data)) return *failed;
 
@@ -466,7 +511,7 @@ Outcome RunSetup(CommandContext& context) {
             refused.data = std::move(data);
             return refused;
         }
-        data["wireless"] = WirelessJson(settings.wireless);
+        data["wireless"] = WirelessJson(settings);
     } else {
         data["wireless"] = {{"stored", false}};
     }
@@ -498,8 +543,8 @@ Outcome RunSetup(CommandContext& context) {
     const uint32_t stored = RunStoreSequence(settings, context.hooks, kRebootWaitMs, &readBack);
     lock.Release();
     if (stored == kStoreNotHeld || stored == kStoreNotConfirmed || stored == kSequencePassed)
-        data["readback"] = ReadBackJson(readBack, options.showSecrets);
-    if (stored != kSequencePassed) return StoreFailed(stored, std::move(readBack), data);
+        data["readback"] = ReadBackJson(readBack, options.showSecrets, RouterEncodingOf(settings));
+    if (stored != kSequencePassed) return StoreFailed(stored, std::move(readBack), data, RouterEncodingOf(settings));
     if (options.noTest) {
         settings.wanTestSkipped = 1;
         data["test"] = {{"ran", false}, {"passed", nullptr}, {"failure", nullptr}};
@@ -608,8 +653,7 @@ Json CauseDetailJson(const Diagnosis& diagnosis) {
 }  // namespace
 
 Outcome RunDiagnose(CommandContext& context) {
-    WizardSettings settings;
-    ResetSettings(settings);
+    WizardSettings settings = FreshSettings(context.options);
     const ChainVerdict verdict = CheckChainAsking(context, settings);
     if (verdict.message == kChainNetworkNotPermitted) return Failed(kNoNetworkPermission);
     const Diagnosis diagnosis =

@@ -7,6 +7,7 @@
 
 #include "cli/cli_texts.h"
 #include "platform/language_module.h"
+#include "router/outside_text.h"
 #include "setup/address_kind.h"
 #include "setup/diagnosis.h"
 #include "setup/router_problem.h"
@@ -98,8 +99,8 @@ constexpr const char kDim[] = "\033[2m";
 constexpr const char kPlain[] = "\033[0m";
 
 std::string Joined(const Json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (!value.is_array()) return value.dump();
+    if (value.is_string()) return SafeText(value.get<std::string>());
+    if (!value.is_array()) return value.dump(-1, ' ', false, Json::error_handler_t::replace);
     std::string joined;
     for (const Json& item : value) joined += (joined.empty() ? "" : ", ") + Joined(item);
     return joined;
@@ -107,7 +108,7 @@ std::string Joined(const Json& value) {
 
 // The value in words; nullopt when the line is left out.
 std::optional<std::string> Worded(std::string_view pointer, const Json& value) {
-    const std::string dumped = value.dump();
+    const std::string dumped = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     for (const ValueText& entry : kValueTexts)
         if (entry.pointer == pointer && entry.value == dumped)
             return entry.text ? std::optional(Say(entry.text)) : std::nullopt;
@@ -210,7 +211,12 @@ std::string Say(uint32_t text, const std::string& argument) {
 }
 
 std::string Say(uint32_t text, const std::vector<std::string>& arguments) {
-    return WithArguments(LoadText(text), arguments);
+    // Arguments are what the router, the system or the user handed in: never a terminal
+    // sequence, never bytes that are not UTF-8.
+    std::vector<std::string> safe;
+    safe.reserve(arguments.size());
+    for (const std::string& argument : arguments) safe.push_back(SafeText(argument));
+    return WithArguments(LoadText(text), safe);
 }
 
 namespace {
@@ -262,7 +268,7 @@ std::string CutToWidth(std::string_view text, std::size_t columns) {
 
 void PrintDiagnostics(std::FILE* err, const std::string& command, const Outcome& outcome) {
     for (const Refusal& refusal : outcome.refusals)
-        std::fprintf(err, "qarvel-cli: %s: %s\n", refusal.option.c_str(),
+        std::fprintf(err, "qarvel-cli: %s: %s\n", SafeText(refusal.option).c_str(),
                      Say(refusal.text, refusal.argument).c_str());
     // The chain says where it breaks in its report.
     if (!outcome.refusals.empty() || command == "diagnose") return;
@@ -330,6 +336,25 @@ Json JsonDocument(const std::string& command, const Outcome& outcome) {
         document["refusals"] = std::move(refusals);
     }
     return document;
+}
+
+namespace {
+
+void MakeStringsSafe(Json& value) {
+    if (value.is_string()) {
+        value = SafeText(value.get_ref<const std::string&>(), true);
+    } else if (value.is_structured()) {
+        for (auto& item : value) MakeStringsSafe(item);
+    }
+}
+
+}  // namespace
+
+std::string DocumentText(const Json& document, int indent) {
+    Json safe = document;
+    MakeStringsSafe(safe);
+    // Keys are fixed English names; the handler is there so that nothing can throw here.
+    return safe.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace qarvel::cli

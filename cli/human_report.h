@@ -33,5 +33,8 @@ void PrintHuman(std::FILE* out, std::FILE* err, const std::string& command,
                 const Outcome& outcome, bool colour);
 // The one document: command, result, exit_code, the command's data, and what failed.
 Json JsonDocument(const std::string& command, const Outcome& outcome);
+// A document as text, whatever bytes its strings hold: each made safe (SafeText), so that
+// no byte sequence can stop it being written.
+std::string DocumentText(const Json& document, int indent = -1);
 
 }  // namespace qarvel::cli

@@ -8,12 +8,13 @@
 #include "cli/cli_texts.h"
 #include "cli/commands.h"
 #include "cli/human_report.h"
+#include "router/wait.h"
 #include "setup/store_sequence.h"
 
 namespace qarvel::cli {
 namespace {
 
-constexpr std::size_t kPhases = 4;
+constexpr std::size_t kPhases = 5;
 constexpr std::array<int, 3> kSignals = {SIGHUP, SIGINT, SIGTERM};
 
 struct PhaseWords {
@@ -23,6 +24,7 @@ struct PhaseWords {
 };
 constexpr std::array<PhaseWords, kPhases> kPhaseWords = {{
     {"nothing-changed", kStoppedNothingChanged, 0},
+    {"partly-sent", kStoppedSendingPart, kStoppedSendingPartAdvice},
     {"not-applied", kStoppedAfterSending, kStoreNotApplied},
     {"restarting", kStoppedRestarting, 0},
     {"testing", kStoppedTesting, 0},
@@ -32,6 +34,9 @@ constexpr std::array<PhaseWords, kPhases> kPhaseWords = {{
 std::array<std::string, kPhases> g_errText;
 std::array<std::array<std::string, kSignals.size()>, kPhases> g_outText;
 volatile std::sig_atomic_t g_phase = 0;
+// Set while the PC's addressing is being switched: a signal then only asks the switch to put
+// back what it changed, and the run tells the truth afterwards.
+volatile std::sig_atomic_t g_deferred = 0;
 
 void WriteAll(int fd, const std::string& text) {
     for (std::size_t done = 0; done < text.size();) {
@@ -42,6 +47,10 @@ void WriteAll(int fd, const std::string& text) {
 }
 
 void OnSignal(int signal) {
+    if (g_deferred) {
+        RequestStop(signal);
+        return;
+    }
     const std::size_t phase = static_cast<std::size_t>(g_phase) < kPhases ? static_cast<std::size_t>(g_phase) : 0;
     std::size_t which = 0;
     while (which + 1 < kSignals.size() && kSignals[which] != signal) ++which;
@@ -66,7 +75,7 @@ void CatchInterruptions(const std::string& command, bool json) {
             stopped.exit = static_cast<Exit>(128 + kSignals[which]);
             stopped.failure = "interrupted";
             stopped.reason = std::string(words.name);
-            g_outText[phase][which] = JsonDocument(command, stopped).dump() + "\n";
+            g_outText[phase][which] = DocumentText(JsonDocument(command, stopped)) + "\n";
         }
     }
     struct sigaction action {};
@@ -79,10 +88,15 @@ void CatchInterruptions(const std::string& command, bool json) {
 void SetInterruptionPhase(StorePhase phase) {
     switch (phase) {
         case StorePhase::NothingSent: g_phase = 0; break;
-        case StorePhase::Sending: g_phase = 1; break;
-        case StorePhase::Restarting: g_phase = 2; break;
-        case StorePhase::Stored: g_phase = 3; break;
+        case StorePhase::SendingSome: g_phase = 1; break;
+        case StorePhase::Sending: g_phase = 2; break;
+        case StorePhase::Restarting: g_phase = 3; break;
+        case StorePhase::Stored: g_phase = 4; break;
     }
+}
+
+void DeferInterruptions(bool deferred) {
+    g_deferred = deferred ? 1 : 0;
 }
 
 }  // namespace qarvel::cli

@@ -16,5 +16,8 @@ namespace qarvel::cli {
 void CatchInterruptions(const std::string& command, bool json);
 // How far the run has come; called by the store sequence's hook.
 void SetInterruptionPhase(StorePhase phase);
+// While deferred (the switch of the PC's addressing), a signal does not end the run: it asks
+// the work to stop (RequestStop), which puts back what it changed, and the run reports it.
+void DeferInterruptions(bool deferred);
 
 }  // namespace qarvel::cli

@@ -16,6 +16,7 @@
 #include "platform/language_module.h"
 #include "platform/non_dumpable.h"
 #include "router/defaults.h"
+#include "router/outside_text.h"
 #include "router/wait.h"
 
 using namespace qarvel;
@@ -26,7 +27,7 @@ namespace {
 int Finish(const CliOptions& options, const Outcome& outcome) {
     if (options.json) {
         const Json document = JsonDocument(options.command, outcome);
-        std::printf("%s\n", document.dump(options.pretty ? 2 : -1).c_str());
+        std::printf("%s\n", DocumentText(document, options.pretty ? 2 : -1).c_str());
         PrintDiagnostics(stderr, options.command, outcome);
     } else {
         PrintHuman(stdout, stderr, options.command, outcome, UseColour(stdout));
@@ -86,6 +87,9 @@ int main(int argc, char** argv) {
     if (!options.secretOptions.empty())
         return Finish(options, Refused({{options.secretOptions.front(), "secret-as-option",
                                          kSecretAsOption, {}}}));
+    if (!options.routerEncoding.empty() && !IsKnownEncoding(options.routerEncoding))
+        return Finish(options, Refused({{"--router-encoding", "unknown-encoding", kUnknownEncoding,
+                                         options.routerEncoding}}));
     Secrets secrets;
     if (auto refusal = TakeSecrets(options, secrets)) return Finish(options, Refused({*refusal}));
     if (options.ask && !HasTerminal())
@@ -113,7 +117,9 @@ int main(int argc, char** argv) {
                 return AskHidden((note.empty() ? "" : note + "\n") + Say(prompt) + ": ", answer);
             },
     };
-    if (options.command == "setup") CatchInterruptions(options.command, options.json);
+    // A run stopped tells what it left (with --json on standard output too); one that switches
+    // the PC's addressing puts it back first.
+    CatchInterruptions(options.command, options.json);
     const uint32_t started = TickCount();
     Outcome outcome;
     try {

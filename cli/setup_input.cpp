@@ -178,12 +178,18 @@ std::vector<Refusal> ApplyWirelessOptions(const CliOptions& options, const Secre
             return refusals;
         }
     }
-    const std::string ssid = options.ssid.value_or(wireless.ssid.str());
-    const std::string key = secrets.wifiKey.value_or(wireless.key.str());
+    // What the user does not give stays the router's, as it shows it.
+    const std::string ssid = options.ssid.value_or(reading.read ? reading.ssid.shown : wireless.ssid.str());
+    const std::string key = secrets.wifiKey.value_or(reading.read ? reading.key.shown : wireless.key.str());
     if (wireless.security < 0) wireless.security = kSecurityNone;
-    const WirelessCheck check = CheckWirelessSettings(wireless, ssid, key, channel);
-    if (!check.ssidValid) refusals.push_back({"--ssid", "ssid", kSsidRule, {}});
-    if (!check.keyValid) refusals.push_back({"wifi.key", "key", kKeyRule, {}});
+    const WirelessCheck check = CheckWirelessSettings(wireless, ssid, key, channel, &reading);
+    // A value the user did not give is the router's own: say so, not that an option broke a rule.
+    if (!check.ssidValid)
+        refusals.push_back(options.ssid ? Refusal{"--ssid", "ssid", kSsidRule, {}}
+                                        : Refusal{"router.ssid", "ssid", kRouterSsidRefused, {}});
+    if (!check.keyValid)
+        refusals.push_back(secrets.wifiKey ? Refusal{"wifi.key", "key", kKeyRule, {}}
+                                           : Refusal{"router.key", "key", kRouterKeyRefused, {}});
     return refusals;
 }
 

@@ -20,8 +20,21 @@ namespace {
 termios g_savedTerminal{};
 volatile sig_atomic_t g_quietTerminal = -1;
 
+// The signals a question catches, and the handlers before it (a run's own, which tells what it
+// left, on standard output too with --json).
+constexpr int kQuestionSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction g_before[std::size(kQuestionSignals)] = {};
+
 void RestoreTerminalAndDie(int signal) {
     if (g_quietTerminal >= 0) tcsetattr(g_quietTerminal, TCSAFLUSH, &g_savedTerminal);
+    for (std::size_t i = 0; i < std::size(kQuestionSignals); ++i) {
+        const auto handler = g_before[i].sa_handler;
+        if (kQuestionSignals[i] == signal && handler != SIG_DFL && handler != SIG_IGN &&
+            !(g_before[i].sa_flags & SA_SIGINFO)) {
+            handler(signal);
+            break;
+        }
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -89,8 +102,8 @@ bool AskHidden(const std::string& prompt, std::string& answer) {
     const bool isTerminal = tcgetattr(fd, &saved) == 0;
     // The handlers before the question (a setup's own, which tells what it left) come back
     // after it.
-    constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-    struct sigaction before[std::size(kSignals)] = {};
+    const auto& kSignals = kQuestionSignals;
+    auto& before = g_before;
     if (isTerminal) {
         g_savedTerminal = saved;
         g_quietTerminal = fd;

@@ -120,7 +120,7 @@ PageStep CPspConnectivity::OnWizardNext() {
         const ConnectivityResult switched = SwitchToAutomaticAddressing(g_settings, Hooks());
         EndBusy(kActivation.enable);
         if (switched.outcome != ConnectivityOutcome::Passed) {
-            ShowResult(switched.text);
+            ShowText(TextWith(switched.text, switched.arguments));
             return kStay;
         }
         return LeaveWith();

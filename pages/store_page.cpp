@@ -68,7 +68,7 @@ QString SecurityNameOf(const WirelessSettings& wireless) {
 }
 
 QString Local(const std::string& text) {
-    return QString::fromLocal8Bit(text.c_str());
+    return RecordText(text);
 }
 
 }  // namespace
@@ -149,14 +149,17 @@ bool CPspStore::TakeSetupLock(SetupLock& lock) {
         case SetupLock::Result::Taken: break;
         case SetupLock::Result::Busy:
             ShowMessage(Text(kProductTitle),
-                        Text(kSetupBusy)
-                            .replace("%1", QString::fromStdString(holder.program.empty() ? "?" : holder.program))
-                            .replace("%2", QString::number(holder.pid)),
+                        TextWith(kSetupBusy, {holder.program.empty() ? "?" : holder.program,
+                                              std::to_string(holder.pid),
+                                              holder.user.empty() ? "?" : holder.user}),
                         kIconWarning);
             return false;
         case SetupLock::Result::Unavailable:
-            ShowMessage(Text(kProductTitle), Text(kLockUnavailable).replace("%1", QString::fromStdString(why)),
-                        kIconStop);
+            ShowMessage(Text(kProductTitle), TextWith(kLockUnavailable, {why}), kIconStop);
+            return false;
+        case SetupLock::Result::NotOurs:
+            ShowMessage(Text(kProductTitle),
+                        TextWith(kLockNotOurs, {lock.BlockedPath(), lock.BlockedOwner()}), kIconStop);
             return false;
     }
     return true;

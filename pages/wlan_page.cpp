@@ -159,7 +159,7 @@ void CPspWLan::OnSecurityChanged() {
     }
     MarkLabel(label, true);
     label->show();
-    key->setText(QString::fromLocal8Bit(wireless.key.c_str()));
+    key->setText(RecordText(wireless.key.view()));
     key->show();
 }
 
@@ -177,7 +177,8 @@ bool CPspWLan::LoadWirelessSettings() {
     repaint();
     OnSecurityChanged();
 
-    const WirelessReading reading = ReadWirelessSettings(g_settings);
+    m_reading = ReadWirelessSettings(g_settings);
+    const WirelessReading& reading = m_reading;
     channels->clear();
     for (const std::string& channel : reading.channels)
         channels->addItem(QString::fromStdString(channel));
@@ -185,13 +186,13 @@ bool CPspWLan::LoadWirelessSettings() {
     if (reading.security >= 0) security->setCurrentIndex(reading.security);
     if (reading.read) {
         // A list entry that begins with the router's own name for its mode wins.
-        const int named = FindPrefix(security, QString::fromLocal8Bit(reading.securityName.c_str()));
+        const int named = FindPrefix(security, QString::fromStdString(reading.securityName));
         if (named >= 0 && !reading.securityName.empty()) security->setCurrentIndex(named);
         OnSecurityChanged();
     }
     const WirelessSettings& wireless = g_settings.wireless;
     auto* ssid = Control<QLineEdit>(kSsid);
-    ssid->setText(QString::fromLocal8Bit(wireless.ssid.c_str()));
+    ssid->setText(RecordText(wireless.ssid.view()));
     ssid->show();
     EndBusy(kActivation.enable);
     ShowResult(reading.read ? kRead : kNotRead);
@@ -203,7 +204,7 @@ bool CPspWLan::CheckWirelessSettings() {
     const WirelessCheck check = qarvel::CheckWirelessSettings(
         g_settings.wireless, LocalText(Control<QLineEdit>(kSsid)->text()),
         LocalText(Control<QLineEdit>(kKey)->text()),
-        LocalText(Control<QComboBox>(kChannel)->currentText()));
+        LocalText(Control<QComboBox>(kChannel)->currentText()), &m_reading);
     CPspEx::MarkLabel(Control<CStaticText>(kSsidLabel), check.ssidValid, kSsidRule);
     if (g_settings.wireless.security != kSecurityNone)
         CPspEx::MarkLabel(Control<CStaticText>(kKeyLabel), check.keyValid, kKeyRule);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/psp_ex.h"
+#include "setup/wireless_check.h"
 
 namespace qarvel {
 
@@ -45,8 +46,9 @@ class CPspWLan : public CPspEx {
     void ShowFields(bool show);
 
     bool m_bLoaded = false;
-    // The router the settings were read from ("address:port").
+    // The router the settings were read from ("address:port"), and what it held.
     std::string m_loadedFrom;
+    WirelessReading m_reading;
 };
 
 }  // namespace qarvel

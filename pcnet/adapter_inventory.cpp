@@ -191,7 +191,7 @@ bool QueryUntilUsable(uint16_t tries, PcAdapterRecord& record) {
 
 bool WaitForAdapters(uint16_t tries,
                      const std::function<bool(const std::vector<AdapterEntry>&)>& ready) {
-    for (uint16_t i = 0; i < tries; ++i) {
+    for (uint16_t i = 0; i < tries && !StopRequested(); ++i) {
         std::vector<AdapterEntry> adapters;
         if (ListAdapters(adapters) && ready(adapters)) return true;
         if (i + 1 < tries) WaitWithMessages(1000);

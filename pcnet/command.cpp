@@ -161,7 +161,7 @@ std::optional<DesktopUser> InvokingDesktopUser() {
     return std::nullopt;
 }
 
-bool StartDetached(const std::vector<std::string>& argv, const DesktopUser* as) {
+bool StartDetached(const std::vector<std::string>& argv, const DesktopUser* as, pid_t* started) {
     if (argv.empty()) return false;
     // Made before the fork: the child only makes system calls.
     std::vector<std::string> environment;
@@ -177,6 +177,9 @@ bool StartDetached(const std::vector<std::string>& argv, const DesktopUser* as) 
         if (fork() != 0) _exit(0);
         close(report[0]);
         const int keep = report[1];
+        // Its process id first: the caller may have to stop it.
+        const pid_t self = getpid();
+        (void)!write(keep, &self, sizeof self);
         const int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
@@ -201,9 +204,12 @@ bool StartDetached(const std::vector<std::string>& argv, const DesktopUser* as) 
     }
     close(report[1]);
     waitpid(pid, nullptr, 0);
+    pid_t daemon = 0;
+    const bool told = read(report[0], &daemon, sizeof daemon) == static_cast<ssize_t>(sizeof daemon);
     char failed = 0;
-    const bool execFailed = read(report[0], &failed, 1) == 1;
+    const bool execFailed = !told || read(report[0], &failed, 1) == 1;
     close(report[0]);
+    if (started) *started = execFailed ? 0 : daemon;
     return !execFailed;
 }
 

@@ -31,7 +31,8 @@ std::optional<DesktopUser> InvokingDesktopUser();
 
 // Starts argv[0] in a session of its own and does not wait for it (a daemon such as a DHCP
 // client, which must outlive the wizard). With a user, the program runs as that user, in their
-// environment. False when it could not be started.
-bool StartDetached(const std::vector<std::string>& argv, const DesktopUser* as = nullptr);
+// environment. False when it could not be started; started receives its process id.
+bool StartDetached(const std::vector<std::string>& argv, const DesktopUser* as = nullptr,
+                   pid_t* started = nullptr);
 
 }  // namespace qarvel

@@ -1,9 +1,13 @@
 #include "pcnet/switch_to_dhcp.h"
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -13,6 +17,7 @@
 #include "pcnet/network_manager.h"
 #include "pcnet/network_manager_bus.h"
 #include "router/validators.h"
+#include "router/wait.h"
 
 namespace qarvel {
 
@@ -23,6 +28,8 @@ constexpr uint16_t kAddressTries = 20;
 // Tries for the previous address to be back after a rollback.
 constexpr uint16_t kRestoreTries = 10;
 constexpr const char* kDhcpClients[] = {"dhclient", "dhcpcd", "udhcpc"};
+// How long a DHCP client is given to end when asked, before it is made to.
+constexpr int kClientStopMs = 3000;
 
 std::string Env(const char* name) {
     const char* value = secure_getenv(name);
@@ -84,38 +91,6 @@ bool RefusedByPolicy(NetworkManagerBus& bus) {
            (no("settings.modify.system") && no("settings.modify.own"));
 }
 
-SwitchResult SwitchWithNetworkManager(const std::string& nmcli, const std::string& interface,
-                                      const std::string& profile) {
-    NetworkManagerBus bus;
-    if (!bus.Running()) return SwitchResult::NetworkManagerNotRunning;
-    if (RefusedByPolicy(bus)) return SwitchResult::NotAuthorised;
-    const std::string device = bus.DeviceOf(interface);
-    if (device.empty()) return SwitchResult::ProfileUnchangeable;
-    const std::string checkpoint = bus.CreateCheckpoint(device, kSwitchRollbackSeconds);
-    if (checkpoint.empty())
-        return bus.LastError() == kNmPermissionDenied ? SwitchResult::NotAuthorised
-                                                      : SwitchResult::ProfileUnchangeable;
-    // From here on NetworkManager puts the device and the profile back by itself, should this
-    // program die before the checkpoint ends.
-    const auto rollBack = [&](SwitchResult result) {
-        bus.Rollback(checkpoint);
-        WaitForPcAddress(kRestoreTries);
-        return result;
-    };
-    if (RunCommand(NetworkManagerRuntimeCommand(nmcli, interface), kCommandTimeoutMs) != 0)
-        return rollBack(SwitchResult::ProfileUnchangeable);
-    // The checkpoint must still be there before the profile is stored: gone, it was rolled back
-    // (its time passed, or NetworkManager restarted and knows the stored profile only).
-    if (!WaitForLease(interface, kAddressTries) ||
-        !bus.AdjustRollbackTimeout(checkpoint, kStoreRollbackSeconds))
-        return rollBack(SwitchResult::NoLease);
-    if (RunCommand(NetworkManagerStoreCommand(nmcli, profile), kCommandTimeoutMs) != 0)
-        return rollBack(SwitchResult::ProfileUnchangeable);
-    if (bus.Destroy(checkpoint)) return SwitchResult::Switched;
-    // Ended another way meanwhile: what the device has now tells.
-    return WaitForLease(interface, 1) ? SwitchResult::Switched : SwitchResult::NoLease;
-}
-
 // What the interface had: its IPv4 addresses and routes, as ip lists them.
 struct FixedSettings {
     std::vector<std::string> addresses;
@@ -124,6 +99,7 @@ struct FixedSettings {
 
 FixedSettings ReadFixedSettings(const std::string& ip, const std::string& interface) {
     FixedSettings saved;
+    if (ip.empty()) return saved;
     std::string output;
     if (RunCommand({ip, "-4", "-o", "addr", "show", "dev", interface}, kCommandTimeoutMs,
                    &output) == 0)
@@ -134,16 +110,114 @@ FixedSettings ReadFixedSettings(const std::string& ip, const std::string& interf
     return saved;
 }
 
+// The profile's IPv4 method ("manual", "auto"); empty when NetworkManager does not tell.
+std::string ProfileMethod(const std::string& nmcli, const std::string& profile) {
+    std::string output;
+    if (nmcli.empty() || profile.empty() ||
+        RunCommand({nmcli, "-g", "ipv4.method", "connection", "show", "uuid", profile},
+                   kCommandTimeoutMs, &output) != 0)
+        return {};
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
+    return IsRouteWord(output) ? output : std::string();
+}
+
+SwitchReport g_report;
+
+// A result that says the previous settings are back holds only when they are: the adapter's
+// addresses (and the profile's method, where NetworkManager tells it) are read again first.
+SwitchResult Verified(SwitchResult putBack, const std::string& ip, const std::string& interface,
+                      const std::string& nmcli, const std::string& profile) {
+    g_report.addressesNow = ReadFixedSettings(ip, interface).addresses;
+    g_report.methodNow = ProfileMethod(nmcli, profile);
+    std::vector<std::string> before = g_report.addressesBefore, now = g_report.addressesNow;
+    std::sort(before.begin(), before.end());
+    std::sort(now.begin(), now.end());
+    const bool methodBack = g_report.methodBefore.empty() || g_report.methodNow.empty() ||
+                            g_report.methodBefore == g_report.methodNow;
+    if (ip.empty() || (before == now && methodBack)) return putBack;
+    return SwitchResult::NotPutBack;
+}
+
+SwitchResult SwitchWithNetworkManager(const std::string& nmcli, const std::string& interface,
+                                      const std::string& profile) {
+    NetworkManagerBus bus;
+    if (!bus.Running()) return SwitchResult::NetworkManagerNotRunning;
+    if (RefusedByPolicy(bus)) return SwitchResult::NotAuthorised;
+    const std::string device = bus.DeviceOf(interface);
+    if (device.empty()) return SwitchResult::ProfileUnchangeable;
+    const std::string ip = FindProgram("ip");
+    g_report.addressesBefore = ReadFixedSettings(ip, interface).addresses;
+    g_report.methodBefore = ProfileMethod(nmcli, profile);
+    const std::string checkpoint = bus.CreateCheckpoint(device, kSwitchRollbackSeconds);
+    if (checkpoint.empty())
+        return bus.LastError() == kNmPermissionDenied ? SwitchResult::NotAuthorised
+                                                      : SwitchResult::ProfileUnchangeable;
+    // From here on NetworkManager puts the device and the profile back by itself, should this
+    // program die before the checkpoint ends.
+    const auto rollBack = [&](SwitchResult result) {
+        if (StopRequested()) result = SwitchResult::Stopped;
+        const bool rolledBack = bus.Rollback(checkpoint);
+        WaitForPcAddress(kRestoreTries);
+        const SwitchResult verified = Verified(result, ip, interface, nmcli, profile);
+        // Gone while the switch ran: it could not put anything back, and brings the stored
+        // profile back itself when it starts again.
+        if (!rolledBack && verified == SwitchResult::NotPutBack && !bus.Running())
+            return SwitchResult::NetworkManagerStopped;
+        return verified;
+    };
+    if (RunCommand(NetworkManagerRuntimeCommand(nmcli, interface), kCommandTimeoutMs) != 0)
+        return rollBack(SwitchResult::ProfileUnchangeable);
+    // The checkpoint must still be there before the profile is stored: gone, it was rolled back
+    // (its time passed, or NetworkManager restarted and knows the stored profile only).
+    if (!WaitForLease(interface, kAddressTries) || StopRequested() ||
+        !bus.AdjustRollbackTimeout(checkpoint, kStoreRollbackSeconds))
+        return rollBack(SwitchResult::NoLease);
+    if (RunCommand(NetworkManagerStoreCommand(nmcli, profile), kCommandTimeoutMs) != 0)
+        return rollBack(SwitchResult::ProfileUnchangeable);
+    if (bus.Destroy(checkpoint)) return SwitchResult::Switched;
+    // Ended another way meanwhile (NetworkManager restarted and dropped it): the profile holds
+    // automatic addressing now, so a lease is what the user asked for; without one, say what
+    // the adapter holds.
+    if (WaitForLease(interface, kAddressTries)) return SwitchResult::Switched;
+    return Verified(SwitchResult::NoLease, ip, interface, nmcli, profile);
+}
+
 void Flush(const std::string& ip, const std::string& interface) {
     RunCommand({ip, "-4", "addr", "flush", "dev", interface}, kCommandTimeoutMs);
     RunCommand({ip, "-4", "route", "flush", "dev", interface}, kCommandTimeoutMs);
 }
 
-// The switch did not end with an address: the client stops and what was there comes back.
-void RestoreFixedSettings(const std::string& ip, const std::string& client,
-                          const std::string& interface, const FixedSettings& saved) {
-    if (const Argv stop = DhcpClientStopCommand(client, interface); !stop.empty())
-        RunCommand(stop, kCommandTimeoutMs);
+// The DHCP client started for the switch, known by a descriptor of its process, so that no
+// other process that later gets its number can be hit.
+class ClientProcess {
+  public:
+    explicit ClientProcess(pid_t pid)
+        : m_fd(pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1) {}
+    ~ClientProcess() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    ClientProcess(const ClientProcess&) = delete;
+    ClientProcess& operator=(const ClientProcess&) = delete;
+
+    // Asks it to end, then ends it; true once it is gone.
+    bool Stop() {
+        if (m_fd < 0) return true;
+        for (const int signal : {SIGTERM, SIGKILL}) {
+            if (syscall(SYS_pidfd_send_signal, m_fd, signal, nullptr, 0) != 0 && errno == ESRCH)
+                return true;
+            pollfd ended{m_fd, POLLIN, 0};
+            if (poll(&ended, 1, kClientStopMs) > 0) return true;
+        }
+        return false;
+    }
+
+  private:
+    int m_fd;
+};
+
+// The switch did not end with an address: what was there comes back.
+void RestoreFixedSettings(const std::string& ip, const std::string& interface,
+                          const FixedSettings& saved) {
     Flush(ip, interface);
     for (const auto& address : saved.addresses)
         RunCommand({ip, "-4", "addr", "add", address, "dev", interface}, kCommandTimeoutMs);
@@ -162,11 +236,19 @@ SwitchResult SwitchWithDhcpClient(const std::string& interface) {
     const std::string ip = FindProgram("ip");
     if (client.empty() || ip.empty()) return SwitchResult::Refused;  // nothing changed yet
     const FixedSettings saved = ReadFixedSettings(ip, interface);
+    g_report.addressesBefore = saved.addresses;
     Flush(ip, interface);
-    if (StartDetached(DhcpClientCommand(client, interface)) && WaitForPcAddress(kAddressTries))
+    pid_t pid = 0;
+    const bool started = StartDetached(DhcpClientCommand(client, interface), nullptr, &pid);
+    ClientProcess process(pid);
+    if (started && WaitForPcAddress(kAddressTries) && !StopRequested())
         return SwitchResult::Switched;
-    RestoreFixedSettings(ip, client, interface, saved);
-    return SwitchResult::NoLease;
+    // The client goes first, on every way out: a lease that came later would replace what is
+    // put back.
+    process.Stop();
+    RestoreFixedSettings(ip, interface, saved);
+    return Verified(StopRequested() ? SwitchResult::Stopped : SwitchResult::NoLease, ip, interface,
+                    {}, {});
 }
 
 }  // namespace
@@ -239,25 +321,14 @@ std::vector<Argv> ParseIpRoutes(std::string_view output) {
     return routes;
 }
 
-Argv DhcpClientStopCommand(const std::string& client, const std::string& interface) {
-    const std::string name = BaseName(client);
-    const std::string state = Env("QARVEL_DHCP_STATE_DIR");
-    if (name == "dhclient") {
-        Argv argv{client, "-x"};
-        if (!state.empty()) argv.insert(argv.end(), {"-pf", state + "/dhclient.pid"});
-        argv.push_back(interface);
-        return argv;
-    }
-    if (name == "dhcpcd") return {client, "-x", interface};
-    return {};  // udhcpc and others: no way to stop it by name
-}
-
 Argv DhcpClientCommand(const std::string& client, const std::string& interface) {
     const std::string name = BaseName(client);
     const std::string state = Env("QARVEL_DHCP_STATE_DIR");
     Argv argv{client};
+    // Each stays in the foreground of its own session: its process is the one started, which
+    // the switch can stop (dhclient would write its pid file only once it has a lease).
     if (name == "dhclient") {
-        argv.push_back("-4");
+        argv.insert(argv.end(), {"-4", "-d"});
         if (!state.empty()) {
             argv.insert(argv.end(),
                         {"-pf", state + "/dhclient.pid", "-lf", state + "/dhclient.leases"});
@@ -265,16 +336,21 @@ Argv DhcpClientCommand(const std::string& client, const std::string& interface) 
         const std::string script = Env("QARVEL_DHCLIENT_SCRIPT");
         if (!script.empty()) argv.insert(argv.end(), {"-sf", script});
     } else if (name == "dhcpcd") {
-        argv.push_back("-4");
+        argv.insert(argv.end(), {"-4", "-B"});
     } else if (name == "udhcpc") {
-        argv.insert(argv.end(), {"-b", "-i"});
+        argv.insert(argv.end(), {"-f", "-i"});
         if (!state.empty()) argv.insert(argv.end() - 1, {"-p", state + "/udhcpc.pid"});
     }
     argv.push_back(interface);
     return argv;
 }
 
+const SwitchReport& LastSwitchReport() {
+    return g_report;
+}
+
 SwitchResult SwitchPcToDhcp(const std::string& adapterName) {
+    g_report = {};
     if (!IsSafeInterfaceName(adapterName)) return SwitchResult::Refused;
     const std::string nmcli = FindProgram("nmcli");
     if (const std::string profile = ActiveProfile(nmcli, adapterName); !profile.empty())

@@ -10,8 +10,8 @@
 // lease the checkpoint is rolled back at once. The profile is named by its UUID.
 // Without NetworkManager, the interface's IPv4 addresses and routes are removed and a DHCP
 // client is started for it; that needs root, and anyone else is refused before anything
-// changes. When no usable address comes, the addresses and routes are put back (the client
-// stopped first).
+// changes. When no usable address comes, or a signal asks to stop, the client is stopped (by
+// its process, which the switch keeps) and the addresses and routes are put back.
 //
 // Environment (for test networks; none is needed on a normal PC):
 //   QARVEL_DHCP_CLIENT      the DHCP client program to use instead of the first installed one
@@ -46,9 +46,8 @@ Argv NetworkManagerStoreCommand(const std::string& nmcli, const std::string& pro
 // words as "ip route add" takes them, the subnet routes of the addresses left out.
 std::vector<std::string> ParseIpAddresses(std::string_view output);
 std::vector<Argv> ParseIpRoutes(std::string_view output);
-// The command that stops the client started for interface; empty when there is none.
-Argv DhcpClientStopCommand(const std::string& client, const std::string& interface);
-// The command that starts client (dhclient, dhcpcd or udhcpc, by its file name) for interface.
+// The command that starts client (dhclient, dhcpcd or udhcpc, by its file name) for interface,
+// in the foreground of its process, so that the switch knows which process to stop.
 Argv DhcpClientCommand(const std::string& client, const std::string& interface);
 
 enum class SwitchResult {
@@ -58,9 +57,22 @@ enum class SwitchResult {
     NotAuthorised,             // NetworkManager's policy (polkit) refused
     ProfileUnchangeable,       // NetworkManager did not take the change; nothing changed
     Refused,                   // no way to change it here (no DHCP client); nothing changed
+    Stopped,                   // a signal asked to stop (RequestStop): the previous settings are back
+    NotPutBack,                // the previous settings are not all back (LastSwitchReport tells)
+    NetworkManagerStopped,     // it stopped during the switch, before it could put them back
 };
 
 // The whole switch: Switched when the adapter has a usable leased address within 20 tries.
+// Every way out that puts the previous settings back reads the adapter again first, and says
+// NotPutBack when it does not hold what it held before.
 SwitchResult SwitchPcToDhcp(const std::string& adapterName);
+
+// What the last switch found of the adapter: its addresses and its profile's IPv4 method before
+// and after (empty where they were not read).
+struct SwitchReport {
+    std::vector<std::string> addressesBefore, addressesNow;
+    std::string methodBefore, methodNow;
+};
+const SwitchReport& LastSwitchReport();
 
 }  // namespace qarvel

@@ -14,6 +14,7 @@
 #include "program/page_set.h"
 #include "program/tour.h"
 #include "router/defaults.h"
+#include "router/outside_text.h"
 #include "router/settings.h"
 
 namespace qarvel {
@@ -123,6 +124,11 @@ int CWizardApp::Run() {
     }
     g_nLanguage = ChooseStartLanguage();
     ResetSettings();
+    // The code page of a router whose texts are not UTF-8, where the user named one that the
+    // system knows; else the language's.
+    if (const std::string encoding = ReadProfileText("Global", "RouterEncoding").toStdString();
+        IsKnownEncoding(encoding))
+        g_settings.routerEncoding = encoding;
     InstallMessagePump();
 
     int exitCode = 0;

@@ -1,6 +1,8 @@
 #include "router/settings.h"
 
+#include "platform/language_module.h"
 #include "router/defaults.h"
+#include "router/outside_text.h"
 
 namespace qarvel {
 
@@ -29,6 +31,11 @@ void ResetSettings(WizardSettings& s) {
 
     s.storeWireless = s.wirelessPagesEnabled;
     s.storeWan = 1;
+}
+
+std::string_view RouterEncodingOf(const WizardSettings& settings) {
+    return settings.routerEncoding.empty() ? DefaultRouterEncoding(g_nLanguage)
+                                           : settings.routerEncoding.view();
 }
 
 void ResetSettings() {

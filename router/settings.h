@@ -78,6 +78,9 @@ struct WizardSettings {
     FixedText<33> loginUser;
     FixedText<33> loginPassword;
     uint8_t routerNeedsAuth = 0;
+    // The code page of the router's texts that are not UTF-8 (an iconv name); empty: the one
+    // of the user's language.
+    FixedText<33> routerEncoding;
 
     // The PC's working adapter.
     uint8_t pcAddress[4] = {0, 0, 0, 0};
@@ -116,5 +119,7 @@ void SetWanType(WizardSettings& settings, int32_t code);
 void SetWanTypePppoe(WizardSettings& settings);
 void SetLoginUser(WizardSettings& settings, std::string_view user);
 void SetLoginPassword(WizardSettings& settings, std::string_view password);
+// The code page of the router's texts that are not UTF-8: the one chosen, else the language's.
+std::string_view RouterEncodingOf(const WizardSettings& settings);
 
 }  // namespace qarvel

@@ -1,6 +1,7 @@
 #include "router/wait.h"
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "platform/message_pump.h"
@@ -8,7 +9,16 @@
 namespace qarvel {
 namespace {
 uint64_t g_requestedWaitMs = 0;  // only the UI thread waits
+volatile std::sig_atomic_t g_stopSignal = 0;
 }  // namespace
+
+void RequestStop(int signal) {
+    g_stopSignal = signal;
+}
+
+int StopRequested() {
+    return g_stopSignal;
+}
 
 uint32_t TickCount() {
     using namespace std::chrono;
@@ -32,7 +42,7 @@ uint32_t WaitWithMessages(uint32_t ms) {
         PumpOneMessage();
         if (ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         elapsed = TickCount() - start;
-    } while (elapsed < ms);
+    } while (elapsed < ms && !g_stopSignal);
     return elapsed;
 }
 

@@ -18,4 +18,11 @@ uint64_t RequestedWaitMs();
 // window of a search), so that RequestedWaitMs holds it too.
 void CountRequestedWait(uint32_t ms);
 
+// A signal caught while work that must be undone is under way (the switch of the PC's
+// addressing): the signal handler records it, every wait ends early from then on, and the work
+// puts back what it changed before the program ends. Safe to call from a signal handler.
+void RequestStop(int signal);
+// The signal that asked to stop; 0 when none did.
+int StopRequested();
+
 }  // namespace qarvel

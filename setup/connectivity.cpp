@@ -101,12 +101,21 @@ ConnectivityResult CheckConnectivity(WizardSettings& settings, std::string_view 
     return LogIn(settings, typedPassword, hooks);
 }
 
+std::string JoinedAddresses(const std::vector<std::string>& addresses) {
+    std::string joined;
+    for (const std::string& address : addresses) joined += (joined.empty() ? "" : ", ") + address;
+    return joined.empty() ? std::string("-") : joined;
+}
+
 uint32_t SwitchFailureText(SwitchResult result) {
     constexpr std::pair<SwitchResult, uint32_t> kTexts[] = {
         {SwitchResult::NoLease, kSwitchNoLease},
         {SwitchResult::NetworkManagerNotRunning, kSwitchNoNetworkManager},
         {SwitchResult::NotAuthorised, kSwitchNotAuthorised},
         {SwitchResult::ProfileUnchangeable, kSwitchProfileUnchangeable},
+        {SwitchResult::Stopped, kSwitchStopped},
+        {SwitchResult::NotPutBack, kSwitchNotPutBack},
+        {SwitchResult::NetworkManagerStopped, kSwitchNetworkManagerStopped},
     };
     for (const auto& [failure, text] : kTexts)
         if (failure == result) return text;
@@ -116,8 +125,15 @@ uint32_t SwitchFailureText(SwitchResult result) {
 ConnectivityResult SwitchToAutomaticAddressing(WizardSettings& settings,
                                                const ConnectivityHooks& hooks) {
     if (const SwitchResult result = hooks.switchToDhcp(settings.pcAdapterName.str());
-        result != SwitchResult::Switched)
-        return {ConnectivityOutcome::Stopped, SwitchFailureText(result)};
+        result != SwitchResult::Switched) {
+        ConnectivityResult stopped{ConnectivityOutcome::Stopped, SwitchFailureText(result)};
+        if (result == SwitchResult::NotPutBack) {
+            const SwitchReport& report = LastSwitchReport();
+            stopped.arguments = {JoinedAddresses(report.addressesBefore),
+                                 JoinedAddresses(report.addressesNow)};
+        }
+        return stopped;
+    }
     uint8_t dhcpEnabled = 0;
     if (!ReadAndStorePcAddress(settings, hooks, dhcpEnabled))
         return {ConnectivityOutcome::Stopped, kNoPcAddress};

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pcnet/switch_to_dhcp.h"
 #include "router/discovery.h"
@@ -36,6 +37,9 @@ enum ConnectivityText : uint32_t {
     kSwitchNoNetworkManager = 910071,
     kSwitchNotAuthorised = 910072,
     kSwitchProfileUnchangeable = 910073,
+    kSwitchStopped = 910147,
+    kSwitchNotPutBack = 910148,
+    kSwitchNetworkManagerStopped = 910149,
     kNoNetworkPermission = 910020,
     kRouterWebBroken = 910046,  // ours: found, but its web server is silent, not HTTP or failing
 };
@@ -70,6 +74,8 @@ struct ConnectivityResult {
     uint32_t text = 0;
     // Why the router was not found or the login failed (setup/router_problem.h).
     RouterProblem problem = {};
+    // What stands for the text's %1, %2, ... where it has them.
+    std::vector<std::string> arguments = {};
 };
 
 // Whether a failed request shows a broken web interface (silence, a reply that is not HTTP, a
@@ -83,6 +89,8 @@ bool WebInterfaceBroken(const RouterProblem& problem);
 ConnectivityResult CheckConnectivity(WizardSettings& settings, std::string_view typedPassword,
                                      const ConnectivityHooks& hooks);
 
+// Addresses as a text says them ("a/n, b/n"; "-" for none).
+std::string JoinedAddresses(const std::vector<std::string>& addresses);
 // The text that says why the switch did not happen (anything but Switched).
 uint32_t SwitchFailureText(SwitchResult result);
 // The switch the check offered, then the new address read: Passed, or Stopped with the text

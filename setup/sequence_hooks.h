@@ -12,7 +12,10 @@ namespace qarvel {
 // How far a store has gone.
 enum class StorePhase {
     NothingSent,  // nothing written yet: the router is as it was
-    Sending,      // settings are being written: the router holds them but has not applied them
+    SendingSome,  // the wireless settings are being written, the WAN settings are still to go:
+                  // a restart now would apply only part of what the user chose
+    Sending,      // the last settings are being written: the router holds them but has not
+                  // applied them
     Restarting,   // the restart was asked for: the router applies what it holds
     Stored,       // restarted and read back
 };

@@ -1,6 +1,7 @@
 #include "setup/setup_lock.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "router/outside_text.h"
 #include "router/validators.h"
 
 namespace qarvel {
@@ -38,17 +40,21 @@ LockHolder HolderOf(int fd) {
     holder.pid = FindFlockHolder(ReadSmallFile("/proc/locks", kMaxLocksText), major(file.st_dev),
                                  minor(file.st_dev), file.st_ino);
     if (holder.pid > 0) {
-        std::string name = ReadSmallFile("/proc/" + std::to_string(holder.pid) + "/comm", 64);
-        while (!name.empty() && (name.back() == '\n' || name.back() == '\0')) name.pop_back();
-        holder.program = name;
+        const std::string process = "/proc/" + std::to_string(holder.pid);
+        // Any process may name itself anything: what it says is shown, never obeyed.
+        holder.program = SafeText(ReadSmallFile(process + "/comm", 64));
+        while (!holder.program.empty() && holder.program.back() == ' ') holder.program.pop_back();
+        struct stat owner {};
+        if (stat(process.c_str(), &owner) == 0) holder.user = UserName(owner.st_uid);
     }
     return holder;
 }
 
-// Opens the lock file without following a link planted in its place, and without creating
-// it over a file another user owns (which a sticky, world-writable folder would refuse).
+// Opens the lock file without following a link planted in its place, without creating it
+// over a file another user owns (which a sticky, world-writable folder would refuse), and
+// without waiting for a writer should a pipe lie there.
 int OpenLockFile(const std::string& path) {
-    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     for (int tries = 0; tries < 3; ++tries) {
         int fd = open(path.c_str(), kFlags);
         if (fd >= 0 || errno != ENOENT) return fd;
@@ -90,6 +96,15 @@ pid_t FindFlockHolder(std::string_view procLocks, unsigned major, unsigned minor
     return 0;
 }
 
+std::string UserName(uid_t uid) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return SafeText(found->pw_name);
+    return std::to_string(uid);
+}
+
 SetupLock::~SetupLock() {
     Release();
 }
@@ -103,16 +118,30 @@ SetupLock::Result SetupLock::Take(const std::string& routerAddress, LockHolder& 
         return Result::Unavailable;
     }
     const std::string path = SetupLockFolder() + "/qarvel-" + routerAddress + ".lock";
+    m_blockedPath.clear();
+    m_blockedOwner.clear();
     const int fd = OpenLockFile(path);
     if (fd < 0) {
-        why = path + ": " + std::strerror(errno);
+        const int error = errno;
+        // A link, a socket, or a file its owner keeps to itself lies where the lock should.
+        struct stat there {};
+        if (lstat(path.c_str(), &there) == 0 &&
+            (error == ELOOP || error == ENXIO || error == EACCES || error == EPERM)) {
+            m_blockedPath = path;
+            m_blockedOwner = UserName(there.st_uid);
+            why = path;
+            return Result::NotOurs;
+        }
+        why = path + ": " + std::strerror(error);
         return Result::Unavailable;
     }
     struct stat file {};
     if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
         close(fd);
-        why = path + ": " + std::strerror(EINVAL);
-        return Result::Unavailable;
+        m_blockedPath = path;
+        m_blockedOwner = UserName(file.st_uid);
+        why = path;
+        return Result::NotOurs;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;

@@ -42,7 +42,7 @@ uint32_t RunStoreSequence(WizardSettings& settings, const SequenceHooks& hooks,
     Reached(hooks, StorePhase::NothingSent);
     if (settings.wirelessPagesEnabled && settings.storeWireless) {
         hooks.step(kStoreWriting);
-        Reached(hooks, StorePhase::Sending);
+        Reached(hooks, settings.storeWan ? StorePhase::SendingSome : StorePhase::Sending);
         // The writer reads the name and key beside the record it may change.
         const std::string ssid = settings.wireless.ssid.str();
         const std::string key = settings.wireless.key.str();

@@ -89,6 +89,9 @@ WirelessReading ReadWirelessSettings(WizardSettings& settings) {
             if (reading.channels[i] == wireless.channel.view()) reading.channel = static_cast<int>(i);
         return reading;
     }
+    const std::string_view encoding = RouterEncodingOf(settings);
+    reading.ssid = {status.ssid.str(), DecodeRouterText(status.ssid.view(), encoding)};
+    reading.key = {status.key.str(), DecodeRouterText(status.key.view(), encoding)};
     wireless.ssid = status.ssid.view();
     if (status.channel != "0") {
         wireless.channel = status.channel.view();
@@ -101,18 +104,29 @@ WirelessReading ReadWirelessSettings(WizardSettings& settings) {
             break;
         }
     }
-    reading.securityName = status.securityName.view();
+    reading.securityName = DecodeRouterText(status.securityName.view(), encoding);
     wireless.key = status.key.view();
     return reading;
 }
 
 WirelessCheck CheckWirelessSettings(WirelessSettings& wireless, std::string_view ssid,
-                                    std::string_view key, std::string_view channel) {
+                                    std::string_view key, std::string_view channel,
+                                    const WirelessReading* router) {
     WirelessCheck check;
     wireless.keyIsText = 1;
+    const bool read = router && router->read;
+    check.ssidKept = read && ssid == router->ssid.shown;
+    if (check.ssidKept) {
+        // The router held it, in whatever code page: it goes back byte for byte.
+        ssid = router->ssid.bytes;
+        check.ssidValid = !ssid.empty() && ssid.size() <= kSsidMax;
+    } else {
+        check.ssidValid = IsPrintableInRange(ssid, 1, kSsidMax);
+    }
     wireless.ssid = ssid;
-    check.ssidValid = IsPrintableInRange(ssid, 1, kSsidMax);
     check.keyValid = true;
+    check.keyKept = read && key == router->key.shown;
+    if (check.keyKept) key = router->key.bytes;
     if (wireless.security != kSecurityNone) {
         wireless.key = key;
         const bool wep = wireless.security == kSecurityWep;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "router/outside_text.h"
+
 namespace qarvel {
 
 struct WirelessSettings;
@@ -37,6 +39,9 @@ struct WirelessReading {
     int channel = 0;   // the router's channel in channels; -1 when none is
     int security = 0;  // the router's mode in SecurityModes(); -1 when no name matched
     std::string securityName;  // the router's own name for its mode
+    // The router's name and key as read and as shown (decoded when they are not UTF-8).
+    RouterText ssid;
+    RouterText key;
 };
 
 // Reads the router's channels and wireless settings into settings.wireless (name, channel,
@@ -62,12 +67,17 @@ inline constexpr std::string_view kUnreadSsid = "Vantrock";
 struct WirelessCheck {
     bool ssidValid = false;
     bool keyValid = false;
+    bool ssidKept = false;  // the router's own name, written back as it was read
+    bool keyKept = false;
     bool Valid() const { return ssidValid && keyValid; }
 };
 
 // Checks the name, and the key for the security mode already in wireless.security (no key
-// with none), and stores name, key and channel with the key's size and kind.
+// with none), and stores name, key and channel with the key's size and kind. A name or key
+// equal to what router shows of its own is kept: its bytes as read go back, and a name the
+// router held passes however it is written.
 WirelessCheck CheckWirelessSettings(WirelessSettings& wireless, std::string_view ssid,
-                                    std::string_view key, std::string_view channel);
+                                    std::string_view key, std::string_view channel,
+                                    const WirelessReading* router = nullptr);
 
 }  // namespace qarvel

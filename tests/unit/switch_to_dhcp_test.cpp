@@ -22,7 +22,6 @@ TEST(SwitchToDhcp, InterfaceNamesHandedToCommands) {
     };
     for (const auto& c : cases) EXPECT_EQ(IsSafeInterfaceName(c.name), c.safe) << c.name;
     EXPECT_EQ(SwitchPcToDhcp("--help"), SwitchResult::Refused);  // before anything runs
-    EXPECT_EQ(DhcpClientStopCommand("/sbin/dhcpcd", "eth0"), (Argv{"/sbin/dhcpcd", "-x", "eth0"}));
 }
 
 TEST(SwitchToDhcp, NetworkManagerClearsTheFixedValues) {
@@ -59,22 +58,25 @@ TEST(SwitchToDhcp, IpListingsBecomeWhatIsPutBack) {
                                  {"192.0.2.0/24", "via", "10.0.0.2", "metric", "5"}}));
 }
 
+// Each client stays in the foreground of the process started, which the switch stops on every
+// way out: none forks away where its process id would be lost.
 TEST(SwitchToDhcp, DhcpClientCommands) {
     unsetenv("QARVEL_DHCP_STATE_DIR");
     unsetenv("QARVEL_DHCLIENT_SCRIPT");
-    EXPECT_EQ(DhcpClientCommand("/sbin/dhclient", "eth0"), (Argv{"/sbin/dhclient", "-4", "eth0"}));
+    EXPECT_EQ(DhcpClientCommand("/sbin/dhclient", "eth0"),
+              (Argv{"/sbin/dhclient", "-4", "-d", "eth0"}));
     EXPECT_EQ(DhcpClientCommand("/usr/sbin/dhcpcd", "eth0"),
-              (Argv{"/usr/sbin/dhcpcd", "-4", "eth0"}));
+              (Argv{"/usr/sbin/dhcpcd", "-4", "-B", "eth0"}));
     EXPECT_EQ(DhcpClientCommand("/sbin/udhcpc", "eth0"),
-              (Argv{"/sbin/udhcpc", "-b", "-i", "eth0"}));
+              (Argv{"/sbin/udhcpc", "-f", "-i", "eth0"}));
 
     setenv("QARVEL_DHCP_STATE_DIR", "/run/x", 1);
     setenv("QARVEL_DHCLIENT_SCRIPT", "/opt/hook", 1);
     EXPECT_EQ(DhcpClientCommand("/sbin/dhclient", "pc0"),
-              (Argv{"/sbin/dhclient", "-4", "-pf", "/run/x/dhclient.pid", "-lf",
+              (Argv{"/sbin/dhclient", "-4", "-d", "-pf", "/run/x/dhclient.pid", "-lf",
                     "/run/x/dhclient.leases", "-sf", "/opt/hook", "pc0"}));
     EXPECT_EQ(DhcpClientCommand("/sbin/udhcpc", "pc0"),
-              (Argv{"/sbin/udhcpc", "-b", "-p", "/run/x/udhcpc.pid", "-i", "pc0"}));
+              (Argv{"/sbin/udhcpc", "-f", "-p", "/run/x/udhcpc.pid", "-i", "pc0"}));
     unsetenv("QARVEL_DHCP_STATE_DIR");
     unsetenv("QARVEL_DHCLIENT_SCRIPT");
 }
