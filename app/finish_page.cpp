@@ -106,8 +106,11 @@ void CPspFinish::OnJoinByPhone() {
 
 bool CPspFinish::OnSetActive() {
     BeginActivation(kActivation);
+    // Stored but not confirmed, the test skipped: said in words, never "done".
+    const bool unconfirmed = g_settings.wanTestSkipped && g_settings.storedUnconfirmed;
     Control<CStaticText>(kMessage)->setText(
-        Text(g_settings.wanTestSkipped ? kDoneTestSkipped : kDoneAndTested));
+        unconfirmed ? TextWith(kStoredUnconfirmedSkipped, {g_settings.notCheckedLabels.str()})
+                    : Text(g_settings.wanTestSkipped ? kDoneTestSkipped : kDoneAndTested));
     // What the router's WAN address means, after a test that read it; and the Wi-Fi's code,
     // after new wireless settings. Either takes the picture's place.
     const std::string wanAddress = g_settings.wanTestSkipped ? "" : g_settings.wanAddress.str();
@@ -115,7 +118,7 @@ bool CPspFinish::OnSetActive() {
     QStringList notes;
     if (addressNote) notes << Text(addressNote).replace("%1", QString::fromStdString(wanAddress));
     // What the router's pages did not let the store read back is said, never passed over.
-    if (!g_settings.notCheckedLabels.empty())
+    if (!g_settings.notCheckedLabels.empty() && !unconfirmed)
         notes << Text(kStoreNotChecked).replace("%1", QString::fromStdString(g_settings.notCheckedLabels.str()));
     const bool note = !notes.isEmpty();
     auto* noteText = Control<CStaticText>(kAddressNote);

@@ -2,11 +2,15 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <string_view>
 
 #include "cli/cli_texts.h"
+#include "cli/exit_status.h"
 #include "cli/human_report.h"
 #include "platform/version.h"
 #include "setup/wan_types.h"
@@ -108,6 +112,19 @@ bool AsksForJson(int argc, const char* const* argv) {
     return false;
 }
 
+namespace {
+
+// Help or version printed: its exit status, or a failure when it did not reach its reader.
+ParseOutcome Printed(int exitCode) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return {.kind = ParseOutcome::Exit, .exitCode = exitCode};
+    const int error = errno ? errno : EIO;
+    std::fprintf(stderr, "qarvel-cli: %s\n", Say(kCannotWriteOutput, std::strerror(error)).c_str());
+    return {.kind = ParseOutcome::Exit, .exitCode = static_cast<int>(Exit::Internal)};
+}
+
+}  // namespace
+
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& options) {
     // The help in the user's language: the descriptions, and the words CLI11 puts around them.
     CLI::App app{Say(kHelpProgram), "qarvel-cli"};
@@ -171,7 +188,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
     // "help" is the help; a word that is no command (or an option before the command that is
     // none of the global ones) is named, with the command it is nearest to.
     if (const std::string_view word = CommandWord(app, argc, argv); !word.empty()) {
-        if (word == "help") return {.kind = ParseOutcome::Exit, .exitCode = app.exit(CLI::CallForHelp())};
+        if (word == "help") return Printed(app.exit(CLI::CallForHelp()));
         if (std::find(std::begin(kCommands), std::end(kCommands), word) == std::end(kCommands))
             return {.kind = ParseOutcome::NotUnderstood,
                     .word = std::string(word),
@@ -182,11 +199,11 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return {.kind = ParseOutcome::Exit, .exitCode = app.exit(e)};
+        return Printed(app.exit(e));
     } catch (const CLI::CallForAllHelp& e) {
-        return {.kind = ParseOutcome::Exit, .exitCode = app.exit(e)};
+        return Printed(app.exit(e));
     } catch (const CLI::CallForVersion& e) {
-        return {.kind = ParseOutcome::Exit, .exitCode = app.exit(e)};
+        return Printed(app.exit(e));
     } catch (const CLI::ParseError& e) {
         return {.kind = ParseOutcome::BadInput, .message = e.what()};
     }

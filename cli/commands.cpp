@@ -544,7 +544,22 @@ Outcome RunSetup(CommandContext& context) {
     lock.Release();
     if (stored == kStoreNotHeld || stored == kStoreNotConfirmed || stored == kSequencePassed)
         data["readback"] = ReadBackJson(readBack, options.showSecrets, RouterEncodingOf(settings));
-    if (stored != kSequencePassed) return StoreFailed(stored, std::move(readBack), data, RouterEncodingOf(settings));
+    const std::string_view encoding = RouterEncodingOf(settings);
+    if (!StoreGoesOnToTest(stored, readBack))
+        return StoreFailed(stored, std::move(readBack), data, encoding);
+    if (stored != kSequencePassed) {
+        // Stored with the link down: still not confirmed (exit 5), with what the test found.
+        if (options.noTest) {
+            data["test"] = {{"ran", false}, {"passed", nullptr}, {"failure", nullptr}};
+        } else {
+            const uint32_t tested = RunWanTest(settings, context.hooks, nullptr);
+            data["test"] = {{"ran", true},
+                            {"passed", tested == kSequencePassed},
+                            {"failure", tested == kSequencePassed ? Json(nullptr)
+                                                                   : Json(Failed(tested).failure)}};
+        }
+        return StoreFailed(stored, std::move(readBack), data, encoding);
+    }
     if (options.noTest) {
         settings.wanTestSkipped = 1;
         data["test"] = {{"ran", false}, {"passed", nullptr}, {"failure", nullptr}};

@@ -173,7 +173,8 @@ bool CPspStore::StoreSettings() {
         },
         kActivation.enable);
     if (result != kSequencePassed) ShowText(StoreFailureText(result, readBack));
-    return result == kSequencePassed;
+    // Stored with the link down: the WAN test tells why, and lets the user finish without it.
+    return StoreGoesOnToTest(result, readBack);
 }
 
 PageStep CPspStore::OnWizardNext() {

@@ -10,9 +10,11 @@ namespace qarvel {
 struct RouteChoice {
     std::string interfaceName;  // empty when no interface holds the source address
     std::string source;         // the address the system sends from
+    std::string gateway;        // the next hop the system sends to; empty when on link
 };
 
-// False when the system has no route to address.
+// False when the system has no route to address. The gateway is the kernel's own choice, which
+// may differ from the one the adapter's settings name (a route replaced by hand).
 bool RouteTowards(const std::string& address, RouteChoice& choice);
 
 // The adapter's MTU in bytes; 0 when it cannot be read.

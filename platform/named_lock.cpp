@@ -19,6 +19,15 @@ bool IsPrivateFolder(const struct stat& st) {
     return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+// The folder, made when it is missing, when it is private to this user; a link, or a folder
+// another user planted there, is not.
+bool UsablePrivateFolder(const std::string& folder) {
+    struct stat st {};
+    if (folder.empty()) return false;
+    mkdir(folder.c_str(), 0700);
+    return lstat(folder.c_str(), &st) == 0 && IsPrivateFolder(st);
+}
+
 }  // namespace
 
 std::string UserRuntimeDirectory() {
@@ -26,11 +35,18 @@ std::string UserRuntimeDirectory() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime && stat(runtime, &st) == 0 && IsPrivateFolder(st)) return runtime;
 
-    const std::string fallback = "/tmp/qarvel-" + std::to_string(getuid());
-    mkdir(fallback.c_str(), 0700);
-    // Someone else's folder or a planted link under /tmp must not receive our locks.
-    if (lstat(fallback.c_str(), &st) != 0 || !IsPrivateFolder(st)) return {};
-    return fallback;
+    // Without it: one under /tmp; when another user took that name first, one in this
+    // user's home, which nobody else can plant.
+    const std::string uid = std::to_string(getuid());
+    if (const std::string tmp = "/tmp/qarvel-" + uid; UsablePrivateFolder(tmp)) return tmp;
+    const char* home = std::getenv("HOME");
+    if (!home || *home != '/') return {};
+    const std::string cache = std::string(home) + "/.cache";
+    if (!UsablePrivateFolder(cache + "/qarvel-" + uid)) {
+        mkdir(cache.c_str(), 0700);
+        if (!UsablePrivateFolder(cache + "/qarvel-" + uid)) return {};
+    }
+    return cache + "/qarvel-" + uid;
 }
 
 std::string NamedLock::PathFor(const std::string& name) {

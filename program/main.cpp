@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -32,7 +33,14 @@ bool AnswerWithoutWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (AnswerWithoutWindow(argc, argv)) return 0;
+    if (AnswerWithoutWindow(argc, argv)) {
+        // An answer that did not reach its reader (a full disk, a closed pipe) is a failure.
+        errno = 0;
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+        std::fprintf(stderr, "qarvel-wizard: standard output cannot be written: %s\n",
+                     std::strerror(errno ? errno : EIO));
+        return 1;
+    }
     qarvel::MakeNonDumpable();  // before any secret is read
     QApplication application(argc, argv);
     // The desktop entry the window belongs to (Wayland's app id, X11's startup class).

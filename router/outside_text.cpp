@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 
@@ -102,8 +103,19 @@ void AppendUtf8(std::string& out, char32_t point) {
     }
 }
 
+// A code page's name as iconv lists them: letters, digits and "-_.:", nothing that could name a
+// file or carry iconv's "//" suffixes.
+bool IsEncodingName(std::string_view name) {
+    if (name.empty() || name.size() > 32) return false;
+    for (const char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.' && c != ':')
+            return false;
+    return true;
+}
+
 // Decodes bytes from encoding with iconv; false when the system does not know it.
 bool Iconv(std::string_view bytes, std::string_view encoding, std::string& out) {
+    if (!IsEncodingName(encoding)) return false;
     const std::string from(encoding);
     iconv_t cd = iconv_open("UTF-8", from.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
@@ -177,7 +189,7 @@ std::string_view DefaultRouterEncoding(int language) {
 }
 
 bool IsKnownEncoding(std::string_view encoding) {
-    if (encoding.empty() || encoding.size() > 40) return false;
+    if (!IsEncodingName(encoding)) return false;
     const std::string name(encoding);
     iconv_t cd = iconv_open("UTF-8", name.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;

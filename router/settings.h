@@ -92,6 +92,9 @@ struct WizardSettings {
     uint8_t storeWireless = 0;
     uint8_t storeWan = 0;
     uint8_t wanTestSkipped = 0;
+    // The last store wrote the settings but its read-back could not confirm them (the link
+    // was down); a finish without the test says so.
+    uint8_t storedUnconfirmed = 0;
     // The router's own WAN address, as the WAN test read it (empty until then, or when the
     // router's page does not tell it).
     FixedText<17> wanAddress;

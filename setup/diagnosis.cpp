@@ -202,6 +202,14 @@ void CheckBeyondTheRouter(const WizardSettings& settings, const ChainVerdict& ve
         else diagnosis.cause = Cause::OtherInterface;
         return;
     }
+    if (!route.gateway.empty() && route.gateway != settings.routerAddress.str()) {
+        // The kernel sends the Internet's traffic to another gateway than the router, whatever
+        // the adapter's settings say: the links beyond the router would only test that one.
+        diagnosis.facts.gateway = route.gateway;
+        if (!verdict.internetOk) links[kLinkInternet].cause = Cause::GatewayElsewhere;
+        else diagnosis.cause = Cause::GatewayElsewhere;
+        return;
+    }
     if (verdict.internetOk && hooks.echoWhole) CheckPath(settings, hooks, diagnosis);
 
     const std::string webHost = GetRouterDefaults().webHost;
@@ -382,7 +390,7 @@ Diagnosis Diagnose(const WizardSettings& settings, const ChainVerdict& verdict,
     }
     CauseFacts& facts = diagnosis.facts;
     facts.pcAddress = FormatIpv4(settings.pcAddress);
-    facts.gateway = FormatIpv4(settings.pcGateway);
+    if (facts.gateway.empty()) facts.gateway = FormatIpv4(settings.pcGateway);
     facts.router = settings.routerAddress.str();
     diagnosis.arguments = ArgumentsOf(diagnosis.cause, facts, diagnosis);
     return diagnosis;

@@ -35,6 +35,7 @@ uint32_t RunStoreSequence(WizardSettings& settings, const SequenceHooks& hooks,
                           uint32_t rebootWaitMs, ReadBack* readBack) {
     const std::string router = settings.routerAddress.str();
     settings.notCheckedLabels.Clear();
+    settings.storedUnconfirmed = 0;
     hooks.step(kStoreCheckingRouter);
     if (!hooks.ping(router, kRouterPingTries)) return kStoreNoRouter;
 
@@ -71,6 +72,7 @@ uint32_t RunStoreSequence(WizardSettings& settings, const SequenceHooks& hooks,
                             : found.WhyNotConfirmed() != NotConfirmedReason::None ? kStoreNotConfirmed
                                                                                   : kSequencePassed;
     settings.notCheckedLabels = found.UncheckedLabels();
+    settings.storedUnconfirmed = result == kStoreNotConfirmed ? 1 : 0;
     if (readBack) *readBack = std::move(found);
     Reached(hooks, StorePhase::Stored);
     return result;
@@ -79,6 +81,10 @@ uint32_t RunStoreSequence(WizardSettings& settings, const SequenceHooks& hooks,
 uint32_t StoreResultText(uint32_t result, const ReadBack& readBack) {
     const bool linkDown = readBack.WhyNotConfirmed() == NotConfirmedReason::LinkDownUnchecked;
     return result == kStoreNotConfirmed && linkDown ? kStoreNotConfirmedLinkDown : result;
+}
+
+bool StoreGoesOnToTest(uint32_t result, const ReadBack& readBack) {
+    return result == kSequencePassed || StoreResultText(result, readBack) == kStoreNotConfirmedLinkDown;
 }
 
 }  // namespace qarvel

@@ -25,6 +25,7 @@ enum StoreText : uint32_t {
     kStoreNotConfirmedLinkDown = 910043,  // ours: stored, link down, %1 (fields) not shown
     kStoreNotChecked = 910044,    // ours: the fields %1 the router does not show
     kStoreNotApplied = 910047,    // ours: held but not applied; how to finish
+    kStoredUnconfirmedSkipped = 910150,  // ours: finished without the test, link down, %1 fields
 };
 
 // How long the router is given to start again after the reboot request.
@@ -41,5 +42,11 @@ uint32_t RunStoreSequence(WizardSettings& settings, const SequenceHooks& hooks,
 // The text that says a store's result: kStoreNotConfirmedLinkDown (with the unchecked fields'
 // labels for its %1) where the read-back found the link down, otherwise the result itself.
 uint32_t StoreResultText(uint32_t result, const ReadBack& readBack);
+
+// Whether the setup goes on to the WAN test after a store: when it passed, and when it could
+// not be confirmed only because the Internet link is down (a modem not yet connected, an
+// account the provider refuses), which is what the test is there to tell; the user may then
+// skip it and finish, and is told that the settings are stored but not confirmed.
+bool StoreGoesOnToTest(uint32_t result, const ReadBack& readBack);
 
 }  // namespace qarvel

@@ -896,8 +896,9 @@ TEST_F(Cli, OneSetupOfARouterAtATime) {
     EXPECT_EQ(Run({"setup", "--json", "--wan", "dynamic", "--ssid", "Mine", "--no-test"}).exit, 0);
 }
 
-// Stopped by a signal, a setup says what it left and exits as a shell expects; stopped after
-// settings were sent, it says they are held but not applied.
+// Stopped by a signal, a setup says what it left and exits as a shell expects: stopped between
+// the wireless and the WAN request, that a restart would apply only the first; after the last,
+// that they are held but not applied.
 TEST_F(Cli, ASetupStoppedHalfWayTellsWhatItLeft) {
     struct Stop {
         const char* name;
@@ -908,7 +909,10 @@ TEST_F(Cli, ASetupStoppedHalfWayTellsWhatItLeft) {
         const char* phase;
     } stops[] = {
         {"before any write", SIGHUP, "/cgi-bin/logi", 0, "Nothing was changed", "nothing-changed"},
-        {"between the writes", SIGTERM, "/cgi-bin/wlap", 0, "has not applied them", "not-applied"},
+        // Only the wireless request has gone: a restart would apply half, and it says so.
+        {"between the writes", SIGTERM, "/cgi-bin/wlap", 0, "a restart would apply the wireless settings alone",
+         "partly-sent"},
+        {"after the last write", SIGTERM, "/cgi-bin/prim", 0, "has not applied them", "not-applied"},
         {"in the restart", SIGINT, "/cgi-bin/rebo", 4000, "it is applying the new settings",
          "restarting"},
     };

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "router/router_request.h"
 #include "router/settings.h"
+#include "router/status_readers.h"
+#include "router/wireless_writer.h"
 #include "setup/wireless_check.h"
 #include "tests/support/sim_process.h"
 
@@ -104,4 +107,49 @@ TEST(WirelessCheck, ReadsTheRoutersSettings) {
     EXPECT_EQ(reading.channel, 1);
     EXPECT_EQ(reading.security, 0);
     EXPECT_EQ(settings.wireless.ssid.view(), kUnreadSsid);
+}
+
+// A name or key an older tool wrote in a legacy code page is shown decoded, and one the user
+// keeps goes back byte for byte, whatever the rules for a new one; a new name keeps them.
+TEST(WirelessCheck, KeepsTheRoutersOwnBytes) {
+    struct Case {
+        const char* name;
+        std::string ssid, encoding, shown;
+    } cases[] = {
+        {"Latin-1", "Caf\xE9\xFF", "WINDOWS-1252", "Caf\xC3\xA9\xC3\xBF"},
+        {"Big5", "\xA4\xA4\xA4\xE5", "CP950", "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"UTF-8", "Caf\xC3\xA9", "CP950", "Caf\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimProcess sim({"--set", "wireless.ssid=" + c.ssid, "--set", "wireless.security=3", "--set",
+                        "wireless.key=cl\xE9" "1234567"});
+        ASSERT_TRUE(sim.ok());
+        WizardSettings settings = test::SettingsPointedAt(sim);
+        settings.routerEncoding = c.encoding;
+        const WirelessReading reading = ReadWirelessSettings(settings);
+        ASSERT_TRUE(reading.read);
+        EXPECT_EQ(reading.ssid.bytes, c.ssid);
+        EXPECT_EQ(reading.ssid.shown, c.shown);
+
+        WirelessSettings kept = settings.wireless;
+        const WirelessCheck check =
+            CheckWirelessSettings(kept, reading.ssid.shown, reading.key.shown, "Auto", &reading);
+        EXPECT_TRUE(check.ssidValid && check.ssidKept);
+        EXPECT_TRUE(check.keyKept);
+        EXPECT_EQ(kept.ssid.view(), c.ssid);
+        EXPECT_EQ(kept.key.view(), "cl\xE9" "1234567");
+        // Written back and read again: the very bytes the router had.
+        ASSERT_TRUE(WriteWirelessSettings(AccessOf(settings), kept, kept.ssid.str(), kept.key.str()));
+        WirelessStatus after;
+        int32_t security = 0;
+        ASSERT_TRUE(ReadWirelessStatus(AccessOf(settings), after, security));
+        EXPECT_EQ(after.ssid.view(), c.ssid);
+
+        // A name the user typed anew follows the rule for new names.
+        WirelessSettings typed = settings.wireless;
+        EXPECT_FALSE(CheckWirelessSettings(typed, "Caf\xC3\xA9!", "", "Auto", &reading).ssidValid);
+        EXPECT_TRUE(CheckWirelessSettings(typed, "Cafe", "", "Auto", &reading).ssidValid);
+        EXPECT_EQ(typed.ssid.view(), "Cafe");
+    }
 }
