@@ -142,6 +142,12 @@ WirelessCheck CheckWirelessSettings(WirelessSettings& wireless, std::string_view
             if (rule.hex) wireless.keyIsText = 0;
         }
     }
+    // The router's own key under the router's own mode: it held it, so it goes back as it was,
+    // even where a key typed anew would have to follow the rules above.
+    const int routerMode = read ? router->security : -1;
+    if (!check.keyValid && check.keyKept && !key.empty() && routerMode >= 0 &&
+        kSecurityModes[routerMode].code == wireless.security)
+        check.keyValid = true;
     wireless.channel = channel;
     return check;
 }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <ifaddrs.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
@@ -894,6 +895,176 @@ TEST_F(Cli, OneSetupOfARouterAtATime) {
             EXPECT_NE(targets[i].rfind(write, 0), 0u) << "written while another setup runs";
     close(held);  // a holder that ends frees it
     EXPECT_EQ(Run({"setup", "--json", "--wan", "dynamic", "--ssid", "Mine", "--no-test"}).exit, 0);
+}
+
+// Router texts and words that are not UTF-8, or carry terminal sequences: each row the command,
+// what it prints, and (for a setup) the bytes the router holds afterwards. Nothing aborts; the
+// document is always one document; a name the user keeps goes back byte for byte.
+TEST_F(Cli, OutsideBytesNeverStopAReport) {
+    const std::string cafe = "Caf\xC3\xA9\xC3\xBF";  // Caf\xe9\xff read as Windows-1252
+    const struct {
+        const char* name;
+        const char* scenario;
+        Strings args;
+        int exit;
+        std::string pointer, value;  // in the document
+        std::string said;            // on a terminal (the run without --json)
+        std::string written;         // the wireless request carries this, when set
+    } rows[] = {
+        {"Latin-1 name", "ssid-latin1", {"status"}, 0, "/wireless/ssid", cafe, cafe, ""},
+        {"Latin-1 key shown", "ssid-latin1", {"status", "--show-secrets"}, 0, "/wireless/key",
+         "cl\xC3\xA9" "1234567", "", ""},
+        {"Big5 name", "ssid-big5", {"--router-encoding", "CP950", "status"}, 0, "/wireless/ssid",
+         "\xE4\xB8\xAD\xE6\x96\x87\xE7\xB6\xB2\xE8\xB7\xAF", "\xE4\xB8\xAD\xE6\x96\x87", ""},
+        {"kept name and key", "ssid-latin1",
+         {"setup", "--wan", "dynamic", "--channel", "6", "--no-test"}, 0, "/wireless/ssid", cafe, "",
+         "ZN=Caf%E9%FF&"},
+        {"a word that is no command", "ssid-latin1", {"f\xFFnd"}, 2, "/refusals/0/option",
+         "f\xEF\xBF\xBDnd", "f\xEF\xBF\xBDnd", ""},
+        {"an escape in a word", "ssid-latin1", {"\x1B]0;owned\x07status\x1B[2J"}, 2, "/refusals/0/option",
+         "status", "status", ""},
+        {"unknown code page", "ssid-latin1", {"--router-encoding", "NO-SUCH", "status"}, 2,
+         "/refusals/0/problem", "unknown-encoding", "NO-SUCH", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(test::UseScenario(row.scenario));
+        Strings args = row.args;
+        args.push_back("--json");
+        const CliRun run = Run(args);
+        EXPECT_EQ(run.exit, row.exit) << run.err;
+        ASSERT_FALSE(run.json.is_null()) << run.out;
+        EXPECT_EQ(run.json.value(Json::json_pointer(row.pointer), Json()), row.value) << run.out;
+        EXPECT_EQ(run.err.find('\x1B'), std::string::npos) << run.err;
+        if (!row.written.empty()) {
+            bool sent = false;
+            for (const std::string& target : test::LabRequestTargets())
+                sent = sent || (target.rfind("/cgi-bin/wlap", 0) == 0 && target.find(row.written) != std::string::npos &&
+                                target.find("cl%E91234567") != std::string::npos);
+            EXPECT_TRUE(sent) << "the router's own bytes were not written back";
+            const CliRun after = Run({"status", "--json"});
+            EXPECT_EQ(after.json["wireless"]["ssid"], cafe);
+        }
+        if (row.said.empty()) continue;
+        const CliRun said = Run(row.args);
+        EXPECT_EQ(said.exit, row.exit);
+        EXPECT_NE((said.out + said.err).find(row.said), std::string::npos) << said.out << said.err;
+        EXPECT_EQ((said.out + said.err).find('\x1B'), std::string::npos);
+    }
+}
+
+// Another user of the PC leaves something at the lock's path: a pipe, a link, a folder. The
+// setup neither waits nor crashes: it names the path and its owner, exits 1, and writes nothing.
+TEST_F(Cli, ALockPathTakenByAnotherUserIsNamed) {
+    ASSERT_TRUE(test::UseScenario("isp-dynamic"));
+    const char* folder = std::getenv("QARVEL_LOCK_DIR");
+    ASSERT_NE(folder, nullptr) << "the lab names the lock folder";
+    const std::string path = std::string(folder) + "/qarvel-" + kRouter + ".lock";
+    const struct {
+        const char* name;
+        std::function<int()> plant;
+    } rows[] = {
+        {"a pipe", [&] { return mkfifo(path.c_str(), 0666); }},
+        {"a link", [&] { return symlink("/etc/shadow", path.c_str()); }},
+        {"a folder", [&] { return mkdir(path.c_str(), 0700); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(path);
+        ASSERT_EQ(row.plant(), 0);
+        ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+        const std::size_t before = test::LabRequestTargets().size();
+        const CliRun run = Run({"setup", "--json", "--wan", "dynamic", "--ssid", "Mine", "--no-test"});
+        EXPECT_EQ(run.exit, 1) << run.err;
+        EXPECT_EQ(run.json["failure"], "lock-path-taken");
+        EXPECT_EQ(run.json["lock"]["path"], path);
+        EXPECT_EQ(run.json["lock"]["owner"], "nobody");
+        EXPECT_NE(run.err.find(path + " is not a lock file of this program (it belongs to nobody)"),
+                  std::string::npos)
+            << run.err;
+        const Strings targets = test::LabRequestTargets();
+        for (std::size_t i = before; i < targets.size(); ++i)
+            for (const char* write : {"/cgi-bin/wlap", "/cgi-bin/prim", "/cgi-bin/rebo"})
+                EXPECT_NE(targets[i].rfind(write, 0), 0u) << "written without the lock";
+    }
+    std::filesystem::remove_all(path);
+}
+
+// Another user of the PC (no privilege: UDP 1900 and a port above 1024) answers every UPnP
+// search as a "Connected" gateway, and sends its description a byte every 4 s. diagnose is not
+// held by it, and still finds what the real router says.
+TEST_F(Cli, AnotherUsersUpnpAnswerNeitherHoldsNorFoolsDiagnose) {
+    ASSERT_TRUE(test::UseScenario("upnp-mismatch"));
+    // The PC's own address, where the fake's description is served.
+    std::string pcAddress;
+    ifaddrs* list = nullptr;
+    ASSERT_EQ(getifaddrs(&list), 0);
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next)
+        if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET && std::string(entry->ifa_name) == "pc0")
+            pcAddress = inet_ntoa(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr);
+    freeifaddrs(list);
+    ASSERT_FALSE(pcAddress.empty());
+    const pid_t fake = fork();
+    ASSERT_GE(fake, 0);
+    if (fake == 0) {
+        setpgid(0, 0);
+        if (!test::BecomeNobody()) _exit(100);
+        const int web = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        socklen_t length = sizeof(at);
+        if (bind(web, reinterpret_cast<sockaddr*>(&at), sizeof(at)) != 0 || listen(web, 8) != 0 ||
+            getsockname(web, reinterpret_cast<sockaddr*>(&at), &length) != 0)
+            _exit(101);
+        const int ssdp = socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        setsockopt(ssdp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        sockaddr_in port{};
+        port.sin_family = AF_INET;
+        port.sin_port = htons(1900);
+        ip_mreq group{};
+        group.imr_multiaddr.s_addr = inet_addr("239.255.255.250");
+        if (bind(ssdp, reinterpret_cast<sockaddr*>(&port), sizeof(port)) != 0 ||
+            setsockopt(ssdp, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof(group)) != 0)
+            _exit(102);
+        const std::string location = "http://" + pcAddress + ":" + std::to_string(ntohs(at.sin_port)) + "/d.xml";
+        for (;;) {
+            pollfd both[2] = {{ssdp, POLLIN, 0}, {web, POLLIN, 0}};
+            poll(both, 2, -1);
+            if (both[0].revents & POLLIN) {
+                char request[1500];
+                sockaddr_in from{};
+                socklen_t fromLength = sizeof(from);
+                if (recvfrom(ssdp, request, sizeof(request), 0, reinterpret_cast<sockaddr*>(&from), &fromLength) > 0) {
+                    for (const char* type : {"urn:schemas-upnp-org:device:InternetGatewayDevice:1",
+                                             "urn:schemas-upnp-org:device:InternetGatewayDevice:2"}) {
+                        const std::string answer = std::string("HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\nST: ") +
+                                                   type + "\r\nUSN: uuid:fake::" + type + "\r\nLOCATION: " +
+                                                   location + "\r\n\r\n";
+                        sendto(ssdp, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+                    }
+                }
+            }
+            if ((both[1].revents & POLLIN) && fork() == 0) {
+                const int peer = accept(web, nullptr, nullptr);
+                const std::string slow = "HTTP/1.0 200 OK\r\n\r\n<root><device>Connected";
+                for (char c : slow) {
+                    if (send(peer, &c, 1, MSG_NOSIGNAL) != 1) _exit(0);
+                    sleep(4);
+                }
+                _exit(0);
+            }
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const CliRun run = Run({"diagnose", "--json"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    kill(-fake, SIGKILL);
+    kill(fake, SIGKILL);
+    waitpid(fake, nullptr, 0);
+    EXPECT_EQ(run.json["cause"], "external-address-mismatch") << run.out;
+    // Unbounded, the trickle held diagnose for minutes; a wide margin over the deadline.
+    EXPECT_LT(took, std::chrono::seconds(120));
 }
 
 // Stopped by a signal, a setup says what it left and exits as a shell expects: stopped between

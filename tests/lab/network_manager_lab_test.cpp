@@ -247,6 +247,105 @@ TEST(NetworkManager, ASwitchCutShortLeavesTheSettingsAsTheyWere) {
     std::filesystem::remove_all(tourFolder);
 }
 
+namespace {
+
+// DHCP clients running in this network namespace (the lab's pc), whatever other labs run.
+std::vector<std::string> DhcpClientsHere() {
+    std::vector<std::string> found;
+    const std::string here = std::filesystem::read_symlink("/proc/self/ns/net");
+    for (const std::string& pid : Names("/proc")) {
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code error;
+        const std::string net = std::filesystem::read_symlink("/proc/" + pid + "/ns/net", error);
+        const std::string comm = ReadFile("/proc/" + pid + "/comm");
+        if (!error && net == here && (comm == "dhclient\n" || comm == "dhcpcd\n" || comm == "udhcpc\n"))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+// Waits until the switch has taken the fixed address off the device.
+bool SwitchUnderWay() {
+    for (int i = 0; i < 600; ++i) {
+        if (Pc0().ipAddress != "10.0.0.10") return true;
+        usleep(100'000);
+    }
+    return false;
+}
+
+}  // namespace
+
+// A switch stopped on its way, with and without NetworkManager: no lease, a signal in the
+// wait for one, NetworkManager killed in it. Each row: what the command says (exit status,
+// failure, the words on standard error) and what the PC holds when it has ended: its address
+// and gateway back, its profile fixed, no checkpoint and no DHCP client of ours left running.
+TEST(NetworkManager, ASwitchStoppedOnItsWaySaysWhatThePcHolds) {
+    const std::string lab = std::getenv("QARVEL_LAB") ? std::getenv("QARVEL_LAB") : "";
+    const std::string script = std::getenv("QARVEL_LAB_SCRIPT") ? std::getenv("QARVEL_LAB_SCRIPT") : "";
+    const struct {
+        const char* name;
+        const char* scenario;
+        int signal;            // sent to qarvel-cli in the wait; 0: none
+        bool killManager;      // NetworkManager killed in the wait, started again afterwards
+        int exit;
+        const char* failure;
+        const char* reason;    // null: none
+        const char* said;
+    } rows[] = {
+        {"dhclient, no lease", "fixed-other-nolease", 0, false, 3, "switch-no-lease", nullptr,
+         "previous network settings were put back"},
+        {"dhclient, Ctrl-C", "fixed-other-nolease", SIGINT, false, 130, "interrupted",
+         "switch-put-back", "Stopped. This computer's previous network settings were put back"},
+        {"dhclient, SIGTERM", "fixed-other-nolease", SIGTERM, false, 143, "interrupted",
+         "switch-put-back", "Stopped. This computer's previous network settings were put back"},
+        {"NetworkManager, SIGHUP", "nm-fixed-other-nolease", SIGHUP, false, 129, "interrupted",
+         "switch-put-back", "Stopped. This computer's previous network settings were put back"},
+        {"NetworkManager killed", "nm-fixed-other-nolease", 0, true, 3, "switch-no-networkmanager",
+         nullptr, "NetworkManager stopped during the switch"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(UseScenario(row.scenario));
+        const std::string errFile = "/tmp/qarvel-switch-stop-" + std::to_string(getpid());
+        ChildProcess cli({.argv = {BinaryDirectory() + "/qarvel-cli", "status", "--switch-addressing", "--json"},
+                          .env = {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}},
+                          .out = ChildSpec::Sink::Pipe,
+                          .err = ChildSpec::Sink::File,
+                          .errFile = errFile});
+        ASSERT_TRUE(cli.Started());
+        ASSERT_TRUE(SwitchUnderWay()) << "the switch never began";
+        usleep(2'000'000);  // well into the wait for a lease
+        if (row.signal) kill(cli.Pid(), row.signal);
+        if (row.killManager) ASSERT_EQ(RunProgram({script, "stop-networkmanager", lab}), 0);
+        const std::string out = cli.Read();
+        EXPECT_EQ(cli.Wait(), row.exit) << out;
+        const std::string err = ReadFile(errFile);
+        std::filesystem::remove(errFile);
+        EXPECT_NE(out.find(std::string("\"failure\":\"") + row.failure + "\""), std::string::npos) << out;
+        if (row.reason)
+            EXPECT_NE(out.find(std::string("\"reason\":\"") + row.reason + "\""), std::string::npos) << out;
+        EXPECT_NE(err.find(row.said), std::string::npos) << err;
+        if (row.killManager) {
+            // Said while the device had nothing; NetworkManager started again puts it back.
+            ASSERT_EQ(RunProgram({script, "restart-networkmanager", lab}), 0);
+            for (int i = 0; i < 300 && Pc0().ipAddress != "10.0.0.10"; ++i) usleep(100'000);
+        }
+        // What the words said is what the PC holds, at once and a while later.
+        for (int look = 0; look < 2; ++look) {
+            const AdapterEntry pc0 = Pc0();
+            EXPECT_EQ(pc0.ipAddress, "10.0.0.10") << look;
+            EXPECT_EQ(pc0.gateway, "10.0.0.1") << look;
+            EXPECT_TRUE(DhcpClientsHere().empty()) << look;
+            if (look == 0) usleep(3'000'000);
+        }
+        if (std::string(row.scenario).starts_with("nm-")) {
+            const std::string nmcli = FindProgram("nmcli");
+            EXPECT_EQ(ProfileSetting(nmcli, ActiveProfile(nmcli, "pc0"), "ipv4.method"), "manual");
+            EXPECT_EQ(Checkpoints(), 0);
+        }
+    }
+}
+
 // The active profile's method is the DHCP flag: a lease NetworkManager took, a fixed profile.
 TEST(NetworkManager, TheProfilesMethodIsTheDhcpFlag) {
     const struct {

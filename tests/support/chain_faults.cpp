@@ -23,6 +23,9 @@ std::span<const ChainFault> ChainFaults() {
          {"192.0.2.9", "192.0.2.1, 192.0.2.2"}},
         {"internet-silent", "internet", 6, Cause::InternetSilent, {"168.95.1.1"}},
         {"vpn", "internet", 6, Cause::OtherInterface, {"vpn0"}},
+        // The kernel's route, not the adapter's settings, tells where the traffic goes.
+        {"route-elsewhere", "internet", 6, Cause::GatewayElsewhere,
+         {"192.168.123.10", "192.168.123.254", "192.168.123.1"}},
         {"mtu-black-hole", "internet", 6, Cause::PathMtuBlackHole,
          {"1492", "ip link set dev pc0 mtu 1492"}},
         {"web-redirect", "web-host", 6, Cause::WebRedirected,

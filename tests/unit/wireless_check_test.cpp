@@ -136,7 +136,7 @@ TEST(WirelessCheck, KeepsTheRoutersOwnBytes) {
         const WirelessCheck check =
             CheckWirelessSettings(kept, reading.ssid.shown, reading.key.shown, "Auto", &reading);
         EXPECT_TRUE(check.ssidValid && check.ssidKept);
-        EXPECT_TRUE(check.keyKept);
+        EXPECT_TRUE(check.keyKept && check.keyValid);
         EXPECT_EQ(kept.ssid.view(), c.ssid);
         EXPECT_EQ(kept.key.view(), "cl\xE9" "1234567");
         // Written back and read again: the very bytes the router had.
