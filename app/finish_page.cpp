@@ -28,6 +28,7 @@ using C = CPspFinish;
 enum : uint32_t {
     kTitle = 150002,
     kSubTitle = 150003,
+    kSubTitleUnconfirmed = 910151,  // ours: not "ready" when the settings are not confirmed
     kDoneAndTested = 150004,
     kDoneTestSkipped = 150005,
     kOpenRouterPageCaption = 150008,
@@ -108,6 +109,7 @@ bool CPspFinish::OnSetActive() {
     BeginActivation(kActivation);
     // Stored but not confirmed, the test skipped: said in words, never "done".
     const bool unconfirmed = g_settings.wanTestSkipped && g_settings.storedUnconfirmed;
+    SetHeaderTexts(kTitle, unconfirmed ? kSubTitleUnconfirmed : kSubTitle);
     Control<CStaticText>(kMessage)->setText(
         unconfirmed ? TextWith(kStoredUnconfirmedSkipped, {g_settings.notCheckedLabels.str()})
                     : Text(g_settings.wanTestSkipped ? kDoneTestSkipped : kDoneAndTested));

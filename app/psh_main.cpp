@@ -209,6 +209,8 @@ void CPshMain::SetActivePage(CPspEx* page) {
     m_stack->setCurrentWidget(page);
     ShowHeaderOf(page);
     page->OnSetActive();
+    // A page may word its header by what it found on activation (the finish page's verdict).
+    ShowHeaderOf(page);
     FocusPage();
 }
 

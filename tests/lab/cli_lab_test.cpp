@@ -465,13 +465,14 @@ TEST_F(Cli, StatusDrawsTheCodeThatJoinsTheRoutersWifi) {
 namespace {
 
 // qarvel-cli on a terminal of its own, answering each "Router password: " it asks with
-// answer; what the terminal showed, and the exit status.
+// answer (or sending it signal instead, when one is given); what the terminal showed, and the
+// exit status (128 + the signal that ended it).
 struct TerminalRun {
     std::string shown;
     int exit = -1;
     int questions = 0;
 };
-TerminalRun RunOnTerminal(const Strings& args, const std::string& answer) {
+TerminalRun RunOnTerminal(const Strings& args, const std::string& answer, int signal = 0) {
     const std::string program = test::BinaryDirectory() + "/qarvel-cli";
     TerminalRun run;
     int terminal = -1;
@@ -497,14 +498,19 @@ TerminalRun RunOnTerminal(const Strings& args, const std::string& answer) {
         for (std::size_t at = 0;
              (at = run.shown.find("Router password: ", at)) != std::string::npos; ++at)
             ++asked;
-        for (; run.questions < asked; ++run.questions)
+        for (; run.questions < asked; ++run.questions) {
+            if (signal) {
+                kill(pid, signal);
+                continue;
+            }
             if (write(terminal, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
                 break;
+        }
     }
     int status = 0;
     waitpid(pid, &status, 0);
     close(terminal);
-    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
     return run;
 }
 
@@ -518,6 +524,18 @@ TEST_F(Cli, AskTakesThePasswordFromTheTerminalWithoutEcho) {
     EXPECT_EQ(run.exit, 0) << run.shown;
     EXPECT_EQ(run.shown.find("MyRouter1"), std::string::npos) << "the terminal echoed the password";
     EXPECT_NE(run.shown.find(R"("result":"done")"), std::string::npos) << run.shown;
+}
+
+// Stopped at the question: the document is still written, and says that nothing was changed.
+TEST_F(Cli, AskStoppedAtTheQuestionStillPrintsItsDocument) {
+    ASSERT_TRUE(test::UseScenario("login-cgi-custom"));
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const TerminalRun run = RunOnTerminal({"status", "--json", "--ask"}, "", signal);
+        EXPECT_EQ(run.exit, 128 + signal) << run.shown;
+        EXPECT_NE(run.shown.find(R"("result":"interrupted")"), std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.find(R"("reason":"nothing-changed")"), std::string::npos) << run.shown;
+    }
 }
 
 // --ask with a wrong password: each question again says that the router refused the last one
@@ -759,6 +777,17 @@ const SetupFault kSetupFaults[] = {
      "wan-link-down",
      "its pages do not show User name",
      {{"wan.link", "down"}, {"wan.IW0", "wrong"}}},
+    // The same with the test: still not confirmed, and the document says what the test found.
+    {"PppoePasswordNotTakenThenTested",
+     "isp-pppoe",
+     {"--wan", "pppoe", "--user", "alice@isp", "--keep-wireless"},
+     "wan.password:wrong\n",
+     5,
+     "not-confirmed",
+     "not-confirmed",
+     "wan-link-down",
+     "its pages do not show User name",
+     {{"wan.link", "down"}, {"wan.IW0", "wrong"}}},
     {"WebServerHangsAfterTheRestart",
      "web-hangs-after-restart",
      {"--wan", "dynamic", "--ssid", "New name"},
@@ -808,7 +837,15 @@ TEST_P(SetupFaults, TellTheTruthAndWhatTheRouterHolds) {
     EXPECT_EQ(run.json.value("reason", Json(nullptr)),
               fault.reason ? Json(fault.reason) : Json(nullptr));
     EXPECT_NE(run.err.find(fault.said), std::string::npos) << run.err;
-    EXPECT_FALSE(run.json.contains("test")) << "no test after a store that did not pass";
+    // No test after a store that did not pass; after one the down link left unconfirmed, the
+    // test's result (the link is down), or that it did not run.
+    const bool linkDown = fault.reason && std::string(fault.reason) == "wan-link-down";
+    EXPECT_EQ(run.json.contains("test"), linkDown) << run.out;
+    if (linkDown) {
+        const bool tested = std::find(fault.args.begin(), fault.args.end(), "--no-test") == fault.args.end();
+        EXPECT_EQ(run.json["test"]["ran"], tested);
+        EXPECT_EQ(run.json["test"]["failure"], tested ? Json("wan-link-down") : Json(nullptr));
+    }
     // The secrets never show, not even where they differ.
     for (const char* secret : {"a new pass phrase", "wrong"}) {
         if (fault.secrets.find(secret) == std::string::npos) continue;

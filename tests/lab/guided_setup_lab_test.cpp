@@ -367,8 +367,10 @@ class Failures : public GuidedSetup {
 }  // namespace
 
 // The provider refuses the account: the link stays down, and the router's pages do not show
-// the user name and password, so the store is not confirmed and the page says what to check.
-TEST_F(Failures, WrongPppoePasswordIsNotConfirmedOnTheStorePage) {
+// the user name and password, so the store is not confirmed. As for a modem not yet connected,
+// the setup goes on to the WAN test, which says the link is down; the user may skip it and
+// finish, and the finish page says that the settings are stored but not confirmed.
+TEST_F(Failures, WrongPppoePasswordGoesOnToTheTestAndFinishesUnconfirmed) {
     WanSetup row = *std::find_if(test::WanSetups().begin(), test::WanSetups().end(),
                                  [](const WanSetup& r) { return r.type == "pppoe"; });
     row.fields = {{"user", "alice@isp"}, {"password", "not-the-password"}};
@@ -378,13 +380,20 @@ TEST_F(Failures, WrongPppoePasswordIsNotConfirmedOnTheStorePage) {
     ChooseWan(row);
     if (::testing::Test::HasFatalFailure()) return;
     Next();
-    EXPECT_TRUE(On(PageId::Store));
-    const QString said = Status(PageId::Store, CPspStore::kStatus);
-    EXPECT_TRUE(said.startsWith(Text(910043).left(Text(910043).indexOf("%1"))))
-        << said.toStdString();
+    ASSERT_TRUE(On(PageId::TestWan)) << Status(PageId::Store, CPspStore::kStatus).toStdString();
+    EXPECT_EQ(g_settings.storedUnconfirmed, 1);
+    Next();  // the test: the link is down
+    ASSERT_TRUE(On(PageId::TestWan));
+    EXPECT_TRUE(Status(PageId::TestWan, CPspTestWan::kStatus).contains(Text(140016)))
+        << Status(PageId::TestWan, CPspTestWan::kStatus).toStdString();
+    m_sheet->PageAs<CPspTestWan>(PageId::TestWan)->Control<QCheckBox>(CPspTestWan::kSkip)->setChecked(true);
+    Next();
+    ASSERT_TRUE(On(PageId::Finish));
+    const QString said = m_sheet->Page(PageId::Finish)->Control<CStaticText>(2600)->text();
+    EXPECT_TRUE(said.startsWith(Text(910150).left(Text(910150).indexOf("%1")))) << said.toStdString();
     for (uint32_t label : {90006u, 90007u}) EXPECT_TRUE(said.contains(Text(label))) << label;
     EXPECT_FALSE(said.contains("not-the-password"));
-    ExpectButtonsBack();
+    EXPECT_NE(said, Text(150005)) << "never a plain finish";
 }
 
 // A failed test: the skip box finishes without sending anything, and the finish page says so.

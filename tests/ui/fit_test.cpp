@@ -216,6 +216,22 @@ TEST_F(Fit, EveryPageInEveryLanguage) {
     }
 }
 
+// The finish page after a store the down link left unconfirmed and a skipped test: its longest
+// message, with the fields it names.
+TEST_F(Fit, TheUnconfirmedFinishInEveryLanguage) {
+    for (int language = 0; language < kLanguageCount; ++language) {
+        ASSERT_TRUE(test::UseLanguage(language));
+        ResetSettings();
+        FillSettings();
+        g_settings.wanTestSkipped = 1;
+        g_settings.storedUnconfirmed = 1;
+        g_settings.notCheckedLabels = LoadText(90006) + ", " + LoadText(90007) + ", " + LoadText(90008);
+        auto sheet = OpenSheet();
+        sheet->SetActivePage(sheet->Page(PageId::Finish));
+        ExpectAllFits(sheet.get(), "language " + std::to_string(language) + ", unconfirmed finish");
+    }
+}
+
 TEST_F(Fit, EveryDialogInEveryLanguage) {
     for (int language = 0; language < kLanguageCount; ++language) {
         ASSERT_TRUE(test::UseLanguage(language));

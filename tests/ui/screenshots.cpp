@@ -123,6 +123,12 @@ int main(int argc, char** argv) {
                 code.OnShowKey();
                 Save(&code, prefix, "wifi-code");
             }
+            // Stored, but the down link left it unconfirmed, and the test skipped.
+            g_settings.wanTestSkipped = 1;
+            g_settings.storedUnconfirmed = 1;
+            g_settings.notCheckedLabels = LoadText(90006) + ", " + LoadText(90007);
+            sheet.SetActivePage(sheet.Page(PageId::Finish));
+            Save(&sheet, prefix, "finish-unconfirmed");
 
             ResetSettings();
         }
