@@ -9,6 +9,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include <QApplication>
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -32,6 +34,7 @@
 #include "pages/select_ethernet_wan_page.h"
 #include "pages/store_page.h"
 #include "pages/test_wan_page.h"
+#include "setup/setup_lock.h"
 #include "pages/wan_settings_pages.h"
 #include "pages/wlan_page.h"
 #include "router/router_request.h"
@@ -527,10 +530,54 @@ TEST_F(Failures, OneSetupOfARouterAtATime) {
     EXPECT_EQ(modal_seam::Answered().back().text,
               Text(910045)
                   .replace("%1", QString::fromLocal8Bit(program_invocation_short_name).left(15))
-                  .replace("%2", QString::number(getpid())));
+                  .replace("%2", QString::number(getpid()))
+                  .replace("%3", QString::fromStdString(UserName(getuid()))));
     auto* page = PageOf<CPspStore>(PageId::Store);
     EXPECT_TRUE(page->Control<QWidget>(CPspStore::kSummary)->isVisible());
     ExpectButtonsBack();
+
+    // A pipe another user left at the lock's path: no frozen window, the path and its owner.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    modal_seam::QueueAnswer(kIdOk);
+    Next();
+    unlink(path.c_str());
+    EXPECT_TRUE(On(PageId::Store));
+    EXPECT_EQ(RequestCount(), before) << "nothing sent without the lock";
+    EXPECT_EQ(modal_seam::Answered().back().text,
+              Text(910146).replace("%1", QString::fromStdString(path)).replace("%2", "nobody"));
+    ExpectButtonsBack();
+}
+
+// A network name an older tool wrote in a legacy code page: the wireless page shows it decoded
+// (Big5 for Traditional Chinese, Windows-1252 else, or the code page the profile names), and a
+// user who keeps it goes on; the router gets its own bytes back.
+TEST_F(Failures, TheRoutersOwnNameIsShownAndKept) {
+    const struct {
+        const char* scenario;
+        const char* encoding;  // the profile's RouterEncoding; empty: the language's
+        std::string bytes, shown;
+    } rows[] = {
+        {"ssid-latin1", "", "Caf\xE9\xFF", "Caf\xC3\xA9\xC3\xBF"},
+        {"ssid-big5", "CP950", "\xA4\xA4\xA4\xE5\xBA\xF4\xB8\xF4",
+         "\xE4\xB8\xAD\xE6\x96\x87\xE7\xB6\xB2\xE8\xB7\xAF"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.scenario);
+        Enter(row.scenario);
+        g_settings.routerEncoding = row.encoding;
+        Connect();
+        auto* page = PageOf<CPspWLan>(PageId::WLan);
+        Next();  // reads what the router has
+        ASSERT_TRUE(page->IsLoaded());
+        EXPECT_EQ(page->Control<QLineEdit>(CPspWLan::kSsid)->text(), QString::fromStdString(row.shown));
+        Next();  // kept as it is: it passes
+        ASSERT_TRUE(On(PageId::DetectWan)) << Status(PageId::WLan, CPspWLan::kStatus).toStdString();
+        EXPECT_EQ(g_settings.wireless.ssid.view(), row.bytes);
+        g_settings.routerEncoding.Clear();
+        m_sheet.reset();
+    }
 }
 
 // The one timed check: the countdown runs from 25 to 0 and lasts a little over 25 seconds.

@@ -22,6 +22,7 @@
 #include "cli/terminal.h"
 #include "router/settings.h"
 #include "setup/wan_types.h"
+#include "setup/wireless_check.h"
 
 using namespace qarvel;
 using namespace qarvel::cli;
@@ -302,6 +303,45 @@ TEST(SetupInput, FieldsLandInTheRecordTrimmedAndTheTunnelAddressByTheProvider) {
     EXPECT_EQ(settings.l2tpWan.subnetMask.view(), kAddressByProvider);
     EXPECT_EQ(settings.l2tpWan.serverName.view(), " l2tp.example");  // the page keeps it as typed
     EXPECT_EQ(settings.l2tpWan.password.view(), "secret");
+}
+
+// What the router holds and the user did not give is refused as the router's, never as an
+// option the user did not type; what the user gave, as that option.
+TEST(SetupInput, ARefusedRouterValueIsNamedAsTheRouters) {
+    WirelessReading reading;
+    reading.read = true;
+    reading.channels = {"Auto", "6"};
+    reading.channel = 0;
+    reading.security = 2;  // WPA-PSK, holding a key of 5 that no WPA mode takes anew
+    reading.key = {"abcde", "abcde"};
+    const struct {
+        std::vector<const char*> args;
+        const char* secrets;
+        std::string ssid;  // the router's
+        std::vector<std::string> refused;
+    } cases[] = {
+        // Its own key passes under its own mode, not under the one the user chose.
+        {{"setup", "--security", "wpa2"}, "", "", {"router.ssid", "router.key"}},
+        {{"setup", "--channel", "6"}, "", "Home", {}},
+        {{"setup", "--ssid", "\t"}, "wifi.key:x", "Home", {"--ssid", "wifi.key"}},
+        {{"setup", "--channel", "6"}, "wifi.key:a pass phrase", "Caf\xE9", {}},
+    };
+    for (const auto& c : cases) {
+        CliOptions options;
+        ASSERT_EQ(Parse(c.args, options).kind, ParseOutcome::Run);
+        Secrets secrets;
+        SecretsError error;
+        ASSERT_TRUE(ParseSecrets(c.secrets, secrets, error));
+        reading.ssid = {c.ssid, c.ssid};
+        WizardSettings settings;
+        ResetSettings(settings);
+        settings.wireless.ssid = c.ssid;
+        settings.wireless.security = kSecurityWpaPsk;
+        std::vector<std::string> refused;
+        for (const Refusal& refusal : ApplyWirelessOptions(options, secrets, reading, settings))
+            refused.push_back(refusal.option);
+        EXPECT_EQ(refused, c.refused) << c.args.back();
+    }
 }
 
 TEST(Report, JsonNamesTheResultAndWhatWasRefused) {
