@@ -122,6 +122,13 @@ ParseOutcome Parse(std::vector<const char*> args, CliOptions& options) {
     return ParseCommandLine(static_cast<int>(args.size()), args.data(), options);
 }
 
+// A command line and a secrets text, both read; false when either is refused.
+bool ParseInput(const std::vector<const char*>& args, const char* secretsText, CliOptions& options,
+                Secrets& secrets) {
+    SecretsError error;
+    return Parse(args, options).kind == ParseOutcome::Run && ParseSecrets(secretsText, secrets, error);
+}
+
 TEST(CommandLine, ReadsTheSetupOptionsAndNotesSecretOptions) {
     CliOptions options;
     ASSERT_EQ(Parse({"setup", "--wan", "pptp", "--user", "carol", "--server", "vpn.example",
@@ -282,10 +289,8 @@ TEST(SetupInput, KeepWirelessKeepsItEvenWithAKeyInTheSecrets) {
     };
     for (const auto& c : cases) {
         CliOptions options;
-        ASSERT_EQ(Parse(c.args, options).kind, ParseOutcome::Run);
         Secrets secrets;
-        SecretsError error;
-        ASSERT_TRUE(ParseSecrets(c.secrets, secrets, error));
+        ASSERT_TRUE(ParseInput(c.args, c.secrets, options, secrets));
         EXPECT_EQ(ChangesWireless(options, secrets), c.changes) << c.args.size() << c.secrets;
     }
 }
@@ -328,10 +333,8 @@ TEST(SetupInput, ARefusedRouterValueIsNamedAsTheRouters) {
     };
     for (const auto& c : cases) {
         CliOptions options;
-        ASSERT_EQ(Parse(c.args, options).kind, ParseOutcome::Run);
         Secrets secrets;
-        SecretsError error;
-        ASSERT_TRUE(ParseSecrets(c.secrets, secrets, error));
+        ASSERT_TRUE(ParseInput(c.args, c.secrets, options, secrets));
         reading.ssid = {c.ssid, c.ssid};
         WizardSettings settings;
         ResetSettings(settings);
