@@ -202,7 +202,9 @@ void CheckBeyondTheRouter(const WizardSettings& settings, const ChainVerdict& ve
         else diagnosis.cause = Cause::OtherInterface;
         return;
     }
-    if (!route.gateway.empty() && route.gateway != settings.routerAddress.str()) {
+    // Only where this model's router was found: the traffic must go to it.
+    if (!route.gateway.empty() && !settings.routerAddress.empty() &&
+        route.gateway != settings.routerAddress.str()) {
         // The kernel sends the Internet's traffic to another gateway than the router, whatever
         // the adapter's settings say: the links beyond the router would only test that one.
         diagnosis.facts.gateway = route.gateway;
