@@ -1,0 +1,319 @@
+#include "setup/history_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace qarvel {
+namespace {
+
+constexpr const char* kFile = "history.sqlite";
+constexpr const char* kWriterLock = "history.lock";
+constexpr int kBusyWaitMs = 2000;
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS samples(time_ms INTEGER NOT NULL, link TEXT NOT NULL,"
+    " works INTEGER, rtt_ms INTEGER);"
+    "CREATE INDEX IF NOT EXISTS samples_by_link ON samples(link, time_ms);"
+    "CREATE TABLE IF NOT EXISTS outages(id INTEGER PRIMARY KEY, link TEXT NOT NULL,"
+    " cause TEXT NOT NULL, start_ms INTEGER NOT NULL, end_ms INTEGER, end_reason TEXT);"
+    "CREATE INDEX IF NOT EXISTS outages_open ON outages(end_ms);"
+    "CREATE TABLE IF NOT EXISTS gaps(start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL);";
+
+// A folder of this user's alone: a link, another user's folder or one others may write to is
+// not used for the history.
+bool IsPrivateFolder(const std::string& folder) {
+    struct stat st {};
+    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Makes the folders down to path (0700 for the last), as mkdir -p would.
+bool MakeFolders(const std::string& path) {
+    for (std::size_t at = 1; at != std::string::npos;) {
+        at = path.find('/', at + 1);
+        const std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+std::string DateStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+class Statement {
+  public:
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr); }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool Ok() const { return m_statement != nullptr; }
+    Statement& Bind(int at, int64_t value) {
+        sqlite3_bind_int64(m_statement, at, value);
+        return *this;
+    }
+    Statement& Bind(int at, const std::string& text) {
+        sqlite3_bind_text(m_statement, at, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& BindNull(int at) {
+        sqlite3_bind_null(m_statement, at);
+        return *this;
+    }
+    // One step: true while there is a row; Done() tells a finished step from an error.
+    bool Row() {
+        m_last = sqlite3_step(m_statement);
+        return m_last == SQLITE_ROW;
+    }
+    bool Run() {
+        m_last = sqlite3_step(m_statement);
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        return m_last == SQLITE_DONE;
+    }
+    int64_t Int(int column) const { return sqlite3_column_int64(m_statement, column); }
+    bool Null(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    std::string Text(int column) const {
+        const auto* text = sqlite3_column_text(m_statement, column);
+        return text ? reinterpret_cast<const char*>(text) : "";
+    }
+
+  private:
+    sqlite3_stmt* m_statement = nullptr;
+    int m_last = SQLITE_OK;
+};
+
+}  // namespace
+
+std::string HistoryFolder() {
+    const char* state = secure_getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') return std::string(state) + "/qarvel";
+    const char* home = secure_getenv("HOME");
+    if (!home || home[0] != '/') return {};
+    return std::string(home) + "/.local/state/qarvel";
+}
+
+HistoryStore::HistoryStore() = default;
+
+HistoryStore::~HistoryStore() {
+    if (m_db) sqlite3_close(m_db);
+    if (m_writerLock >= 0) close(m_writerLock);
+}
+
+bool HistoryStore::Execute(const char* sql) {
+    char* error = nullptr;
+    const bool done = sqlite3_exec(m_db, sql, nullptr, nullptr, &error) == SQLITE_OK;
+    if (!done) m_why = error ? error : "SQLite";
+    sqlite3_free(error);
+    return done;
+}
+
+HistoryStore::Opened HistoryStore::Open(const std::string& folder, bool forWriting) {
+    if (folder.empty()) {
+        m_why = std::strerror(ENOENT);
+        return Opened::Failed;
+    }
+    if (!MakeFolders(folder)) {
+        m_why = folder + ": " + std::strerror(errno);
+        return Opened::Failed;
+    }
+    if (!IsPrivateFolder(folder)) {
+        m_why = folder + ": not a folder of this user's alone";
+        return Opened::Failed;
+    }
+    m_path = folder + "/" + kFile;
+    if (forWriting) {
+        const std::string lock = folder + "/" + kWriterLock;
+        m_writerLock = open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        struct stat st {};
+        if (m_writerLock < 0 || fstat(m_writerLock, &st) != 0 || !S_ISREG(st.st_mode)) {
+            m_why = lock + ": " + std::strerror(m_writerLock < 0 ? errno : EINVAL);
+            return Opened::Failed;
+        }
+        if (flock(m_writerLock, LOCK_EX | LOCK_NB) != 0) {
+            m_why = lock + ": " + std::strerror(errno);
+            return errno == EWOULDBLOCK ? Opened::Busy : Opened::Failed;
+        }
+        // Made here, so that it is this user's alone whatever the umask.
+        const int file = open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (file < 0 || fstat(file, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+            m_why = m_path + ": " + std::strerror(file < 0 ? errno : EPERM);
+            if (file >= 0) close(file);
+            return Opened::Failed;
+        }
+        fchmod(file, 0600);
+        close(file);
+    }
+    Opened opened = Opened::Ok;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int flags = (forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
+                          SQLITE_OPEN_NOFOLLOW;
+        if (sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(m_db, kBusyWaitMs);
+            bool sound = false;
+            {
+                Statement check(m_db, "PRAGMA quick_check");
+                sound = check.Ok() && check.Row() && check.Text(0) == "ok";
+            }  // ended before anything is written
+            if (sound && (!forWriting || (Execute("PRAGMA journal_mode=WAL") &&
+                                          Execute("PRAGMA synchronous=NORMAL") && Execute(kSchema))))
+                return opened;
+        }
+        if (m_db && sqlite3_errcode(m_db) != SQLITE_OK) m_why = sqlite3_errmsg(m_db);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        // Damaged: only the writer moves it aside, with the date, and starts a new one.
+        if (!forWriting || attempt > 0) break;
+        m_movedTo = m_path + ".damaged-" + DateStamp();
+        if (rename(m_path.c_str(), m_movedTo.c_str()) != 0) {
+            m_why = m_path + ": " + std::strerror(errno);
+            break;
+        }
+        for (const char* part : {"-wal", "-shm"})
+            rename((m_path + part).c_str(), (m_movedTo + part).c_str());
+        const int file = open(m_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file >= 0) close(file);
+        opened = Opened::MovedAside;
+    }
+    return Opened::Failed;
+}
+
+bool HistoryStore::Record(const MonitorSample& sample, const std::vector<LinkChange>& changes) {
+    if (!m_db || !Execute("BEGIN")) return false;
+    bool done = true;
+    {
+        Statement insert(m_db, "INSERT INTO samples(time_ms, link, works, rtt_ms) VALUES(?,?,?,?)");
+        for (std::size_t i = 0; i < kWatchedLinks && done; ++i) {
+            const LinkCheckResult& check = sample.links[i];
+            if (!check.works) continue;
+            insert.Bind(1, sample.timeMs).Bind(2, std::string(WatchedLinkName(static_cast<WatchedLink>(i))));
+            insert.Bind(3, *check.works ? 1 : 0);
+            if (check.roundTripMs) insert.Bind(4, static_cast<int64_t>(*check.roundTripMs));
+            else insert.BindNull(4);
+            done = insert.Run();
+        }
+        Statement open(m_db, "INSERT INTO outages(link, cause, start_ms) VALUES(?,?,?)");
+        Statement close(m_db,
+                        "UPDATE outages SET end_ms = ?, end_reason = 'came-back' WHERE link = ? AND end_ms IS NULL");
+        for (const LinkChange& change : changes) {
+            if (!done) break;
+            const std::string link(WatchedLinkName(change.link));
+            done = change.works ? close.Bind(1, change.timeMs).Bind(2, link).Run()
+                                : open.Bind(1, link).Bind(2, change.cause).Bind(3, change.timeMs).Run();
+        }
+    }
+    if (!done) m_why = sqlite3_errmsg(m_db);
+    return Execute(done ? "COMMIT" : "ROLLBACK") && done;
+}
+
+bool HistoryStore::CloseOpenOutages(const std::string& reason) {
+    if (!m_db) return false;
+    Statement close(m_db,
+                    "UPDATE outages SET end_reason = ?1, end_ms = MAX(start_ms, COALESCE("
+                    "(SELECT MAX(time_ms) FROM samples), start_ms)) WHERE end_ms IS NULL");
+    return close.Ok() && close.Bind(1, reason).Run();
+}
+
+bool HistoryStore::RecordGap(int64_t startMs, int64_t endMs) {
+    if (!m_db) return false;
+    Statement close(m_db,
+                    "UPDATE outages SET end_ms = MAX(start_ms, ?1), end_reason = 'not-watched' WHERE end_ms IS NULL");
+    Statement gap(m_db, "INSERT INTO gaps(start_ms, end_ms) VALUES(?,?)");
+    return close.Bind(1, startMs).Run() && gap.Bind(1, startMs).Bind(2, endMs).Run();
+}
+
+bool HistoryStore::Prune(int64_t nowMs, int keepDays) {
+    if (!m_db) return false;
+    const int64_t before = nowMs - static_cast<int64_t>(keepDays) * 86400000LL;
+    Statement samples(m_db, "DELETE FROM samples WHERE time_ms < ?");
+    Statement outages(m_db, "DELETE FROM outages WHERE end_ms IS NOT NULL AND end_ms < ?");
+    Statement gaps(m_db, "DELETE FROM gaps WHERE end_ms < ?");
+    return samples.Bind(1, before).Run() && outages.Bind(1, before).Run() && gaps.Bind(1, before).Run();
+}
+
+std::vector<Outage> HistoryStore::Outages(int64_t sinceMs) const {
+    std::vector<Outage> outages;
+    if (!m_db) return outages;
+    Statement query(m_db,
+                    "SELECT link, cause, start_ms, end_ms, COALESCE(end_reason, '') FROM outages"
+                    " WHERE end_ms IS NULL OR end_ms >= ? ORDER BY start_ms");
+    query.Bind(1, sinceMs);
+    while (query.Row()) {
+        Outage outage{query.Text(0), query.Text(1), query.Int(2), std::nullopt, query.Text(4)};
+        if (!query.Null(3)) outage.endMs = query.Int(3);
+        outages.push_back(std::move(outage));
+    }
+    return outages;
+}
+
+std::vector<LinkFigures> HistoryStore::Figures(int64_t sinceMs) const {
+    std::vector<LinkFigures> figures;
+    if (!m_db) return figures;
+    for (std::size_t i = 0; i < kWatchedLinks; ++i) {
+        LinkFigures link;
+        link.link = WatchedLinkName(static_cast<WatchedLink>(i));
+        Statement counts(m_db,
+                         "SELECT COUNT(*), COALESCE(SUM(works), 0), COUNT(rtt_ms) FROM samples"
+                         " WHERE link = ? AND time_ms >= ?");
+        counts.Bind(1, link.link).Bind(2, sinceMs);
+        int64_t trips = 0;
+        if (counts.Row()) {
+            link.checks = counts.Int(0);
+            link.worked = counts.Int(1);
+            trips = counts.Int(2);
+        }
+        // The k-th smallest round trip, k from 0.
+        const auto nth = [&](int64_t k) -> std::optional<uint32_t> {
+            Statement at(m_db,
+                         "SELECT rtt_ms FROM samples WHERE link = ? AND time_ms >= ? AND rtt_ms IS NOT NULL"
+                         " ORDER BY rtt_ms LIMIT 1 OFFSET ?");
+            at.Bind(1, link.link).Bind(2, sinceMs).Bind(3, k);
+            if (!at.Row()) return std::nullopt;
+            return static_cast<uint32_t>(at.Int(0));
+        };
+        if (trips > 0) {
+            link.medianMs = nth((trips - 1) / 2);
+            link.p95Ms = nth((trips * 95 + 99) / 100 - 1);
+        }
+        figures.push_back(std::move(link));
+    }
+    return figures;
+}
+
+std::optional<int64_t> HistoryStore::LastSampleMs() const {
+    if (!m_db) return std::nullopt;
+    Statement last(m_db, "SELECT MAX(time_ms) FROM samples");
+    if (!last.Row() || last.Null(0)) return std::nullopt;
+    return last.Int(0);
+}
+
+std::optional<int64_t> ParseSpan(const std::string& text) {
+    if (text.size() < 2 || text.size() > 8) return std::nullopt;
+    int64_t number = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        number = number * 10 + (text[i] - '0');
+    }
+    switch (text.back()) {
+        case 's': return number * 1000;
+        case 'm': return number * 60000;
+        case 'h': return number * 3600000;
+        case 'd': return number * 86400000;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace qarvel

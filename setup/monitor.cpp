@@ -1,0 +1,139 @@
+#include "setup/monitor.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qarvel {
+namespace {
+
+struct WatchedLinkRow {
+    WatchedLink link;
+    std::string_view name;
+    std::string_view cause;
+};
+constexpr WatchedLinkRow kLinks[] = {
+    {WatchedLink::Pc, "pc", "no-pc-address"},
+    {WatchedLink::Router, "router", "router-not-found"},
+    {WatchedLink::Wan, "wan", "wan-link-down"},
+    {WatchedLink::Gateway, "gateway", "provider-gateway-silent"},
+    {WatchedLink::Dns, "dns", "provider-dns-silent"},
+    {WatchedLink::Internet, "internet", "internet-silent"},
+};
+
+// An echo waits at most this long, and never past the sample's end.
+constexpr uint32_t kEchoWaitMs = 1000;
+constexpr uint32_t kWanReadWaitMs = 5000;
+constexpr uint32_t kLookUpWaitMs = 2000;
+// What a sample leaves of its interval for writing it down.
+constexpr int64_t kSampleReserveMs = 100;
+
+bool Due(const std::optional<int64_t>& last, int64_t now, int64_t every) {
+    return !last || now - *last >= every || now < *last;
+}
+
+}  // namespace
+
+std::string_view WatchedLinkName(WatchedLink link) {
+    return kLinks[static_cast<std::size_t>(link)].name;
+}
+
+std::string_view OutageCause(WatchedLink link) {
+    return kLinks[static_cast<std::size_t>(link)].cause;
+}
+
+ChainMonitor::ChainMonitor(std::string routerAddress, std::vector<std::string> publicAddresses,
+                           int intervalSeconds)
+    : m_router(std::move(routerAddress)),
+      m_public(std::move(publicAddresses)),
+      m_intervalSeconds(std::clamp(intervalSeconds, kMinIntervalSeconds, kMaxIntervalSeconds)) {}
+
+MonitorSample ChainMonitor::TakeSample(const MonitorHooks& hooks) {
+    MonitorSample sample;
+    sample.timeMs = hooks.wallMs();
+    const int64_t now = sample.timeMs;
+    const int64_t end = hooks.steadyMs() + m_intervalSeconds * 1000LL - kSampleReserveMs;
+    auto& links = sample.links;
+    const auto at = [&](WatchedLink link) -> LinkCheckResult& { return links[static_cast<std::size_t>(link)]; };
+
+    std::string address, gateway;
+    at(WatchedLink::Pc).works = hooks.pcAddress(address, gateway);
+    if (!*at(WatchedLink::Pc).works) return sample;
+
+    // The checks this sample makes share what is left of it: none can starve the others, and
+    // together they end within the interval.
+    const bool wanDue = hooks.readWan && Due(m_lastWan, now, kWanReadEveryMs);
+    const bool dnsDue = hooks.lookUp && Due(m_lastDns, now, kDnsLookupEveryMs);
+    const bool internetDue = !m_public.empty() && Due(m_lastInternet, now, kInternetEchoEveryMs);
+    int pending = 2 + wanDue + dnsDue + internetDue;  // the router and the provider's gateway
+    const auto wait = [&](uint32_t limit) -> uint32_t {
+        const int64_t left = end - hooks.steadyMs();
+        const int64_t share = left / std::max(pending--, 1);
+        return share <= 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(share, limit));
+    };
+
+    if (const uint32_t ms = wait(kEchoWaitMs); ms > 0) {
+        const std::optional<uint32_t> trip = hooks.echo(m_router, ms);
+        at(WatchedLink::Router) = {trip.has_value(), trip};
+    }
+    if (at(WatchedLink::Router).works != true) return sample;
+
+    if (wanDue) {
+        if (const uint32_t ms = wait(kWanReadWaitMs); ms > 0) {
+            m_lastWan = now;
+            m_wan = hooks.readWan(ms);
+            if (m_wan) at(WatchedLink::Wan).works = m_wan->up;
+        }
+    }
+    // Beyond a link known to be down nothing is checked: it would only repeat that. A link
+    // that could not be read (no password, another make) leaves the rest watched.
+    if (m_wan && !m_wan->up) return sample;
+
+    const uint32_t gatewayWait = wait(kEchoWaitMs);
+    if (m_wan && !m_wan->gateway.empty() && gatewayWait > 0) {
+        const std::optional<uint32_t> trip = hooks.echo(m_wan->gateway, gatewayWait);
+        at(WatchedLink::Gateway) = {trip.has_value(), trip};
+    }
+    if (dnsDue) {
+        if (const uint32_t ms = wait(kLookUpWaitMs); ms > 0) {
+            m_lastDns = now;
+            at(WatchedLink::Dns).works = hooks.lookUp(ms);
+        }
+    }
+    if (internetDue) {
+        const uint32_t share = wait(static_cast<uint32_t>(kEchoWaitMs * m_public.size()));
+        const int64_t internetEnd = hooks.steadyMs() + share;
+        LinkCheckResult internet;
+        for (const std::string& host : m_public) {
+            const int64_t left = internetEnd - hooks.steadyMs();
+            if (left <= 0) break;
+            m_lastInternet = now;
+            const std::optional<uint32_t> trip =
+                hooks.echo(host, static_cast<uint32_t>(std::min<int64_t>(left, kEchoWaitMs)));
+            internet = {trip.has_value(), trip};
+            if (trip) break;
+        }
+        at(WatchedLink::Internet) = internet;
+    }
+    return sample;
+}
+
+std::vector<LinkChange> ChainMonitor::Track(const MonitorSample& sample) {
+    std::vector<LinkChange> changes;
+    for (std::size_t i = 0; i < kWatchedLinks; ++i) {
+        const std::optional<bool>& works = sample.links[i].works;
+        if (!works || m_states[i] == works) continue;
+        const auto link = static_cast<WatchedLink>(i);
+        // A link first seen working is no change to report; first seen broken, it is one.
+        if (m_states[i] || !*works)
+            changes.push_back({link, *works, sample.timeMs, *works ? std::string() : std::string(OutageCause(link))});
+        m_states[i] = works;
+    }
+    return changes;
+}
+
+bool ChainMonitor::IsGap(int64_t previousMs, int64_t nowMs) const {
+    const int64_t expected = m_intervalSeconds * 1000LL;
+    return nowMs < previousMs || nowMs - previousMs > 3 * expected + 5000;
+}
+
+}  // namespace qarvel

@@ -1,0 +1,105 @@
+#pragma once
+// Watching the chain PC → router → Internet over hours: one sample every interval, each link
+// checked within the interval (a slow link is a timed-out link, never a late sample), the WAN
+// link, DNS and the public addresses asked more rarely, so that the router's login and other
+// people's hosts are not hammered. What a face shows (a change, an outage with its cause) is
+// decided here; the history keeps it (setup/history_store.h).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qarvel {
+
+struct WizardSettings;
+
+// The links watched, in the chain's order; their names are diagnose's.
+enum class WatchedLink { Pc, Router, Wan, Gateway, Dns, Internet };
+inline constexpr std::size_t kWatchedLinks = 6;
+std::string_view WatchedLinkName(WatchedLink link);
+// The cause an outage of the link is given (diagnose's names).
+std::string_view OutageCause(WatchedLink link);
+
+// How often each link is asked at the most: the router's status page needs its login, DNS and
+// the public addresses belong to others.
+inline constexpr int64_t kWanReadEveryMs = 30000;
+inline constexpr int64_t kDnsLookupEveryMs = 30000;
+inline constexpr int64_t kInternetEchoEveryMs = 15000;
+inline constexpr int kMinIntervalSeconds = 1;
+inline constexpr int kMaxIntervalSeconds = 300;
+
+// One link's check in a sample: works (nullopt: not checked this time) and its round trip.
+struct LinkCheckResult {
+    std::optional<bool> works;
+    std::optional<uint32_t> roundTripMs;
+};
+
+struct MonitorSample {
+    int64_t timeMs = 0;  // wall clock, milliseconds since 1970
+    std::array<LinkCheckResult, kWatchedLinks> links;
+    const LinkCheckResult& Of(WatchedLink link) const { return links[static_cast<std::size_t>(link)]; }
+};
+
+// What the monitor asks of the system, each within the time it is given.
+struct MonitorHooks {
+    // The PC's usable address and its default gateway (dotted quads); false when it has none.
+    std::function<bool(std::string& address, std::string& gateway)> pcAddress;
+    // One echo to address within timeoutMs: its round trip, or nullopt.
+    std::function<std::optional<uint32_t>(const std::string& address, uint32_t timeoutMs)> echo;
+    // The router's WAN link: up or down and its gateway; nullopt when it could not be read
+    // (not checked, never an outage: a changed password is not the line's fault).
+    struct WanReading {
+        bool up = false;
+        std::string gateway;
+    };
+    std::function<std::optional<WanReading>(uint32_t timeoutMs)> readWan;
+    // One name looked up through the PC's resolver within timeoutMs.
+    std::function<bool(uint32_t timeoutMs)> lookUp;
+    // The clocks: wall (for the history) and steady (for the deadlines).
+    std::function<int64_t()> wallMs;
+    std::function<int64_t()> steadyMs;
+};
+
+// A link that changed state between two samples.
+struct LinkChange {
+    WatchedLink link;
+    bool works = false;
+    int64_t timeMs = 0;
+    std::string cause;  // when it stopped working
+};
+
+class ChainMonitor {
+  public:
+    ChainMonitor(std::string routerAddress, std::vector<std::string> publicAddresses,
+                 int intervalSeconds);
+
+    // One sample, which ends within the interval whatever the links do.
+    MonitorSample TakeSample(const MonitorHooks& hooks);
+    // The changes a sample brings against the states known so far. A link upstream that fails
+    // leaves the ones behind it not checked: only the first broken link is an outage.
+    std::vector<LinkChange> Track(const MonitorSample& sample);
+    // A gap in the wall clock far longer than the interval (a suspend, a clock set back or
+    // forward): the time between is not watched, and nothing is concluded across it.
+    bool IsGap(int64_t previousMs, int64_t nowMs) const;
+
+    int IntervalSeconds() const { return m_intervalSeconds; }
+    // The last state of each link; nullopt until it was checked.
+    const std::array<std::optional<bool>, kWatchedLinks>& States() const { return m_states; }
+    void ForgetStates() { m_states = {}; }
+
+  private:
+    std::string m_router;
+    std::vector<std::string> m_public;
+    int m_intervalSeconds;
+    std::optional<int64_t> m_lastWan, m_lastDns, m_lastInternet;
+    std::optional<MonitorHooks::WanReading> m_wan;
+    std::optional<bool> m_dnsWorks, m_internetWorks;
+    std::optional<uint32_t> m_internetRoundTrip;
+    std::array<std::optional<bool>, kWatchedLinks> m_states = {};
+};
+
+}  // namespace qarvel

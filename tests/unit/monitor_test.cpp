@@ -1,0 +1,272 @@
+// Watching the chain over time: each sample within its interval, the rare checks no more often
+// than allowed, the first broken link the only outage, and a history that keeps what it wrote
+// whatever happens to its file.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "setup/history_store.h"
+#include "setup/monitor.h"
+
+using namespace qarvel;
+
+namespace {
+
+constexpr const char* kRouter = "192.168.123.254";
+constexpr const char* kGateway = "198.51.100.254";
+
+// A chain played by hand: which hosts answer (and how fast), whether the WAN link is up, and
+// clocks that move only when a check takes time.
+struct PlayedChain {
+    bool pcUp = true;
+    std::map<std::string, uint32_t> answers = {{kRouter, 1}, {kGateway, 9}, {"168.95.1.1", 20}};
+    std::optional<bool> wanUp = true;  // nullopt: the status page cannot be read
+    bool dnsAnswers = true;
+    int64_t wall = 1'700'000'000'000, steady = 0;
+    int echoes = 0, wanReads = 0, lookUps = 0;
+
+    MonitorHooks Hooks() {
+        return {.pcAddress = [this](std::string& address, std::string& gateway) {
+                    address = "192.168.123.10";
+                    gateway = kRouter;
+                    return pcUp;
+                },
+                .echo = [this](const std::string& host, uint32_t timeoutMs) -> std::optional<uint32_t> {
+                    ++echoes;
+                    const auto it = answers.find(host);
+                    const uint32_t took = it == answers.end() || it->second > timeoutMs ? timeoutMs : it->second;
+                    steady += took;
+                    if (it == answers.end() || it->second > timeoutMs) return std::nullopt;
+                    return it->second;
+                },
+                .readWan = [this](uint32_t) -> std::optional<MonitorHooks::WanReading> {
+                    ++wanReads;
+                    if (!wanUp) return std::nullopt;
+                    return MonitorHooks::WanReading{*wanUp, kGateway};
+                },
+                .lookUp = [this](uint32_t timeoutMs) {
+                    ++lookUps;
+                    if (!dnsAnswers) steady += timeoutMs;
+                    return dnsAnswers;
+                },
+                .wallMs = [this] { return wall; },
+                .steadyMs = [this] { return steady; }};
+    }
+    // The next sample's time: one interval on.
+    void Tick(int seconds) {
+        wall += seconds * 1000;
+        steady = std::max<int64_t>(steady, (wall - 1'700'000'000'000));
+    }
+};
+
+std::string Names(const std::vector<LinkChange>& changes) {
+    std::string names;
+    for (const LinkChange& change : changes)
+        names += std::string(WatchedLinkName(change.link)) + (change.works ? "+" : "-") + " ";
+    return names;
+}
+
+}  // namespace
+
+// Each step of a played day: what changes, and only the first broken link is an outage.
+TEST(Monitor, TheFirstBrokenLinkIsTheOutage) {
+    PlayedChain chain;
+    ChainMonitor monitor(kRouter, {"168.95.1.1", "60.8.1.7"}, 5);
+    const MonitorHooks hooks = chain.Hooks();
+    struct Step {
+        const char* name;
+        std::function<void()> play;
+        const char* changes;
+    } steps[] = {
+        {"all well", [] {}, ""},
+        {"the provider's gateway goes silent", [&] { chain.answers.erase(kGateway); }, "gateway- "},
+        {"and comes back", [&] { chain.answers[kGateway] = 9; }, "gateway+ "},
+        {"the WAN link drops (read at most every 30 s)", [&] { chain.wanUp = false; }, ""},
+        {"", [] {}, ""},
+        {"", [] {}, ""},
+        {"read again: down, and nothing beyond it is asked", [&] { chain.answers.erase(kGateway); }, "wan- "},
+        {"the cable is pulled: the PC has no address", [&] { chain.pcUp = false; }, "pc- "},
+        {"plugged in again", [&] { chain.pcUp = true; }, "pc+ "},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.play();
+        const MonitorSample sample = monitor.TakeSample(hooks);
+        EXPECT_EQ(Names(monitor.Track(sample)), step.changes);
+        chain.Tick(5);
+    }
+    // The status page readable no more (a changed password): not checked, no outage, and the
+    // rest is watched again.
+    chain.wanUp = std::nullopt;
+    chain.answers[kGateway] = 9;
+    int internetChecked = 0;
+    for (int i = 0; i < 12; ++i) {
+        const MonitorSample sample = monitor.TakeSample(hooks);
+        for (const LinkChange& change : monitor.Track(sample)) EXPECT_TRUE(change.works) << Names({change});
+        if (i > 2) {
+            EXPECT_FALSE(sample.Of(WatchedLink::Wan).works.has_value());
+        }
+        internetChecked += sample.Of(WatchedLink::Internet).works == true;
+        chain.Tick(5);
+    }
+    EXPECT_GE(internetChecked, 3);
+}
+
+// A sample never takes longer than its interval, however slowly links answer; the status page,
+// DNS and the public addresses are asked no more often than allowed.
+TEST(Monitor, EachSampleEndsWithinItsIntervalAndSparesOthersHosts) {
+    for (const int interval : {1, 5, 30}) {
+        SCOPED_TRACE(interval);
+        PlayedChain chain;
+        chain.answers = {{kRouter, 100}, {kGateway, 5000}, {"168.95.1.1", 5000}};  // slow, silent
+        chain.dnsAnswers = false;
+        ChainMonitor monitor(kRouter, {"168.95.1.1", "60.8.1.7"}, interval);
+        const MonitorHooks hooks = chain.Hooks();
+        const int samples = 600 / interval;  // ten minutes
+        for (int i = 0; i < samples; ++i) {
+            const int64_t start = chain.steady;
+            monitor.TakeSample(hooks);
+            EXPECT_LE(chain.steady - start, interval * 1000) << "sample " << i;
+            chain.Tick(interval);
+        }
+        EXPECT_LE(chain.wanReads, 600 / 30 + 1);
+        EXPECT_LE(chain.lookUps, 600 / 30 + 1);
+        EXPECT_GE(chain.wanReads, 600 / 30 - 1);
+    }
+    ChainMonitor monitor(kRouter, {}, 5);
+    EXPECT_TRUE(monitor.IsGap(1'000'000, 1'000'000 + 3600'000));  // a night's suspend
+    EXPECT_TRUE(monitor.IsGap(1'000'000, 999'000));               // the clock set back
+    EXPECT_FALSE(monitor.IsGap(1'000'000, 1'000'000 + 5'500));
+    EXPECT_EQ(ChainMonitor(kRouter, {}, 0).IntervalSeconds(), 1);
+    EXPECT_EQ(ChainMonitor(kRouter, {}, 9999).IntervalSeconds(), 300);
+}
+
+namespace {
+
+class History : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qarvel-history-XXXXXX";
+        m_root = mkdtemp(pattern);
+        m_folder = m_root + "/state/qarvel";
+    }
+    void TearDown() override { std::filesystem::remove_all(m_root); }
+
+    // A sample at second s with the router's echo ok (round trip trip) or not.
+    static MonitorSample RouterSample(int64_t s, bool works, uint32_t trip = 1) {
+        MonitorSample sample;
+        sample.timeMs = s * 1000;
+        sample.links[static_cast<std::size_t>(WatchedLink::Router)] = {works, works ? std::optional(trip) : std::nullopt};
+        return sample;
+    }
+    static LinkChange Change(int64_t s, bool works) {
+        return {WatchedLink::Router, works, s * 1000, works ? "" : "router-not-found"};
+    }
+
+    std::string m_root, m_folder;
+};
+
+}  // namespace
+
+TEST_F(History, KeepsSamplesAndOutagesAndTellsTheirFigures) {
+    HistoryStore store;
+    ASSERT_EQ(store.Open(m_folder, true), HistoryStore::Opened::Ok) << store.Why();
+    struct stat st {};
+    ASSERT_EQ(stat(store.Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    for (int s = 0; s < 100; ++s) {
+        const bool works = s < 40 || s >= 50;
+        std::vector<LinkChange> changes;
+        if (s == 40) changes.push_back(Change(s, false));
+        if (s == 50) changes.push_back(Change(s, true));
+        ASSERT_TRUE(store.Record(RouterSample(s, works, static_cast<uint32_t>(s % 20 + 1)), changes));
+    }
+    const std::vector<Outage> outages = store.Outages(0);
+    ASSERT_EQ(outages.size(), 1u);
+    EXPECT_EQ(outages[0].link, "router");
+    EXPECT_EQ(outages[0].cause, "router-not-found");
+    EXPECT_EQ(outages[0].startMs, 40000);
+    EXPECT_EQ(outages[0].endMs, 50000);
+    EXPECT_EQ(outages[0].endReason, "came-back");
+    const std::vector<LinkFigures> figures = store.Figures(0);
+    const LinkFigures& router = figures[static_cast<std::size_t>(WatchedLink::Router)];
+    EXPECT_EQ(router.checks, 100);
+    EXPECT_EQ(router.worked, 90);
+    // Round trips s % 20 + 1 but for the ten seconds without one: 1..10 four times, 11..20 five.
+    EXPECT_EQ(router.medianMs, 11u);
+    EXPECT_EQ(router.p95Ms, 20u);
+    EXPECT_EQ(figures[static_cast<std::size_t>(WatchedLink::Dns)].checks, 0);
+    EXPECT_TRUE(store.Prune(100 * 1000 + 86400000LL * 90 + 60000, 90));
+    EXPECT_TRUE(store.Outages(0).empty());
+}
+
+// Killed while a link was down: the next run closes the outage at the last sample written, as
+// "monitor-stopped"; a time nobody watched ends it as "not-watched".
+TEST_F(History, AnOutageLeftOpenIsClosedHonestly) {
+    {
+        HistoryStore store;
+        ASSERT_EQ(store.Open(m_folder, true), HistoryStore::Opened::Ok);
+        ASSERT_TRUE(store.Record(RouterSample(10, false), {Change(10, false)}));
+        ASSERT_TRUE(store.Record(RouterSample(15, false), {}));
+    }  // as a kill -9 leaves it: nothing closed
+    HistoryStore store;
+    ASSERT_EQ(store.Open(m_folder, true), HistoryStore::Opened::Ok);
+    ASSERT_TRUE(store.CloseOpenOutages("monitor-stopped"));
+    std::vector<Outage> outages = store.Outages(0);
+    ASSERT_EQ(outages.size(), 1u);
+    EXPECT_EQ(outages[0].endMs, 15000);
+    EXPECT_EQ(outages[0].endReason, "monitor-stopped");
+
+    ASSERT_TRUE(store.Record(RouterSample(20, false), {Change(20, false)}));
+    ASSERT_TRUE(store.RecordGap(25000, 3600000));
+    outages = store.Outages(0);
+    ASSERT_EQ(outages.size(), 2u);
+    EXPECT_EQ(outages[1].endMs, 25000);
+    EXPECT_EQ(outages[1].endReason, "not-watched");
+}
+
+// One writer at a time; readers beside it. A damaged file is moved aside with the date, its
+// bytes kept, and a new history begins. A folder of another user's is refused with a reason.
+TEST_F(History, OneWriterAndNothingIsEverDeleted) {
+    HistoryStore first, second, reader;
+    ASSERT_EQ(first.Open(m_folder, true), HistoryStore::Opened::Ok);
+    EXPECT_EQ(second.Open(m_folder, true), HistoryStore::Opened::Busy);
+    ASSERT_TRUE(first.Record(RouterSample(1, true), {}));
+    ASSERT_EQ(reader.Open(m_folder, false), HistoryStore::Opened::Ok) << reader.Why();
+    EXPECT_EQ(reader.LastSampleMs(), 1000);
+
+    const std::string damaged = m_root + "/damaged";
+    std::filesystem::create_directories(damaged);
+    const std::string garbage(8192, '\x5a');
+    std::ofstream(damaged + "/history.sqlite") << garbage;
+    HistoryStore moved;
+    ASSERT_EQ(moved.Open(damaged, true), HistoryStore::Opened::MovedAside) << moved.Why();
+    std::ifstream kept(moved.MovedTo());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), garbage);
+    EXPECT_NE(moved.MovedTo().find("history.sqlite.damaged-"), std::string::npos);
+    EXPECT_TRUE(moved.Record(RouterSample(2, true), {}));
+
+    const std::string open = m_root + "/open";
+    std::filesystem::create_directories(open);
+    chmod(open.c_str(), 0777);
+    HistoryStore refused;
+    EXPECT_EQ(refused.Open(open, true), HistoryStore::Opened::Failed);
+    EXPECT_NE(refused.Why().find("not a folder of this user's alone"), std::string::npos);
+    HistoryStore none;
+    EXPECT_EQ(none.Open("/proc/version/qarvel", true), HistoryStore::Opened::Failed);
+    EXPECT_FALSE(none.Why().empty());
+}
+
+TEST(HistorySpans, AsTheCommandLineGivesThem) {
+    EXPECT_EQ(ParseSpan("2d"), 2 * 86400000LL);
+    EXPECT_EQ(ParseSpan("12h"), 12 * 3600000LL);
+    EXPECT_EQ(ParseSpan("30m"), 30 * 60000LL);
+    EXPECT_EQ(ParseSpan("90s"), 90000);
+    for (const char* bad : {"", "d", "2", "2w", "-2d", "2.5h", "999999999d"}) EXPECT_FALSE(ParseSpan(bad)) << bad;
+}
