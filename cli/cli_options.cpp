@@ -52,7 +52,7 @@ std::vector<std::string_view> WanFieldKeys() {
     return keys;
 }
 
-constexpr std::string_view kCommands[] = {"find", "status", "diagnose", "setup"};
+constexpr std::string_view kCommands[] = {"find", "status", "diagnose", "setup", "monitor", "history"};
 
 std::size_t EditDistance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -157,6 +157,17 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
     status->add_flag("--qr", options.qr, Say(kHelpQr));
     status->add_flag("--switch-addressing", options.switchAddressing, Say(kHelpSwitchAddressing));
     auto* diagnose = app.add_subcommand("diagnose", Say(kHelpDiagnose));
+    auto* monitor = app.add_subcommand("monitor", Say(kHelpMonitor));
+    monitor->add_option("--interval", options.interval, Say(kHelpInterval))
+        ->check(CLI::Range(1, 300))
+        ->type_name("SECONDS");
+    monitor->add_option("--duration", options.duration, Say(kHelpDuration))->type_name("SPAN");
+    monitor->add_option("--keep-days", options.keepDays, Say(kHelpKeepDays))
+        ->check(CLI::Range(1, 3650))
+        ->type_name("DAYS");
+    auto* history = app.add_subcommand("history", Say(kHelpHistory));
+    history->add_option("--since", options.since, Say(kHelpSince))->type_name("SPAN");
+    history->add_flag("--csv", options.csv, Say(kHelpCsv));
 
     auto* setup = app.add_subcommand("setup", Say(kHelpSetup));
     setup->add_option("--wan", options.wan, Say(kHelpWan))
@@ -179,7 +190,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
     setup->add_flag("--no-test", options.noTest, Say(kHelpNoTest));
     setup->add_flag("--switch-addressing", options.switchAddressing, Say(kHelpSwitchAddressing));
     // A command's help names the options it takes from before it, too.
-    for (CLI::App* command : {find, status, diagnose, setup}) {
+    for (CLI::App* command : {find, status, diagnose, setup, monitor, history}) {
         command->group(Say(kHelpCommandsGroup));
         if (CLI::Option* help = command->get_help_ptr()) help->group(optionsGroup);
         command->footer(Say(kHelpGlobalOptions));
@@ -209,7 +220,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
     }
 
     options.json = options.json || options.pretty;
-    for (CLI::App* command : {find, status, diagnose, setup})
+    for (CLI::App* command : {find, status, diagnose, setup, monitor, history})
         if (command->parsed()) options.command = command->get_name();
     for (const char* name : kSecretOptions)
         if (app.count(name) > 0) options.secretOptions.emplace_back(name);

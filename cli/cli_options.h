@@ -10,7 +10,7 @@
 namespace qarvel::cli {
 
 struct CliOptions {
-    std::string command;  // find, status, setup or diagnose
+    std::string command;  // find, status, setup, diagnose, monitor or history
     bool json = false;
     bool pretty = false;
     std::string secretsFile;
@@ -29,6 +29,14 @@ struct CliOptions {
     std::optional<std::string> ssid, channel, security;
     bool keepWireless = false;
     bool noTest = false;
+
+    // monitor
+    int interval = 5;            // seconds between two samples
+    std::string duration;        // how long; empty: until stopped
+    int keepDays = 90;
+    // history
+    std::string since = "1d";
+    bool csv = false;
 
     // Options that would carry a secret, as given (refused: they show in the process list).
     std::vector<std::string> secretOptions;

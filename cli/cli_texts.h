@@ -167,6 +167,29 @@ enum CliText : uint32_t {
     kCliSwitchStopped = 920165,
     kCliSwitchNotPutBack = 920166,       // %1 addresses before, %2 now
     kCliSwitchNetworkManagerStopped = 920167,
+
+    // Watching the chain over time, and its history.
+    kHelpMonitor = 920168,
+    kHelpHistory = 920169,
+    kHelpInterval = 920170,
+    kHelpDuration = 920171,
+    kHelpKeepDays = 920172,
+    kHelpSince = 920173,
+    kHelpCsv = 920174,
+    kLinkDownLine = 920175,        // %1 time, %2 link, %3 cause
+    kLinkBackLine = 920176,        // %1 time, %2 link
+    kMonitorBusy = 920177,
+    kHistoryUnavailable = 920178,  // %1 why
+    kHistoryMovedAside = 920179,   // %1 where it lies now
+    kNoOutages = 920180,
+    kOutageLine = 920181,          // %1 start, %2 end, %3 length, %4 link, %5 cause
+    kWanNotWatched = 920182,
+    kBadSpan = 920183,             // %1 what was given
+    kLinkFiguresLine = 920184,     // %1 link, %2 availability, %3 median, %4 95th percentile
+    kOutageLasts = 920185,
+    kOutagesHeading = 920186,
+    kMonitorStoppedEnd = 920187,
+    kLinkAvailabilityLine = 920188,  // %1 link, %2 availability (a link without round trips)
 };
 
 }  // namespace qarvel::cli

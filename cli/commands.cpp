@@ -33,7 +33,6 @@
 #include "setup/wireless_check.h"
 
 namespace qarvel::cli {
-namespace {
 
 // A settings record at its reset values, with the router's code page the options name.
 WizardSettings FreshSettings(const CliOptions& options) {
@@ -42,6 +41,8 @@ WizardSettings FreshSettings(const CliOptions& options) {
     settings.routerEncoding = options.routerEncoding;
     return settings;
 }
+
+namespace {
 
 // Every failure the flow reports, by the text the wizard shows for it: the exit status, the
 // name --json gives it, and the text a terminal gets.
@@ -88,11 +89,15 @@ constexpr FailureRow kFailures[] = {
     {kTestDnsSilent, Exit::InternetFailed, "dns-silent", kTestDnsSilent},
 };
 
+}  // namespace
+
 Outcome Done(Json data) {
     Outcome outcome;
     outcome.data = std::move(data);
     return outcome;
 }
+
+namespace {
 
 // The document's "nat": the router's WAN address and its kind where that means a second
 // translation of addresses, else null; and the address for the sentence a person reads.
@@ -106,7 +111,9 @@ void TellAddressKind(Outcome& outcome, const std::string& wanAddress) {
     outcome.natAddress = wanAddress;
 }
 
-Outcome Failed(uint32_t flowText, Json data = Json::object(), RouterProblem problem = {}) {
+}  // namespace
+
+Outcome Failed(uint32_t flowText, Json data, RouterProblem problem) {
     Outcome outcome;
     outcome.exit = Exit::Internal;
     outcome.failure = "internal-fault";
@@ -121,6 +128,8 @@ Outcome Failed(uint32_t flowText, Json data = Json::object(), RouterProblem prob
     outcome.problem = problem;
     return outcome;
 }
+
+namespace {
 
 std::string_view LoginStyleName(LoginStyle style) {
     switch (style) {
@@ -192,6 +201,8 @@ std::optional<Outcome> Switch(WizardSettings& settings, const ConnectivityHooks&
     return failed;
 }
 
+}  // namespace
+
 // The router found and logged in to, as the connectivity page does it: the stored login, then
 // the router password of the secrets, then (--ask) what the user types. Fills data's "pc" and
 // "router"; nullopt when logged in.
@@ -237,6 +248,8 @@ std::optional<Outcome> Connect(CommandContext& context, WizardSettings& settings
         }
     }
 }
+
+namespace {
 
 // Asks for a secret the command needs and was not given, when --ask allows it.
 void AskIfMissing(CommandContext& context, std::optional<std::string>& secret, uint32_t prompt) {
@@ -714,6 +727,8 @@ Outcome RunCommand(CommandContext& context) {
     if (command == "find") return RunFind(context);
     if (command == "status") return RunStatus(context);
     if (command == "setup") return RunSetup(context);
+    if (command == "monitor") return RunMonitor(context);
+    if (command == "history") return RunHistory(context);
     return RunDiagnose(context);
 }
 

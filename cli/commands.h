@@ -15,6 +15,7 @@
 #include "cli/exit_status.h"
 #include "cli/secrets.h"
 #include "router/discovery.h"
+#include "router/settings.h"
 #include "setup/settings_check.h"
 #include "setup/sequence_hooks.h"
 
@@ -61,9 +62,13 @@ struct CommandContext {
     // Asks for a secret without echo (--ask), after note where there is one (why it asks
     // again); false when it cannot.
     std::function<bool(uint32_t prompt, const std::string& note, std::string& answer)> ask;
+    // A line for standard output now, while the command runs (monitor's changes).
+    std::function<void(const std::string& line)> emit;
 };
 
 Outcome RunFind(CommandContext& context);
+Outcome RunMonitor(CommandContext& context);
+Outcome RunHistory(CommandContext& context);
 Outcome RunStatus(CommandContext& context);
 Outcome RunSetup(CommandContext& context);
 Outcome RunDiagnose(CommandContext& context);
@@ -71,5 +76,13 @@ Outcome RunCommand(CommandContext& context);
 
 // A refusal's outcome: bad input, nothing sent.
 Outcome Refused(std::vector<Refusal> refusals);
+
+// Shared by the commands: a settings record at its reset values with the options' code page;
+// a command's success and a flow failure by the wizard's text for it; the router found and
+// logged in to (nullopt), else the failure, with "pc" and "router" in data.
+WizardSettings FreshSettings(const CliOptions& options);
+Outcome Done(Json data);
+Outcome Failed(uint32_t flowText, Json data = Json::object(), RouterProblem problem = {});
+std::optional<Outcome> Connect(CommandContext& context, WizardSettings& settings, Json& data);
 
 }  // namespace qarvel::cli

@@ -302,7 +302,9 @@ void PrintHuman(std::FILE* out, std::FILE* err, const std::string& command,
     if (!outcome.natAddress.empty() && command != "diagnose")
         std::fprintf(out, "\n%s\n",
                      Say(AddressKindText(KindOfWanAddress(outcome.natAddress)), outcome.natAddress).c_str());
-    if (!outcome.terminalCode.empty()) std::fprintf(out, "\n%s", outcome.terminalCode.c_str());
+    // A QR code stands apart from the lines above it; history's CSV is the whole output.
+    if (!outcome.terminalCode.empty())
+        std::fprintf(out, command == "status" ? "\n%s" : "%s", outcome.terminalCode.c_str());
 }
 
 Json JsonDocument(const std::string& command, const Outcome& outcome) {

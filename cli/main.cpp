@@ -116,6 +116,12 @@ int main(int argc, char** argv) {
                 progress.Clear();
                 return AskHidden((note.empty() ? "" : note + "\n") + Say(prompt) + ": ", answer);
             },
+        .emit =
+            [&](const std::string& line) {
+                progress.Clear();
+                std::printf("%s\n", line.c_str());
+                std::fflush(stdout);
+            },
     };
     // A run stopped tells what it left (with --json on standard output too); one that switches
     // the PC's addressing puts it back first.

@@ -157,10 +157,14 @@ HistoryStore::Opened HistoryStore::Open(const std::string& folder, bool forWriti
         fchmod(file, 0600);
         close(file);
     }
+    // No history yet: an empty one for a reader.
+    struct stat file {};
+    if (!forWriting && lstat(m_path.c_str(), &file) != 0 && errno == ENOENT) return Opened::Ok;
     Opened opened = Opened::Ok;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int flags = (forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
-                          SQLITE_OPEN_NOFOLLOW;
+        // A reader opens it for writing too, without making it: after a writer that was killed,
+        // only a connection that may write can recover what its log holds.
+        const int flags = SQLITE_OPEN_READWRITE | (forWriting ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW;
         if (sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr) == SQLITE_OK) {
             sqlite3_busy_timeout(m_db, kBusyWaitMs);
             bool sound = false;

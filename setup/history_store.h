@@ -43,7 +43,8 @@ class HistoryStore {
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
 
-    // Opens (or makes) the history in folder. forWriting takes the writer's lock: Busy when
+    // Opens (or makes) the history in folder; a reader finds an empty one where none was
+    // written yet. forWriting takes the writer's lock: Busy when
     // another monitor holds it. MovedAside: the file was damaged and now lies at MovedTo(),
     // a new one is open. Failed: why tells, in the system's words.
     Opened Open(const std::string& folder, bool forWriting);

@@ -1,7 +1,20 @@
 #include "setup/monitor.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <utility>
+
+#include "pcnet/name_lookup.h"
+#include "pcnet/ping.h"
+#include "router/defaults.h"
+#include "router/http_client.h"
+#include "router/router_request.h"
+#include "router/settings.h"
+#include "router/status_readers.h"
+#include "setup/chain_check.h"
+#include "setup/pc_address.h"
+#include "setup/sequence_hooks.h"
 
 namespace qarvel {
 namespace {
@@ -23,15 +36,84 @@ constexpr WatchedLinkRow kLinks[] = {
 // An echo waits at most this long, and never past the sample's end.
 constexpr uint32_t kEchoWaitMs = 1000;
 constexpr uint32_t kWanReadWaitMs = 5000;
-constexpr uint32_t kLookUpWaitMs = 2000;
-// What a sample leaves of its interval for writing it down.
+constexpr uint32_t kLookUpWaitMs = 2000;  // the resolver's wait for a server
+// What a sample leaves of its interval for writing it down, and for each check still to come.
 constexpr int64_t kSampleReserveMs = 100;
+constexpr int64_t kReservePerCheckMs = 150;
+// The router's page is read with a whole second at least (the HTTP client counts seconds),
+// and a name looked up with the resolver's own wait.
+constexpr uint32_t kWanReadLeastMs = 1000;
 
 bool Due(const std::optional<int64_t>& last, int64_t now, int64_t every) {
     return !last || now - *last >= every || now < *last;
 }
 
+// The echo's size: what the advanced page sends.
+constexpr uint16_t kEchoBytes = kEchoHeaderBytes + 32;
+
+int64_t SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
+
+std::vector<std::string> PublicAddresses() {
+    return {kChainInternetAddress, kOutsideAddress};
+}
+
+MonitorHooks SystemMonitorHooks(const WizardSettings& settings, bool readWan) {
+    MonitorHooks hooks;
+    hooks.pcAddress = [](std::string& address, std::string& gateway) {
+        PcAddressReading pc;
+        if (!ReadPcAddress(pc, 1)) return false;
+        char text[16];
+        const auto dotted = [&](uint32_t value) {
+            const auto* b = reinterpret_cast<const uint8_t*>(&value);
+            std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+            return std::string(text);
+        };
+        address = dotted(pc.address);
+        gateway = dotted(pc.gateway);
+        return true;
+    };
+    hooks.echo = [](const std::string& address, uint32_t timeoutMs) -> std::optional<uint32_t> {
+        const int64_t start = SteadyMs();
+        if (!EchoWholePacket(address, kEchoBytes, timeoutMs)) return std::nullopt;
+        return static_cast<uint32_t>(SteadyMs() - start);
+    };
+    if (readWan) {
+        const RouterAccess router = AccessOf(settings);
+        hooks.readWan = [router](uint32_t timeoutMs) -> std::optional<MonitorHooks::WanReading> {
+            // The HTTP client counts whole seconds: a read is only started with one to spare.
+            const int seconds = static_cast<int>(timeoutMs / 1000);
+            if (seconds < 1) return std::nullopt;
+            std::string reply;
+            uint8_t up = 0;
+            int32_t type = 0;
+            if (!RouterGet(router, "/zero.htm?rc=&rf=0004", reply, seconds) ||
+                !ParseWanLinkState(reply, up, type))
+                return std::nullopt;
+            MonitorHooks::WanReading reading{up != 0, {}};
+            WanAddresses addresses;
+            if (up && RouterGet(router, "/zero.htm?rc=&rf=0020", reply, seconds) &&
+                ParseWanAddresses(reply, addresses))
+                reading.gateway = addresses.gateway.str();
+            return reading;
+        };
+    }
+    hooks.lookUp = [](uint32_t timeoutMs) -> std::optional<bool> {
+        if (timeoutMs < kLookUpWaitMs) return std::nullopt;
+        std::string address;
+        return LookUpName(GetRouterDefaults().webHost, {}, address) == NameLookup::Answered;
+    };
+    hooks.wallMs = [] {
+        using namespace std::chrono;
+        return static_cast<int64_t>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+    };
+    hooks.steadyMs = SteadyMs;
+    return hooks;
+}
 
 std::string_view WatchedLinkName(WatchedLink link) {
     return kLinks[static_cast<std::size_t>(link)].name;
@@ -65,10 +147,12 @@ MonitorSample ChainMonitor::TakeSample(const MonitorHooks& hooks) {
     const bool dnsDue = hooks.lookUp && Due(m_lastDns, now, kDnsLookupEveryMs);
     const bool internetDue = !m_public.empty() && Due(m_lastInternet, now, kInternetEchoEveryMs);
     int pending = 2 + wanDue + dnsDue + internetDue;  // the router and the provider's gateway
-    const auto wait = [&](uint32_t limit) -> uint32_t {
-        const int64_t left = end - hooks.steadyMs();
-        const int64_t share = left / std::max(pending--, 1);
-        return share <= 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(share, limit));
+    // A check may take what is left but a little for each check after it; below least, it
+    // waits for the next sample (still due then).
+    const auto wait = [&](uint32_t limit, uint32_t least = 1) -> uint32_t {
+        const int64_t left = end - hooks.steadyMs() - kReservePerCheckMs * std::max(--pending, 0);
+        if (left < static_cast<int64_t>(least)) return 0;
+        return static_cast<uint32_t>(std::min<int64_t>(left, limit));
     };
 
     if (const uint32_t ms = wait(kEchoWaitMs); ms > 0) {
@@ -78,7 +162,7 @@ MonitorSample ChainMonitor::TakeSample(const MonitorHooks& hooks) {
     if (at(WatchedLink::Router).works != true) return sample;
 
     if (wanDue) {
-        if (const uint32_t ms = wait(kWanReadWaitMs); ms > 0) {
+        if (const uint32_t ms = wait(kWanReadWaitMs, kWanReadLeastMs); ms > 0) {
             m_lastWan = now;
             m_wan = hooks.readWan(ms);
             if (m_wan) at(WatchedLink::Wan).works = m_wan->up;
@@ -94,7 +178,7 @@ MonitorSample ChainMonitor::TakeSample(const MonitorHooks& hooks) {
         at(WatchedLink::Gateway) = {trip.has_value(), trip};
     }
     if (dnsDue) {
-        if (const uint32_t ms = wait(kLookUpWaitMs); ms > 0) {
+        if (const uint32_t ms = wait(kLookUpWaitMs, kLookUpWaitMs); ms > 0) {
             m_lastDns = now;
             at(WatchedLink::Dns).works = hooks.lookUp(ms);
         }

@@ -57,8 +57,9 @@ struct MonitorHooks {
         std::string gateway;
     };
     std::function<std::optional<WanReading>(uint32_t timeoutMs)> readWan;
-    // One name looked up through the PC's resolver within timeoutMs.
-    std::function<bool(uint32_t timeoutMs)> lookUp;
+    // One name looked up through the PC's resolver within timeoutMs; nullopt when that is too
+    // short for the resolver's own wait (not checked this time).
+    std::function<std::optional<bool>(uint32_t timeoutMs)> lookUp;
     // The clocks: wall (for the history) and steady (for the deadlines).
     std::function<int64_t()> wallMs;
     std::function<int64_t()> steadyMs;
@@ -71,6 +72,13 @@ struct LinkChange {
     int64_t timeMs = 0;
     std::string cause;  // when it stopped working
 };
+
+// This computer's own: its adapters, echo requests of the advanced page's size, the router's
+// status page with the settings' login (none when readWan is false: its password is not
+// known), and the public web host looked up through this computer's resolver.
+MonitorHooks SystemMonitorHooks(const WizardSettings& settings, bool readWan);
+// The public addresses the advanced page pings, in its order.
+std::vector<std::string> PublicAddresses();
 
 class ChainMonitor {
   public:

@@ -80,7 +80,7 @@ const RequiredName kRequiredNames[] = {
     {"nat", [](const std::string& c, const std::string&,
                int) { return c == "status" || c == "setup" || c == "diagnose"; }},
     {"router", [](const std::string& c, const std::string& r,
-                  int) { return r == "done" && c != "diagnose"; }},
+                  int) { return r == "done" && c != "diagnose" && c != "history"; }},
     {"break", [](const std::string& c, const std::string& r,
                  int) { return c == "diagnose" && r != "bad-input"; }},
 };
@@ -1102,6 +1102,84 @@ TEST_F(Cli, AnotherUsersUpnpAnswerNeitherHoldsNorFoolsDiagnose) {
     EXPECT_EQ(run.json["cause"], "external-address-mismatch") << run.out;
     // Unbounded, the trickle held diagnose for minutes; a wide margin over the deadline.
     EXPECT_LT(took, std::chrono::seconds(120));
+}
+
+namespace {
+
+// The documents of a JSON Lines output, one a line.
+std::vector<Json> JsonLines(const std::string& out) {
+    std::vector<Json> lines;
+    std::istringstream text(out);
+    for (std::string line; std::getline(text, line);)
+        if (!line.empty()) lines.push_back(Json::parse(line, nullptr, false));
+    return lines;
+}
+
+}  // namespace
+
+// Watching over time: the provider's gateway silent is one outage with its cause, a change line
+// as it begins, and the summary; a second monitor refuses to write; one killed leaves its
+// outage open, and the next run closes it at the last sample written; a damaged history is
+// moved aside, never deleted.
+TEST_F(Cli, MonitorFindsTheOutageAndKeepsItsHistory) {
+    ASSERT_TRUE(test::UseScenario("gateway-silent"));
+    const std::string state = m_folder + "/state";
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    const std::string bin = test::BinaryDirectory() + "/qarvel-cli";
+
+    test::ChildProcess first({.argv = {bin, "monitor", "--interval", "2", "--json"},
+                              .env = {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}},
+                              .out = test::ChildSpec::Sink::Pipe,
+                              .err = test::ChildSpec::Sink::Null,
+                              .nullInput = true});
+    ASSERT_TRUE(first.Started());
+    bool opened = false;
+    for (int i = 0; i < 300 && !opened; ++i) {
+        const CliRun history = Run({"history", "--json", "--since", "1h"});
+        opened = history.json.is_object() && !history.json["outages"].empty();
+        if (!opened) usleep(100000);
+    }
+    ASSERT_TRUE(opened) << "no outage of the silent gateway";
+    const CliRun second = Run({"monitor", "--json", "--duration", "4s"});
+    EXPECT_EQ(second.exit, 8) << second.out;
+    EXPECT_EQ(second.json["failure"], "monitor-running");
+    kill(first.Pid(), SIGKILL);  // as a crash: nothing closed
+    first.Wait();
+
+    CliRun history = Run({"history", "--json", "--since", "1h"});
+    ASSERT_EQ(history.json["outages"].size(), 1u) << history.out;
+    EXPECT_EQ(history.json["outages"][0]["link"], "gateway");
+    EXPECT_EQ(history.json["outages"][0]["cause"], "provider-gateway-silent");
+    EXPECT_TRUE(history.json["outages"][0]["end"].is_null()) << "open until a run closes it";
+
+    const CliRun next = Run({"monitor", "--json", "--duration", "6s", "--interval", "2"});
+    EXPECT_EQ(next.exit, 0) << next.err;
+    const std::vector<Json> lines = JsonLines(next.out);
+    ASSERT_GE(lines.size(), 2u) << next.out;
+    EXPECT_EQ(lines.front()["link"], "gateway");
+    EXPECT_EQ(lines.front()["works"], false);
+    EXPECT_EQ(lines.front()["cause"], "provider-gateway-silent");
+    EXPECT_EQ(lines.back()["command"], "monitor");
+    history = Run({"history", "--json", "--since", "1h"});
+    ASSERT_EQ(history.json["outages"].size(), 2u) << history.out;
+    const Json& killed = history.json["outages"][0];
+    EXPECT_EQ(killed["end_reason"], "monitor-stopped");
+    EXPECT_FALSE(killed["end"].is_null());
+    EXPECT_LE(killed["end"].get<std::string>(), history.json["outages"][1]["start"].get<std::string>());
+    const CliRun csv = Run({"history", "--csv", "--since", "1h"});
+    EXPECT_EQ(csv.out.rfind("start,end,seconds,link,cause,end_reason\n", 0), 0u) << csv.out;
+
+    // Damaged: moved aside with the date, a new history begun.
+    const std::string file = state + "/qarvel/history.sqlite";
+    std::ofstream(file, std::ios::trunc) << std::string(4096, 'x');
+    const CliRun after = Run({"monitor", "--duration", "2s"});
+    EXPECT_EQ(after.exit, 0) << after.err;
+    EXPECT_NE(after.err.find("was moved to " + file + ".damaged-"), std::string::npos) << after.err;
+    bool kept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(state + "/qarvel"))
+        kept = kept || entry.path().string().find(".damaged-") != std::string::npos;
+    EXPECT_TRUE(kept);
+    unsetenv("XDG_STATE_HOME");
 }
 
 // Stopped by a signal, a setup says what it left and exits as a shell expects: stopped between

@@ -17,7 +17,7 @@ offered() {  # the completion's words after "command" in the given context
 }
 options_of() { "$cli" "$@" --help | grep -oE '^ +(-[a-zA-Z],)?--?[a-zA-Z][a-z0-9-]*' | tr ',' '\n' | tr -d ' '; }
 global=$(options_of)
-for command in "" find status setup diagnose; do
+for command in "" find status setup diagnose monitor history; do
     # A command takes its own options and the global ones.
     listed=$( (echo "$global"; [[ -z $command ]] || options_of "$command") | sort -u)
     words=$(offered $command)

@@ -50,7 +50,7 @@ struct PlayedChain {
                     if (!wanUp) return std::nullopt;
                     return MonitorHooks::WanReading{*wanUp, kGateway};
                 },
-                .lookUp = [this](uint32_t timeoutMs) {
+                .lookUp = [this](uint32_t timeoutMs) -> std::optional<bool> {
                     ++lookUps;
                     if (!dnsAnswers) steady += timeoutMs;
                     return dnsAnswers;
@@ -137,7 +137,13 @@ TEST(Monitor, EachSampleEndsWithinItsIntervalAndSparesOthersHosts) {
         }
         EXPECT_LE(chain.wanReads, 600 / 30 + 1);
         EXPECT_LE(chain.lookUps, 600 / 30 + 1);
-        EXPECT_GE(chain.wanReads, 600 / 30 - 1);
+        // A second's interval leaves no whole second for the status page, which the HTTP
+        // client needs: the WAN link is then not checked, never read late.
+        if (interval >= 2) {
+            EXPECT_GE(chain.wanReads, 600 / 30 - 1);
+        } else {
+            EXPECT_EQ(chain.wanReads, 0);
+        }
     }
     ChainMonitor monitor(kRouter, {}, 5);
     EXPECT_TRUE(monitor.IsGap(1'000'000, 1'000'000 + 3600'000));  // a night's suspend
@@ -234,7 +240,10 @@ TEST_F(History, AnOutageLeftOpenIsClosedHonestly) {
 // One writer at a time; readers beside it. A damaged file is moved aside with the date, its
 // bytes kept, and a new history begins. A folder of another user's is refused with a reason.
 TEST_F(History, OneWriterAndNothingIsEverDeleted) {
-    HistoryStore first, second, reader;
+    HistoryStore first, second, reader, none;
+    ASSERT_EQ(none.Open(m_folder, false), HistoryStore::Opened::Ok);  // nothing written yet
+    EXPECT_TRUE(none.Outages(0).empty());
+    EXPECT_FALSE(none.LastSampleMs());
     ASSERT_EQ(first.Open(m_folder, true), HistoryStore::Opened::Ok);
     EXPECT_EQ(second.Open(m_folder, true), HistoryStore::Opened::Busy);
     ASSERT_TRUE(first.Record(RouterSample(1, true), {}));
@@ -258,9 +267,9 @@ TEST_F(History, OneWriterAndNothingIsEverDeleted) {
     HistoryStore refused;
     EXPECT_EQ(refused.Open(open, true), HistoryStore::Opened::Failed);
     EXPECT_NE(refused.Why().find("not a folder of this user's alone"), std::string::npos);
-    HistoryStore none;
-    EXPECT_EQ(none.Open("/proc/version/qarvel", true), HistoryStore::Opened::Failed);
-    EXPECT_FALSE(none.Why().empty());
+    HistoryStore nowhere;
+    EXPECT_EQ(nowhere.Open("/proc/version/qarvel", true), HistoryStore::Opened::Failed);
+    EXPECT_FALSE(nowhere.Why().empty());
 }
 
 TEST(HistorySpans, AsTheCommandLineGivesThem) {

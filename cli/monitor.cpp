@@ -1,0 +1,226 @@
+// qarvel-cli monitor and history: the chain watched over time, and what its history holds.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "cli/cli_texts.h"
+#include "cli/commands.h"
+#include "cli/human_report.h"
+#include "cli/interruption.h"
+#include "router/settings.h"
+#include "router/wait.h"
+#include "setup/history_store.h"
+#include "setup/monitor.h"
+
+namespace qarvel::cli {
+namespace {
+
+constexpr int64_t kPruneEveryMs = 3600000;
+
+// "2026-12-18T04:53:15Z": the document's times, in UTC.
+std::string IsoTime(int64_t ms) {
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm utc {};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+// "04:53:15" or "2026-12-18 04:53": a person's, in local time; the date only when it is not today.
+std::string LocalTime(int64_t ms, bool withDate) {
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm local {};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, withDate ? "%Y-%m-%d %H:%M:%S" : "%H:%M:%S", &local);
+    return text;
+}
+
+// "1 h 02 min", "3 min 05 s", "12 s".
+std::string Length(int64_t ms) {
+    const int64_t s = ms / 1000;
+    char text[32];
+    if (s >= 3600) std::snprintf(text, sizeof text, "%lld h %02lld min", static_cast<long long>(s / 3600), static_cast<long long>(s / 60 % 60));
+    else if (s >= 60) std::snprintf(text, sizeof text, "%lld min %02lld s", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
+    else std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(s));
+    return text;
+}
+
+Json OutageJson(const Outage& outage) {
+    Json entry = {{"link", outage.link},
+                  {"cause", outage.cause},
+                  {"start", IsoTime(outage.startMs)},
+                  {"end", outage.endMs ? Json(IsoTime(*outage.endMs)) : Json(nullptr)},
+                  {"seconds", outage.endMs ? Json((*outage.endMs - outage.startMs) / 1000) : Json(nullptr)}};
+    if (!outage.endReason.empty()) entry["end_reason"] = outage.endReason;
+    return entry;
+}
+
+// The outages, one line each, for a person.
+std::string OutageLines(const std::vector<Outage>& outages) {
+    if (outages.empty()) return Say(kNoOutages) + "\n";
+    std::string lines = Say(kOutagesHeading) + "\n";
+    for (const Outage& outage : outages) {
+        const std::string end = outage.endMs ? LocalTime(*outage.endMs, true) : Say(kOutageLasts);
+        const std::string length = outage.endMs ? Length(*outage.endMs - outage.startMs) : "-";
+        lines += "  " + Say(kOutageLine, {LocalTime(outage.startMs, true), end, length, outage.link, outage.cause});
+        if (outage.endReason == "monitor-stopped" || outage.endReason == "not-watched")
+            lines += " " + Say(kMonitorStoppedEnd);
+        lines += "\n";
+    }
+    return lines;
+}
+
+Outcome HistoryFailed(uint32_t text, const std::string& argument, Exit exit) {
+    Outcome failed;
+    failed.exit = exit;
+    failed.failure = exit == Exit::Busy ? "monitor-running" : "history-unavailable";
+    failed.message = text;
+    failed.arguments = {argument};
+    return failed;
+}
+
+// The history opened, or why not.
+std::optional<Outcome> OpenHistory(HistoryStore& store, bool forWriting) {
+    switch (store.Open(HistoryFolder(), forWriting)) {
+        case HistoryStore::Opened::Ok:
+            return std::nullopt;
+        case HistoryStore::Opened::MovedAside:
+            // Said, and carried on with a new history: nothing was deleted.
+            std::fprintf(stderr, "qarvel-cli: %s\n", Say(kHistoryMovedAside, store.MovedTo()).c_str());
+            return std::nullopt;
+        case HistoryStore::Opened::Busy:
+            return HistoryFailed(kMonitorBusy, store.Why(), Exit::Busy);
+        case HistoryStore::Opened::Failed:
+            break;
+    }
+    return HistoryFailed(kHistoryUnavailable, store.Why(), Exit::Internal);
+}
+
+}  // namespace
+
+Outcome RunMonitor(CommandContext& context) {
+    const CliOptions& options = context.options;
+    std::optional<int64_t> duration;
+    if (!options.duration.empty()) {
+        duration = ParseSpan(options.duration);
+        if (!duration) return Refused({{"--duration", "span", kBadSpan, options.duration}});
+    }
+    HistoryStore store;
+    if (auto failed = OpenHistory(store, true)) return *failed;
+    // What a run killed before it could close: ended at its last sample, said so.
+    store.CloseOpenOutages("monitor-stopped");
+
+    // A signal ends the watch at the next sample, and the history is closed honestly.
+    DeferInterruptions(true);
+    WizardSettings settings = FreshSettings(options);
+    Json data = Json::object();
+    bool readWan = true;
+    if (auto failed = Connect(context, settings, data)) {
+        // Without the router's password its WAN link is not checked; all else is watched.
+        if (failed->failure != "login-refused") {
+            DeferInterruptions(false);
+            return *failed;
+        }
+        readWan = false;
+        std::fprintf(stderr, "qarvel-cli: %s\n", Say(kWanNotWatched).c_str());
+    }
+    ChainMonitor monitor(settings.routerAddress.str(), PublicAddresses(), options.interval);
+    const MonitorHooks hooks = SystemMonitorHooks(settings, readWan);
+    const int64_t started = hooks.wallMs();
+    const int64_t startedSteady = hooks.steadyMs();
+    std::optional<int64_t> previous;
+    int64_t pruned = 0;
+    while (!StopRequested() && (!duration || hooks.steadyMs() - startedSteady < *duration)) {
+        const int64_t sampleStart = hooks.steadyMs();
+        const MonitorSample sample = monitor.TakeSample(hooks);
+        if (previous && monitor.IsGap(*previous, sample.timeMs)) {
+            // Nobody watched in between (the PC slept, the clock moved): no outage across it.
+            store.RecordGap(*previous, sample.timeMs);
+            monitor.ForgetStates();
+        }
+        previous = sample.timeMs;
+        const std::vector<LinkChange> changes = monitor.Track(sample);
+        store.Record(sample, changes);
+        for (const LinkChange& change : changes) {
+            const std::string link(WatchedLinkName(change.link));
+            if (options.json) {
+                Json line = {{"time", IsoTime(change.timeMs)}, {"link", link}, {"works", change.works}};
+                if (!change.works) line["cause"] = change.cause;
+                context.emit(DocumentText(line));
+            } else {
+                context.emit(change.works ? Say(kLinkBackLine, {LocalTime(change.timeMs, false), link})
+                                          : Say(kLinkDownLine, {LocalTime(change.timeMs, false), link, change.cause}));
+            }
+        }
+        if (sample.timeMs - pruned >= kPruneEveryMs) {
+            store.Prune(sample.timeMs, options.keepDays);
+            pruned = sample.timeMs;
+        }
+        const int64_t used = hooks.steadyMs() - sampleStart;
+        const int64_t rest = options.interval * 1000LL - used;
+        if (rest > 0) WaitWithMessages(static_cast<uint32_t>(rest));
+    }
+    store.CloseOpenOutages("monitor-stopped");
+    DeferInterruptions(false);
+    Json outages = Json::array();
+    const std::vector<Outage> found = store.Outages(started);
+    for (const Outage& outage : found) outages.push_back(OutageJson(outage));
+    data["watched"] = {{"from", IsoTime(started)}, {"to", IsoTime(hooks.wallMs())}, {"interval", options.interval}};
+    data["outages"] = std::move(outages);
+    // Ctrl-C is how a watch ends: done, with what it found.
+    Outcome done = Done(std::move(data));
+    done.terminalCode = OutageLines(found);
+    return done;
+}
+
+Outcome RunHistory(CommandContext& context) {
+    const CliOptions& options = context.options;
+    const std::optional<int64_t> span = ParseSpan(options.since);
+    if (!span) return Refused({{"--since", "span", kBadSpan, options.since}});
+    HistoryStore store;
+    if (auto failed = OpenHistory(store, false)) return *failed;
+    const int64_t now = static_cast<int64_t>(std::time(nullptr)) * 1000;
+    const int64_t since = now - *span;
+    const std::vector<Outage> found = store.Outages(since);
+    Json data = Json::object();
+    data["since"] = IsoTime(since);
+    Json outages = Json::array();
+    for (const Outage& outage : found) outages.push_back(OutageJson(outage));
+    data["outages"] = std::move(outages);
+    Json links = Json::array();
+    std::string lines;
+    for (const LinkFigures& link : store.Figures(since)) {
+        const double availability = link.checks ? 100.0 * static_cast<double>(link.worked) / static_cast<double>(link.checks) : 0;
+        links.push_back({{"link", link.link},
+                         {"checks", link.checks},
+                         {"availability", link.checks ? Json(availability) : Json(nullptr)},
+                         {"median_ms", link.medianMs ? Json(*link.medianMs) : Json(nullptr)},
+                         {"p95_ms", link.p95Ms ? Json(*link.p95Ms) : Json(nullptr)}});
+        if (!link.checks) continue;
+        char percent[16];
+        std::snprintf(percent, sizeof percent, "%.2f", availability);
+        lines += (link.medianMs ? Say(kLinkFiguresLine, {link.link, percent, std::to_string(*link.medianMs),
+                                                         std::to_string(link.p95Ms.value_or(*link.medianMs))})
+                                : Say(kLinkAvailabilityLine, {link.link, percent})) +
+                 "\n";
+    }
+    data["links"] = std::move(links);
+    Outcome done = Done(std::move(data));
+    if (options.csv) {
+        std::string csv = "start,end,seconds,link,cause,end_reason\n";
+        for (const Outage& outage : found)
+            csv += IsoTime(outage.startMs) + "," + (outage.endMs ? IsoTime(*outage.endMs) : "") + "," +
+                   (outage.endMs ? std::to_string((*outage.endMs - outage.startMs) / 1000) : "") + "," + outage.link +
+                   "," + outage.cause + "," + outage.endReason + "\n";
+        done.terminalCode = csv;
+    } else {
+        done.terminalCode = OutageLines(found) + lines;
+    }
+    return done;
+}
+
+}  // namespace qarvel::cli
