@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to what makes outside text safe to show and to write in a document:
 // the text-safety function, a router's text in each code page the program decodes from, and
-// the answer of the UPnP look. Whatever the bytes, what comes out is valid UTF-8 without a
+// the answer of the UPnP look, and a period as history takes it. Whatever the bytes, what comes out is valid UTF-8 without a
 // control character, and a document holding it can always be written.
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_require.h"
 #include "pcnet/upnp_gateway.h"
 #include "router/outside_text.h"
+#include "setup/history_store.h"
 
 using namespace qarvel;
 using qarvel::fuzz::Require;
@@ -42,5 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         for (unsigned char c : reading.status) Require(c >= 0x20 && c < 0x7F);
         Require(reading.externalAddress.size() <= 15);
     }
+    // A period from the command line: none, or a length that fits.
+    if (const std::optional<int64_t> span = ParseSpan(bytes)) Require(*span >= 0 && *span < (int64_t{1} << 50));
     return 0;
 }
