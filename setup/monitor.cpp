@@ -176,6 +176,24 @@ MonitorSample ChainMonitor::TakeSample(const MonitorHooks& hooks) {
     if (m_wan && !m_wan->gateway.empty() && gatewayWait > 0) {
         const std::optional<uint32_t> trip = hooks.echo(m_wan->gateway, gatewayWait);
         at(WatchedLink::Gateway) = {trip.has_value(), trip};
+        // The provider's gateway falls silent while the WAN link was last read up: the status
+        // page is read once out of turn (the next read moves on from here), so that a dropped
+        // WAN link is named as such and not as the gateway. Only as it falls silent: a gateway
+        // that stays so costs no extra read.
+        const bool wasAnswering = m_states[static_cast<std::size_t>(WatchedLink::Gateway)] == true;
+        if (!trip && wasAnswering && !wanDue && hooks.readWan && m_lastWan &&
+            now - *m_lastWan >= m_intervalSeconds * 1000LL) {
+            ++pending;
+            if (const uint32_t ms = wait(kWanReadWaitMs, kWanReadLeastMs); ms > 0) {
+                m_lastWan = now;
+                m_wan = hooks.readWan(ms);
+                if (m_wan) at(WatchedLink::Wan).works = m_wan->up;
+                if (m_wan && !m_wan->up) {
+                    at(WatchedLink::Gateway) = {};
+                    return sample;
+                }
+            }
+        }
     }
     if (dnsDue) {
         if (const uint32_t ms = wait(kLookUpWaitMs, kLookUpWaitMs); ms > 0) {

@@ -25,7 +25,8 @@ std::string_view WatchedLinkName(WatchedLink link);
 std::string_view OutageCause(WatchedLink link);
 
 // How often each link is asked at the most: the router's status page needs its login, DNS and
-// the public addresses belong to others.
+// the public addresses belong to others. The status page is also read once out of turn when
+// the provider's gateway falls silent, so that a dropped WAN link is named as the WAN link.
 inline constexpr int64_t kWanReadEveryMs = 30000;
 inline constexpr int64_t kDnsLookupEveryMs = 30000;
 inline constexpr int64_t kInternetEchoEveryMs = 15000;

@@ -39,7 +39,9 @@ struct PlayedChain {
                 },
                 .echo = [this](const std::string& host, uint32_t timeoutMs) -> std::optional<uint32_t> {
                     ++echoes;
-                    const auto it = answers.find(host);
+                    auto it = answers.find(host);
+                    // Beyond the router nothing answers while its WAN link is down.
+                    if (host != kRouter && wanUp == false) it = answers.end();
                     const uint32_t took = it == answers.end() || it->second > timeoutMs ? timeoutMs : it->second;
                     steady += took;
                     if (it == answers.end() || it->second > timeoutMs) return std::nullopt;
@@ -87,10 +89,11 @@ TEST(Monitor, TheFirstBrokenLinkIsTheOutage) {
         {"all well", [] {}, ""},
         {"the provider's gateway goes silent", [&] { chain.answers.erase(kGateway); }, "gateway- "},
         {"and comes back", [&] { chain.answers[kGateway] = 9; }, "gateway+ "},
-        {"the WAN link drops (read at most every 30 s)", [&] { chain.wanUp = false; }, ""},
+        // The gateway falls silent with it: the status page is read out of turn, and the outage
+        // is the WAN link's, not the gateway's.
+        {"the WAN link drops", [&] { chain.wanUp = false; }, "wan- "},
+        {"nothing beyond it is asked", [] {}, ""},
         {"", [] {}, ""},
-        {"", [] {}, ""},
-        {"read again: down, and nothing beyond it is asked", [&] { chain.answers.erase(kGateway); }, "wan- "},
         {"the cable is pulled: the PC has no address", [&] { chain.pcUp = false; }, "pc- "},
         {"plugged in again", [&] { chain.pcUp = true; }, "pc+ "},
     };
@@ -104,7 +107,6 @@ TEST(Monitor, TheFirstBrokenLinkIsTheOutage) {
     // The status page readable no more (a changed password): not checked, no outage, and the
     // rest is watched again.
     chain.wanUp = std::nullopt;
-    chain.answers[kGateway] = 9;
     int internetChecked = 0;
     for (int i = 0; i < 12; ++i) {
         const MonitorSample sample = monitor.TakeSample(hooks);
