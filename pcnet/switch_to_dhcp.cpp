@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/command.h"
@@ -123,6 +125,28 @@ std::string ProfileMethod(const std::string& nmcli, const std::string& profile) 
 
 SwitchReport g_report;
 
+// A pause that a stop request does not cut short (the waits of the switch itself end early;
+// the wait for what is put back must not).
+void PauseWhilePuttingBack(uint32_t ms) {
+    if (StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    else WaitWithMessages(ms);
+}
+
+// Waits, up to kRestoreTries seconds, until the adapter holds the addresses it had before the
+// switch again (a rollback takes NetworkManager a moment); a stop asked for meanwhile does not
+// end the wait, since what is said next must be true.
+void WaitUntilPutBack(const std::string& ip, const std::string& interface) {
+    std::vector<std::string> before = g_report.addressesBefore;
+    std::sort(before.begin(), before.end());
+    for (uint16_t i = 0; i < kRestoreTries; ++i) {
+        if (ip.empty()) return;
+        std::vector<std::string> now = ReadFixedSettings(ip, interface).addresses;
+        std::sort(now.begin(), now.end());
+        if (now == before) return;
+        PauseWhilePuttingBack(1000);
+    }
+}
+
 // A result that says the previous settings are back holds only when they are: the adapter's
 // addresses (and the profile's method, where NetworkManager tells it) are read again first.
 SwitchResult Verified(SwitchResult putBack, const std::string& ip, const std::string& interface,
@@ -157,7 +181,7 @@ SwitchResult SwitchWithNetworkManager(const std::string& nmcli, const std::strin
     const auto rollBack = [&](SwitchResult result) {
         if (StopRequested()) result = SwitchResult::Stopped;
         const bool rolledBack = bus.Rollback(checkpoint);
-        WaitForPcAddress(kRestoreTries);
+        WaitUntilPutBack(ip, interface);
         const SwitchResult verified = Verified(result, ip, interface, nmcli, profile);
         // Gone while the switch ran: it could not put anything back, and brings the stored
         // profile back itself when it starts again.
