@@ -125,6 +125,14 @@ std::string ProfileMethod(const std::string& nmcli, const std::string& profile) 
 
 SwitchReport g_report;
 
+// Whether the adapter holds the addresses it had before the switch, in any order.
+bool AddressesAsBefore(std::vector<std::string> now) {
+    std::vector<std::string> before = g_report.addressesBefore;
+    std::sort(before.begin(), before.end());
+    std::sort(now.begin(), now.end());
+    return now == before;
+}
+
 // A pause that a stop request does not cut short (the waits of the switch itself end early;
 // the wait for what is put back must not).
 void PauseWhilePuttingBack(uint32_t ms) {
@@ -136,13 +144,9 @@ void PauseWhilePuttingBack(uint32_t ms) {
 // switch again (a rollback takes NetworkManager a moment); a stop asked for meanwhile does not
 // end the wait, since what is said next must be true.
 void WaitUntilPutBack(const std::string& ip, const std::string& interface) {
-    std::vector<std::string> before = g_report.addressesBefore;
-    std::sort(before.begin(), before.end());
+    if (ip.empty()) return;
     for (uint16_t i = 0; i < kRestoreTries; ++i) {
-        if (ip.empty()) return;
-        std::vector<std::string> now = ReadFixedSettings(ip, interface).addresses;
-        std::sort(now.begin(), now.end());
-        if (now == before) return;
+        if (AddressesAsBefore(ReadFixedSettings(ip, interface).addresses)) return;
         PauseWhilePuttingBack(1000);
     }
 }
@@ -153,12 +157,9 @@ SwitchResult Verified(SwitchResult putBack, const std::string& ip, const std::st
                       const std::string& nmcli, const std::string& profile) {
     g_report.addressesNow = ReadFixedSettings(ip, interface).addresses;
     g_report.methodNow = ProfileMethod(nmcli, profile);
-    std::vector<std::string> before = g_report.addressesBefore, now = g_report.addressesNow;
-    std::sort(before.begin(), before.end());
-    std::sort(now.begin(), now.end());
     const bool methodBack = g_report.methodBefore.empty() || g_report.methodNow.empty() ||
                             g_report.methodBefore == g_report.methodNow;
-    if (ip.empty() || (before == now && methodBack)) return putBack;
+    if (ip.empty() || (AddressesAsBefore(g_report.addressesNow) && methodBack)) return putBack;
     return SwitchResult::NotPutBack;
 }
 

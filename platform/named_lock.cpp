@@ -15,25 +15,29 @@ namespace {
 
 // A folder of this user's that nobody else may write to: another user must not hold our locks
 // or receive the requests meant for us.
-bool IsPrivateFolder(const struct stat& st) {
+bool IsPrivate(const struct stat& st) {
     return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // The folder, made when it is missing, when it is private to this user; a link, or a folder
 // another user planted there, is not.
 bool UsablePrivateFolder(const std::string& folder) {
-    struct stat st {};
     if (folder.empty()) return false;
     mkdir(folder.c_str(), 0700);
-    return lstat(folder.c_str(), &st) == 0 && IsPrivateFolder(st);
+    return IsPrivateFolder(folder);
 }
 
 }  // namespace
 
+bool IsPrivateFolder(const std::string& folder) {
+    struct stat st {};
+    return lstat(folder.c_str(), &st) == 0 && IsPrivate(st);
+}
+
 std::string UserRuntimeDirectory() {
     struct stat st {};
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime && stat(runtime, &st) == 0 && IsPrivateFolder(st)) return runtime;
+    if (runtime && *runtime && stat(runtime, &st) == 0 && IsPrivate(st)) return runtime;
 
     // Without it: one under /tmp; when another user took that name first, one in this
     // user's home, which nobody else can plant.

@@ -7,9 +7,12 @@
 namespace qarvel {
 
 // $XDG_RUNTIME_DIR when it is a folder of this user's that no one else may write to, else
-// /tmp/qarvel-<uid> (created 0700, and only used when it is a real folder of this user's that
-// no one else may write to). Empty when neither can be had.
+// /tmp/qarvel-<uid>, else ~/.cache/qarvel-<uid> (each created 0700, and only used when it is a
+// real folder of this user's that no one else may write to). Empty when none can be had.
 std::string UserRuntimeDirectory();
+
+// A real folder (not a link) of this user's that no one else may write to.
+bool IsPrivateFolder(const std::string& folder);
 
 class NamedLock {
   public:

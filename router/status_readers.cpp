@@ -161,9 +161,10 @@ bool ReadWanLinkUp(const RouterAccess& router, uint8_t& linkUp) {
     return RouterGet(router, "/zero.htm?rc=&rf=0004", reply) && ParseWanLinkUp(reply, linkUp);
 }
 
-bool ReadWanLinkState(const RouterAccess& router, uint8_t& linkUp, int32_t& detectedType) {
+bool ReadWanLinkState(const RouterAccess& router, uint8_t& linkUp, int32_t& detectedType,
+                      int timeoutSeconds) {
     std::string reply;
-    return RouterGet(router, "/zero.htm?rc=&rf=0004", reply) &&
+    return RouterGet(router, "/zero.htm?rc=&rf=0004", reply, timeoutSeconds) &&
            ParseWanLinkState(reply, linkUp, detectedType);
 }
 
@@ -174,9 +175,9 @@ std::vector<std::string> DnsServers(const WanAddresses& addresses) {
     return servers;
 }
 
-bool ReadWanAddresses(const RouterAccess& router, WanAddresses& addresses) {
+bool ReadWanAddresses(const RouterAccess& router, WanAddresses& addresses, int timeoutSeconds) {
     std::string reply;
-    if (!RouterGet(router, "/zero.htm?rc=&rf=0020", reply)) reply.clear();
+    if (!RouterGet(router, "/zero.htm?rc=&rf=0020", reply, timeoutSeconds)) reply.clear();
     return ParseWanAddresses(reply, addresses);
 }
 

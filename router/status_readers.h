@@ -39,8 +39,10 @@ bool ReadSystemInfo(const RouterAccess& router, ChannelTable& channels);
 bool ReadWirelessStatus(const RouterAccess& router, WirelessStatus& status, int32_t& security);
 bool ReadWanLinkUp(const RouterAccess& router, uint8_t& linkUp);
 // detectedType (a WanType) is only written when the link is up.
-bool ReadWanLinkState(const RouterAccess& router, uint8_t& linkUp, int32_t& detectedType);
-bool ReadWanAddresses(const RouterAccess& router, WanAddresses& addresses);
+bool ReadWanLinkState(const RouterAccess& router, uint8_t& linkUp, int32_t& detectedType,
+                      int timeoutSeconds = kHttpTimeoutSeconds);
+bool ReadWanAddresses(const RouterAccess& router, WanAddresses& addresses,
+                      int timeoutSeconds = kHttpTimeoutSeconds);
 // The DNS servers among the addresses: none, one or two.
 std::vector<std::string> DnsServers(const WanAddresses& addresses);
 // The host's first IPv4 address as a dotted quad; empty and false when it does not resolve.

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/named_lock.h"
+
 namespace qarvel {
 namespace {
 
@@ -26,14 +28,6 @@ constexpr const char* kSchema =
     " cause TEXT NOT NULL, start_ms INTEGER NOT NULL, end_ms INTEGER, end_reason TEXT);"
     "CREATE INDEX IF NOT EXISTS outages_open ON outages(end_ms);"
     "CREATE TABLE IF NOT EXISTS gaps(start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL);";
-
-// A folder of this user's alone: a link, another user's folder or one others may write to is
-// not used for the history.
-bool IsPrivateFolder(const std::string& folder) {
-    struct stat st {};
-    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
 
 // Makes the folders down to path (0700 for the last), as mkdir -p would.
 bool MakeFolders(const std::string& path) {
@@ -130,6 +124,7 @@ HistoryStore::Opened HistoryStore::Open(const std::string& folder, bool forWriti
         m_why = folder + ": " + std::strerror(errno);
         return Opened::Failed;
     }
+    // A link, another user's folder or one others may write to is not used for the history.
     if (!IsPrivateFolder(folder)) {
         m_why = folder + ": not a folder of this user's alone";
         return Opened::Failed;

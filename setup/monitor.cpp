@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <utility>
 
 #include "pcnet/name_lookup.h"
 #include "pcnet/ping.h"
 #include "router/defaults.h"
-#include "router/http_client.h"
 #include "router/router_request.h"
 #include "router/settings.h"
 #include "router/status_readers.h"
+#include "router/validators.h"
 #include "setup/chain_check.h"
 #include "setup/pc_address.h"
 #include "setup/sequence_hooks.h"
@@ -67,14 +66,9 @@ MonitorHooks SystemMonitorHooks(const WizardSettings& settings, bool readWan) {
     hooks.pcAddress = [](std::string& address, std::string& gateway) {
         PcAddressReading pc;
         if (!ReadPcAddress(pc, 1)) return false;
-        char text[16];
-        const auto dotted = [&](uint32_t value) {
-            const auto* b = reinterpret_cast<const uint8_t*>(&value);
-            std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
-            return std::string(text);
-        };
-        address = dotted(pc.address);
-        gateway = dotted(pc.gateway);
+        // Network byte order: the bytes as the dotted quad writes them.
+        address = FormatIpv4(reinterpret_cast<const uint8_t*>(&pc.address));
+        gateway = FormatIpv4(reinterpret_cast<const uint8_t*>(&pc.gateway));
         return true;
     };
     hooks.echo = [](const std::string& address, uint32_t timeoutMs) -> std::optional<uint32_t> {
@@ -88,17 +82,12 @@ MonitorHooks SystemMonitorHooks(const WizardSettings& settings, bool readWan) {
             // The HTTP client counts whole seconds: a read is only started with one to spare.
             const int seconds = static_cast<int>(timeoutMs / 1000);
             if (seconds < 1) return std::nullopt;
-            std::string reply;
             uint8_t up = 0;
             int32_t type = 0;
-            if (!RouterGet(router, "/zero.htm?rc=&rf=0004", reply, seconds) ||
-                !ParseWanLinkState(reply, up, type))
-                return std::nullopt;
+            if (!ReadWanLinkState(router, up, type, seconds)) return std::nullopt;
             MonitorHooks::WanReading reading{up != 0, {}};
             WanAddresses addresses;
-            if (up && RouterGet(router, "/zero.htm?rc=&rf=0020", reply, seconds) &&
-                ParseWanAddresses(reply, addresses))
-                reading.gateway = addresses.gateway.str();
+            if (up && ReadWanAddresses(router, addresses, seconds)) reading.gateway = addresses.gateway.str();
             return reading;
         };
     }
@@ -161,13 +150,15 @@ MonitorSample ChainMonitor::TakeSample(const MonitorHooks& hooks) {
     }
     if (at(WatchedLink::Router).works != true) return sample;
 
-    if (wanDue) {
+    // The status page read now, when the sample has a whole second left for it.
+    const auto readWan = [&] {
         if (const uint32_t ms = wait(kWanReadWaitMs, kWanReadLeastMs); ms > 0) {
             m_lastWan = now;
             m_wan = hooks.readWan(ms);
             if (m_wan) at(WatchedLink::Wan).works = m_wan->up;
         }
-    }
+    };
+    if (wanDue) readWan();
     // Beyond a link known to be down nothing is checked: it would only repeat that. A link
     // that could not be read (no password, another make) leaves the rest watched.
     if (m_wan && !m_wan->up) return sample;
@@ -184,14 +175,10 @@ MonitorSample ChainMonitor::TakeSample(const MonitorHooks& hooks) {
         if (!trip && wasAnswering && !wanDue && hooks.readWan && m_lastWan &&
             now - *m_lastWan >= m_intervalSeconds * 1000LL) {
             ++pending;
-            if (const uint32_t ms = wait(kWanReadWaitMs, kWanReadLeastMs); ms > 0) {
-                m_lastWan = now;
-                m_wan = hooks.readWan(ms);
-                if (m_wan) at(WatchedLink::Wan).works = m_wan->up;
-                if (m_wan && !m_wan->up) {
-                    at(WatchedLink::Gateway) = {};
-                    return sample;
-                }
+            readWan();
+            if (m_wan && !m_wan->up) {
+                at(WatchedLink::Gateway) = {};
+                return sample;
             }
         }
     }
