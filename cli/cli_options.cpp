@@ -145,6 +145,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
     app.add_option("--secrets-file", options.secretsFile, Say(kHelpSecretsFile))->type_name("FILE");
     app.add_flag("--secrets-stdin", options.secretsStdin, Say(kHelpSecretsStdin));
     app.add_flag("--ask", options.ask, Say(kHelpAsk));
+    app.add_flag("--remember", options.remember, Say(kHelpRemember));
     app.add_option("--router-encoding", options.routerEncoding, Say(kHelpRouterEncoding))
         ->type_name("CODEPAGE");
     std::map<std::string, std::string> refused;

@@ -16,6 +16,7 @@ struct CliOptions {
     std::string secretsFile;
     bool secretsStdin = false;
     bool ask = false;
+    bool remember = false;  // keep the router's password in the user's keyring after the login
     std::string routerEncoding;  // the code page of the router's texts that are not UTF-8
     bool switchAddressing = false;  // may switch the PC to automatic addressing
     bool showSecrets = false;       // status: the wireless key too

@@ -190,6 +190,12 @@ enum CliText : uint32_t {
     kOutagesHeading = 920186,
     kMonitorStoppedEnd = 920187,
     kLinkAvailabilityLine = 920188,  // %1 link, %2 availability (a link without round trips)
+    kWanUnreadableLine = 920189,     // %1 time
+    kHistoryNotWritten = 920190,     // %1 why
+    kHistoryWrittenAgain = 920191,
+    kHelpRemember = 920192,
+    kPasswordRemembered = 920193,
+    kPasswordNotRemembered = 920194,  // %1 why
 };
 
 }  // namespace qarvel::cli

@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include <array>
+#include <cstdio>
 #include <optional>
 
 #include "cli/cli_texts.h"
@@ -8,6 +9,7 @@
 #include "cli/interruption.h"
 #include "cli/setup_input.h"
 #include "pcnet/ras_entry_list.h"
+#include "platform/keyring.h"
 #include "platform/language_module.h"
 #include "router/defaults.h"
 #include "router/discovery.h"
@@ -206,6 +208,23 @@ std::optional<Outcome> Switch(WizardSettings& settings, const ConnectivityHooks&
 // The router found and logged in to, as the connectivity page does it: the stored login, then
 // the router password of the secrets, then (--ask) what the user types. Fills data's "pc" and
 // "router"; nullopt when logged in.
+namespace {
+
+// --remember: the password the router took, into the user's keyring; said either way.
+void RememberPassword(const WizardSettings& settings, Json& data) {
+    if (settings.loginPassword.size() == 0) return;
+    std::string why;
+    if (StoreRouterPassword(settings.routerAddress.str(), settings.loginPassword.str(), &why) == KeyringResult::Ok) {
+        data["keyring"] = "remembered";
+        std::fprintf(stderr, "qarvel-cli: %s\n", Say(kPasswordRemembered).c_str());
+    } else {
+        data["keyring"] = "not-remembered";
+        std::fprintf(stderr, "qarvel-cli: %s\n", Say(kPasswordNotRemembered, why).c_str());
+    }
+}
+
+}  // namespace
+
 std::optional<Outcome> Connect(CommandContext& context, WizardSettings& settings, Json& data) {
     ConnectivityHooks hooks = PcConnectivity(context.hooks.step);
     // The reading of the PC's address, kept for the report.
@@ -217,12 +236,16 @@ std::optional<Outcome> Connect(CommandContext& context, WizardSettings& settings
     };
     std::string typed = context.secrets.routerPassword.value_or("");
     bool switched = false;
+    // Without a password given, the one the user's keyring keeps for the router found.
+    bool keyringAsked = context.secrets.routerPassword.has_value(), fromKeyring = false;
     for (int asked = 0;;) {
         ConnectivityResult result = CheckConnectivity(settings, typed, hooks);
         if (settings.pcAdapterName.size()) data["pc"] = PcJson(settings, dhcpEnabled);
         if (settings.routerAddress.size()) data["router"] = RouterJson(settings);
         switch (result.outcome) {
             case ConnectivityOutcome::Passed:
+                if (fromKeyring) data["keyring"] = "used";
+                if (context.options.remember && !fromKeyring) RememberPassword(settings, data);
                 return std::nullopt;
             case ConnectivityOutcome::OfferDhcp:
                 if (!context.options.switchAddressing || switched) return Failed(kOfferDhcp, data);
@@ -230,6 +253,12 @@ std::optional<Outcome> Connect(CommandContext& context, WizardSettings& settings
                 if (auto failed = Switch(settings, hooks, data)) return failed;
                 continue;
             case ConnectivityOutcome::AskPassword:
+                if (!keyringAsked && settings.routerAddress.size()) {
+                    keyringAsked = true;
+                    fromKeyring = LookUpRouterPassword(settings.routerAddress.str(), typed) == KeyringResult::Ok;
+                    if (fromKeyring) continue;
+                }
+                fromKeyring = false;
                 if (context.options.ask && asked < kPasswordTries &&
                     context.ask(kAskRouterPassword, RefusedNote(asked), typed)) {
                     ++asked;

@@ -64,6 +64,10 @@ struct CommandContext {
     std::function<bool(uint32_t prompt, const std::string& note, std::string& answer)> ask;
     // A line for standard output now, while the command runs (monitor's changes).
     std::function<void(const std::string& line)> emit;
+    // The running line on a terminal that redraws it (monitor's recent samples), and its
+    // width in columns; nothing elsewhere.
+    std::function<void(const std::string& line)> status;
+    std::function<std::size_t()> statusColumns;
 };
 
 Outcome RunFind(CommandContext& context);

@@ -122,6 +122,11 @@ int main(int argc, char** argv) {
                 std::printf("%s\n", line.c_str());
                 std::fflush(stdout);
             },
+        .status =
+            [&](const std::string& line) {
+                if (progress.Redraws()) progress.Step(line);
+            },
+        .statusColumns = [&]() -> std::size_t { return progress.Redraws() ? TerminalColumns(stderr) : 0; },
     };
     // A run stopped tells what it left (with --json on standard output too); one that switches
     // the PC's addressing puts it back first.

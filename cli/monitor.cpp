@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 
 #include "cli/cli_texts.h"
 #include "cli/commands.h"
@@ -47,6 +49,26 @@ std::string Length(int64_t ms) {
     else if (s >= 60) std::snprintf(text, sizeof text, "%lld min %02lld s", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
     else std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(s));
     return text;
+}
+
+// The running line on a terminal: each link with its latest samples, the newest last ("+"
+// worked, "x" failed, "." not checked), as many as the width allows.
+constexpr std::size_t kRecentSamples = 24;
+std::string RecentLine(const std::deque<MonitorSample>& recent, std::size_t columns) {
+    std::size_t names = 0;
+    for (std::size_t i = 0; i < kWatchedLinks; ++i) names += WatchedLinkName(static_cast<WatchedLink>(i)).size() + 3;
+    const std::size_t room = columns > names + 1 ? (columns - 1 - names) / kWatchedLinks : 0;
+    const std::size_t shown = std::clamp<std::size_t>(room, 3, kRecentSamples);
+    std::string line;
+    for (std::size_t i = 0; i < kWatchedLinks; ++i) {
+        line += (i ? "  " : "") + std::string(WatchedLinkName(static_cast<WatchedLink>(i))) + " ";
+        const std::size_t from = recent.size() > shown ? recent.size() - shown : 0;
+        for (std::size_t at = from; at < recent.size(); ++at) {
+            const std::optional<bool>& works = recent[at].links[i].works;
+            line += !works ? '.' : *works ? '+' : 'x';
+        }
+    }
+    return line;
 }
 
 Json OutageJson(const Outage& outage) {
@@ -134,6 +156,8 @@ Outcome RunMonitor(CommandContext& context) {
     const int64_t startedSteady = hooks.steadyMs();
     std::optional<int64_t> previous;
     int64_t pruned = 0;
+    bool historyWritten = true;
+    std::deque<MonitorSample> recent;
     while (!StopRequested() && (!duration || hooks.steadyMs() - startedSteady < *duration)) {
         const int64_t sampleStart = hooks.steadyMs();
         const MonitorSample sample = monitor.TakeSample(hooks);
@@ -144,18 +168,36 @@ Outcome RunMonitor(CommandContext& context) {
         }
         previous = sample.timeMs;
         const std::vector<LinkChange> changes = monitor.Track(sample);
-        store.Record(sample, changes);
+        recent.push_back(sample);
+        if (recent.size() > kRecentSamples) recent.pop_front();
+        // A full disk or a file taken away: said once, the watch goes on, nothing written is lost.
+        const bool written = store.Record(sample, changes);
+        if (written != historyWritten) {
+            std::fprintf(stderr, "qarvel-cli: %s\n",
+                         (written ? Say(kHistoryWrittenAgain) : Say(kHistoryNotWritten, store.Why())).c_str());
+            historyWritten = written;
+        }
         for (const LinkChange& change : changes) {
             const std::string link(WatchedLinkName(change.link));
             if (options.json) {
-                Json line = {{"time", IsoTime(change.timeMs)}, {"link", link}, {"works", change.works}};
-                if (!change.works) line["cause"] = change.cause;
+                Json line = {{"time", IsoTime(change.timeMs)}, {"link", link}};
+                if (change.unchecked) {
+                    line["works"] = nullptr;
+                    line["checked"] = false;
+                    line["reason"] = change.cause;
+                } else {
+                    line["works"] = change.works;
+                    if (!change.works) line["cause"] = change.cause;
+                }
                 context.emit(DocumentText(line));
+            } else if (change.unchecked) {
+                context.emit(Say(kWanUnreadableLine, LocalTime(change.timeMs, false)));
             } else {
                 context.emit(change.works ? Say(kLinkBackLine, {LocalTime(change.timeMs, false), link})
                                           : Say(kLinkDownLine, {LocalTime(change.timeMs, false), link, change.cause}));
             }
         }
+        if (!options.json && context.status && context.statusColumns) context.status(RecentLine(recent, context.statusColumns()));
         if (sample.timeMs - pruned >= kPruneEveryMs) {
             store.Prune(sample.timeMs, options.keepDays);
             pruned = sample.timeMs;

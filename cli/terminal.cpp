@@ -48,10 +48,9 @@ void Progress::Show(const std::string& line, const std::string& tail) {
     if (m_terminal) {
         // Back to the line's start and clear it: the line redraws in place. A line as wide as
         // the terminal would wrap and leave its first part behind; one column stays free.
-        winsize size{};
         std::string shown = line;
-        if (ioctl(fileno(m_out), TIOCGWINSZ, &size) == 0 && size.ws_col > 1) {
-            const std::size_t room = size.ws_col - 1u;
+        if (const std::size_t columns = TerminalColumns(m_out); columns > 1) {
+            const std::size_t room = columns - 1u;
             const std::size_t tailWidth = std::min(DisplayWidth(tail), room);
             shown = CutToWidth(line, room - tailWidth);
         }
@@ -86,6 +85,12 @@ void Progress::Clear() {
     std::fprintf(m_out, "\r\033[K");
     std::fflush(m_out);
     m_lineShown = false;
+}
+
+std::size_t TerminalColumns(std::FILE* out) {
+    winsize size{};
+    if (ioctl(fileno(out), TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
 }
 
 bool HasTerminal() {

@@ -24,6 +24,8 @@ class Progress {
     void Countdown(const std::string& text, int secondsLeft);
     // Removes the running line, before anything else is written to the terminal.
     void Clear();
+    // Whether the running line redraws in place (a terminal that can), or goes line by line.
+    bool Redraws() const { return m_terminal; }
 
     static constexpr int kPlainCountdownEvery = 5;
 
@@ -38,6 +40,9 @@ class Progress {
     std::string m_countdownText;
     int m_lastSecond = -1;
 };
+
+// The terminal's width in columns; 0 when out is no terminal or does not tell.
+std::size_t TerminalColumns(std::FILE* out);
 
 // Asks on the controlling terminal with echo off; false when there is none or input ended.
 bool AskHidden(const std::string& prompt, std::string& answer);

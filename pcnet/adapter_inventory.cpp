@@ -80,6 +80,7 @@ bool ListAdapters(std::vector<AdapterEntry>& adapters) {
     bool ok = NetlinkDump(RTM_GETLINK, [&](nlmsghdr* h) {
         auto* info = static_cast<ifinfomsg*>(NLMSG_DATA(h));
         if (info->ifi_flags & IFF_LOOPBACK) return;
+        byIndex[info->ifi_index].hasLink = (info->ifi_flags & IFF_RUNNING) != 0;
         int len = static_cast<int>(IFLA_PAYLOAD(h));
         for (auto* a = IFLA_RTA(info); RTA_OK(a, len); a = RTA_NEXT(a, len))
             if (a->rta_type == IFLA_IFNAME)
@@ -225,6 +226,14 @@ bool GetPcIpInfo(PcIpInfo& info) {
     if (dns.size() > 1) info.dns2 = dns[1];
     info.adapterName = record.adapterName.view();
     return true;
+}
+
+bool AdapterHasLink(const std::string& name) {
+    std::vector<AdapterEntry> adapters;
+    if (!ListAdapters(adapters)) return false;
+    for (const AdapterEntry& adapter : adapters)
+        if (adapter.name == name) return adapter.hasLink;
+    return false;
 }
 
 bool WaitForPcAddress(uint16_t tries) {

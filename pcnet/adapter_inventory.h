@@ -38,6 +38,7 @@ struct AdapterEntry {
     std::string subnetMask = "0.0.0.0";
     std::string gateway;
     bool dhcpEnabled = false;
+    bool hasLink = false;  // operationally up: a cable plugged in, a wireless network joined
 };
 
 // The system's adapters; false when the system cannot be asked.
@@ -57,6 +58,8 @@ std::vector<std::string> ParseResolvConf(const std::string& text);
 bool GetPcAddress(uint8_t& dhcpEnabled, uint32_t& pcAddress, uint32_t& gateway,
                   std::string& adapterName, uint16_t tries);
 bool GetPcIpInfo(PcIpInfo& info);
+// Whether the adapter of that name is operationally up (false when there is none).
+bool AdapterHasLink(const std::string& name);
 bool WaitForPcAddress(uint16_t tries);
 
 }  // namespace qarvel

@@ -34,7 +34,7 @@ bool FirstAddressOfReply(const uint8_t* reply, std::size_t length, std::string& 
 }
 
 NameLookup LookUpName(const std::string& host, const std::vector<std::string>& servers,
-                      std::string& address) {
+                      std::string& address, int totalSeconds) {
     address.clear();
     struct __res_state state {};
     if (res_ninit(&state) != 0) return NameLookup::NoAnswer;
@@ -54,6 +54,11 @@ NameLookup LookUpName(const std::string& host, const std::vector<std::string>& s
         }
         state.nscount = count;
     }
+    if (totalSeconds > 0 && state.nscount > 0) {
+        // The first round waits retrans for each server: together no longer than given.
+        state.nscount = std::min(state.nscount, totalSeconds);
+        state.retrans = totalSeconds / state.nscount;
+    }
     NameLookup result = NameLookup::NoAnswer;
     std::array<uint8_t, 4096> reply{};
     if (state.nscount > 0) {
@@ -64,7 +69,7 @@ NameLookup LookUpName(const std::string& host, const std::vector<std::string>& s
         else if (length > 0 || state.res_h_errno == HOST_NOT_FOUND || state.res_h_errno == NO_DATA)
             result = NameLookup::NoSuchName;
         else
-            CountRequestedWait(static_cast<uint32_t>(kNameLookupWaitSeconds * 1000 * state.nscount));
+            CountRequestedWait(static_cast<uint32_t>(state.retrans * 1000 * state.nscount));
     }
     res_nclose(&state);
     return result;

@@ -16,9 +16,10 @@ enum class NameLookup { Answered, NoSuchName, NoAnswer };
 inline constexpr int kNameLookupWaitSeconds = 2;
 
 // host's first IPv4 address into address. servers empty: the name servers of this computer's
-// resolver configuration; else those (dotted quads; any other is left out).
+// resolver configuration; else those (dotted quads; any other is left out). totalSeconds, when
+// given, bounds the whole lookup instead: as many servers as it has seconds, sharing them.
 NameLookup LookUpName(const std::string& host, const std::vector<std::string>& servers,
-                      std::string& address);
+                      std::string& address, int totalSeconds = 0);
 
 // The first IPv4 address among the answers of a DNS reply; false when it holds none or is not
 // a DNS reply.

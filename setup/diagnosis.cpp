@@ -343,7 +343,8 @@ DiagnosisHooks PcDiagnosis(std::function<void(uint32_t)> step,
         },
         .route = RouteTowards,
         .pcResolvers = ReadDnsServers,
-        .lookUp = LookUpName,
+        .lookUp = [](const std::string& host, const std::vector<std::string>& servers,
+                     std::string& address) { return LookUpName(host, servers, address); },
         .adapterMtu = AdapterMtu,
         .echoWhole = [](const std::string& address, uint16_t bytes) {
             return EchoWholePacket(address, bytes, kMtuProbeWaitMs);

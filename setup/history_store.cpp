@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 
 #include "platform/named_lock.h"
 
@@ -27,7 +28,20 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS outages(id INTEGER PRIMARY KEY, link TEXT NOT NULL,"
     " cause TEXT NOT NULL, start_ms INTEGER NOT NULL, end_ms INTEGER, end_reason TEXT);"
     "CREATE INDEX IF NOT EXISTS outages_open ON outages(end_ms);"
-    "CREATE TABLE IF NOT EXISTS gaps(start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL);";
+    "CREATE TABLE IF NOT EXISTS gaps(start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL);"
+    // Each link's hours: checks, how many worked, and how often each round trip was measured,
+    // so that the figures of 90 days are read from a few thousand rows, not millions.
+    "CREATE TABLE IF NOT EXISTS hours(link TEXT NOT NULL, hour INTEGER NOT NULL, checks INTEGER NOT NULL,"
+    " worked INTEGER NOT NULL, PRIMARY KEY(link, hour)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS trips(link TEXT NOT NULL, hour INTEGER NOT NULL, rtt_ms INTEGER NOT NULL,"
+    " count INTEGER NOT NULL, PRIMARY KEY(link, hour, rtt_ms)) WITHOUT ROWID;"
+    // A history written before the hours were kept gets them once.
+    "INSERT INTO hours SELECT link, time_ms / 3600000, COUNT(*), SUM(works) FROM samples"
+    " WHERE NOT EXISTS (SELECT 1 FROM hours) GROUP BY 1, 2;"
+    "INSERT INTO trips SELECT link, time_ms / 3600000, rtt_ms, COUNT(*) FROM samples"
+    " WHERE rtt_ms IS NOT NULL AND NOT EXISTS (SELECT 1 FROM trips) GROUP BY 1, 2, 3;";
+
+constexpr int64_t kHourMs = 3600000;
 
 // Makes the folders down to path (0700 for the last), as mkdir -p would.
 bool MakeFolders(const std::string& path) {
@@ -195,20 +209,29 @@ bool HistoryStore::Record(const MonitorSample& sample, const std::vector<LinkCha
     bool done = true;
     {
         Statement insert(m_db, "INSERT INTO samples(time_ms, link, works, rtt_ms) VALUES(?,?,?,?)");
+        Statement hour(m_db,
+                       "INSERT INTO hours VALUES(?,?,1,?) ON CONFLICT(link, hour) DO UPDATE"
+                       " SET checks = checks + 1, worked = worked + excluded.worked");
+        Statement trip(m_db,
+                       "INSERT INTO trips VALUES(?,?,?,1) ON CONFLICT(link, hour, rtt_ms) DO UPDATE SET count = count + 1");
         for (std::size_t i = 0; i < kWatchedLinks && done; ++i) {
             const LinkCheckResult& check = sample.links[i];
             if (!check.works) continue;
-            insert.Bind(1, sample.timeMs).Bind(2, std::string(WatchedLinkName(static_cast<WatchedLink>(i))));
+            const std::string link(WatchedLinkName(static_cast<WatchedLink>(i)));
+            insert.Bind(1, sample.timeMs).Bind(2, link);
             insert.Bind(3, *check.works ? 1 : 0);
             if (check.roundTripMs) insert.Bind(4, static_cast<int64_t>(*check.roundTripMs));
             else insert.BindNull(4);
-            done = insert.Run();
+            done = insert.Run() && hour.Bind(1, link).Bind(2, sample.timeMs / kHourMs).Bind(3, *check.works ? 1 : 0).Run();
+            if (done && check.roundTripMs)
+                done = trip.Bind(1, link).Bind(2, sample.timeMs / kHourMs).Bind(3, static_cast<int64_t>(*check.roundTripMs)).Run();
         }
         Statement open(m_db, "INSERT INTO outages(link, cause, start_ms) VALUES(?,?,?)");
         Statement close(m_db,
                         "UPDATE outages SET end_ms = ?, end_reason = 'came-back' WHERE link = ? AND end_ms IS NULL");
         for (const LinkChange& change : changes) {
             if (!done) break;
+            if (change.unchecked) continue;  // not checked is no outage
             const std::string link(WatchedLinkName(change.link));
             done = change.works ? close.Bind(1, change.timeMs).Bind(2, link).Run()
                                 : open.Bind(1, link).Bind(2, change.cause).Bind(3, change.timeMs).Run();
@@ -240,7 +263,10 @@ bool HistoryStore::Prune(int64_t nowMs, int keepDays) {
     Statement samples(m_db, "DELETE FROM samples WHERE time_ms < ?");
     Statement outages(m_db, "DELETE FROM outages WHERE end_ms IS NOT NULL AND end_ms < ?");
     Statement gaps(m_db, "DELETE FROM gaps WHERE end_ms < ?");
-    return samples.Bind(1, before).Run() && outages.Bind(1, before).Run() && gaps.Bind(1, before).Run();
+    Statement hours(m_db, "DELETE FROM hours WHERE hour < ?");
+    Statement trips(m_db, "DELETE FROM trips WHERE hour < ?");
+    return samples.Bind(1, before).Run() && outages.Bind(1, before).Run() && gaps.Bind(1, before).Run() &&
+           hours.Bind(1, before / kHourMs).Run() && trips.Bind(1, before / kHourMs).Run();
 }
 
 std::vector<Outage> HistoryStore::Outages(int64_t sinceMs) const {
@@ -261,31 +287,49 @@ std::vector<Outage> HistoryStore::Outages(int64_t sinceMs) const {
 std::vector<LinkFigures> HistoryStore::Figures(int64_t sinceMs) const {
     std::vector<LinkFigures> figures;
     if (!m_db) return figures;
+    // The hour sinceMs falls in is read from the samples, the whole hours after it from their
+    // sums: the same figures as from every sample.
+    const int64_t firstHour = sinceMs / kHourMs + (sinceMs % kHourMs != 0);
+    const int64_t wholeFrom = firstHour * kHourMs;
     for (std::size_t i = 0; i < kWatchedLinks; ++i) {
         LinkFigures link;
         link.link = WatchedLinkName(static_cast<WatchedLink>(i));
-        Statement counts(m_db,
-                         "SELECT COUNT(*), COALESCE(SUM(works), 0), COUNT(rtt_ms) FROM samples"
-                         " WHERE link = ? AND time_ms >= ?");
-        counts.Bind(1, link.link).Bind(2, sinceMs);
-        int64_t trips = 0;
-        if (counts.Row()) {
-            link.checks = counts.Int(0);
-            link.worked = counts.Int(1);
-            trips = counts.Int(2);
+        std::map<int64_t, int64_t> trips;  // round trip → how often
+        {
+            Statement part(m_db, "SELECT works, rtt_ms FROM samples WHERE link = ? AND time_ms >= ? AND time_ms < ?");
+            part.Bind(1, link.link).Bind(2, sinceMs).Bind(3, wholeFrom);
+            while (part.Row()) {
+                ++link.checks;
+                link.worked += part.Int(0);
+                if (!part.Null(1)) ++trips[part.Int(1)];
+            }
         }
+        {
+            Statement hours(m_db, "SELECT COALESCE(SUM(checks), 0), COALESCE(SUM(worked), 0) FROM hours WHERE link = ? AND hour >= ?");
+            hours.Bind(1, link.link).Bind(2, firstHour);
+            if (hours.Row()) {
+                link.checks += hours.Int(0);
+                link.worked += hours.Int(1);
+            }
+        }
+        {
+            Statement whole(m_db, "SELECT rtt_ms, SUM(count) FROM trips WHERE link = ? AND hour >= ? GROUP BY rtt_ms");
+            whole.Bind(1, link.link).Bind(2, firstHour);
+            while (whole.Row()) trips[whole.Int(0)] += whole.Int(1);
+        }
+        int64_t measured = 0;
+        for (const auto& [trip, count] : trips) measured += count;
         // The k-th smallest round trip, k from 0.
         const auto nth = [&](int64_t k) -> std::optional<uint32_t> {
-            Statement at(m_db,
-                         "SELECT rtt_ms FROM samples WHERE link = ? AND time_ms >= ? AND rtt_ms IS NOT NULL"
-                         " ORDER BY rtt_ms LIMIT 1 OFFSET ?");
-            at.Bind(1, link.link).Bind(2, sinceMs).Bind(3, k);
-            if (!at.Row()) return std::nullopt;
-            return static_cast<uint32_t>(at.Int(0));
+            for (const auto& [trip, count] : trips) {
+                if (k < count) return static_cast<uint32_t>(trip);
+                k -= count;
+            }
+            return std::nullopt;
         };
-        if (trips > 0) {
-            link.medianMs = nth((trips - 1) / 2);
-            link.p95Ms = nth((trips * 95 + 99) / 100 - 1);
+        if (measured > 0) {
+            link.medianMs = nth((measured - 1) / 2);
+            link.p95Ms = nth((measured * 95 + 99) / 100 - 1);
         }
         figures.push_back(std::move(link));
     }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "pcnet/adapter_inventory.h"
 #include "pcnet/name_lookup.h"
 #include "pcnet/ping.h"
 #include "router/defaults.h"
@@ -35,7 +36,8 @@ constexpr WatchedLinkRow kLinks[] = {
 // An echo waits at most this long, and never past the sample's end.
 constexpr uint32_t kEchoWaitMs = 1000;
 constexpr uint32_t kWanReadWaitMs = 5000;
-constexpr uint32_t kLookUpWaitMs = 2000;  // the resolver's wait for a server
+constexpr uint32_t kLookUpWaitMs = 2000;
+constexpr uint32_t kLookUpLeastMs = 1000;  // the resolver counts whole seconds
 // What a sample leaves of its interval for writing it down, and for each check still to come.
 constexpr int64_t kSampleReserveMs = 100;
 constexpr int64_t kReservePerCheckMs = 150;
@@ -65,7 +67,7 @@ MonitorHooks SystemMonitorHooks(const WizardSettings& settings, bool readWan) {
     MonitorHooks hooks;
     hooks.pcAddress = [](std::string& address, std::string& gateway) {
         PcAddressReading pc;
-        if (!ReadPcAddress(pc, 1)) return false;
+        if (!ReadPcAddress(pc, 1) || !AdapterHasLink(pc.adapterName)) return false;
         // Network byte order: the bytes as the dotted quad writes them.
         address = FormatIpv4(reinterpret_cast<const uint8_t*>(&pc.address));
         gateway = FormatIpv4(reinterpret_cast<const uint8_t*>(&pc.gateway));
@@ -92,9 +94,11 @@ MonitorHooks SystemMonitorHooks(const WizardSettings& settings, bool readWan) {
         };
     }
     hooks.lookUp = [](uint32_t timeoutMs) -> std::optional<bool> {
-        if (timeoutMs < kLookUpWaitMs) return std::nullopt;
+        const int seconds = static_cast<int>(timeoutMs / 1000);
+        if (seconds < 1) return std::nullopt;
+        // An answer that the name is unknown is an answer: the DNS works.
         std::string address;
-        return LookUpName(GetRouterDefaults().webHost, {}, address) == NameLookup::Answered;
+        return LookUpName(GetRouterDefaults().webHost, {}, address, seconds) != NameLookup::NoAnswer;
     };
     hooks.wallMs = [] {
         using namespace std::chrono;
@@ -138,8 +142,8 @@ MonitorSample ChainMonitor::TakeSample(const MonitorHooks& hooks) {
     int pending = 2 + wanDue + dnsDue + internetDue;  // the router and the provider's gateway
     // A check may take what is left but a little for each check after it; below least, it
     // waits for the next sample (still due then).
-    const auto wait = [&](uint32_t limit, uint32_t least = 1) -> uint32_t {
-        const int64_t left = end - hooks.steadyMs() - kReservePerCheckMs * std::max(--pending, 0);
+    const auto wait = [&](uint32_t limit, uint32_t least = 1, int64_t reserve = 0) -> uint32_t {
+        const int64_t left = end - hooks.steadyMs() - kReservePerCheckMs * std::max(--pending, 0) - reserve;
         if (left < static_cast<int64_t>(least)) return 0;
         return static_cast<uint32_t>(std::min<int64_t>(left, limit));
     };
@@ -151,39 +155,58 @@ MonitorSample ChainMonitor::TakeSample(const MonitorHooks& hooks) {
     if (at(WatchedLink::Router).works != true) return sample;
 
     // The status page read now, when the sample has a whole second left for it.
+    bool wanRead = false;
     const auto readWan = [&] {
         if (const uint32_t ms = wait(kWanReadWaitMs, kWanReadLeastMs); ms > 0) {
             m_lastWan = now;
+            wanRead = true;
             m_wan = hooks.readWan(ms);
-            if (m_wan) at(WatchedLink::Wan).works = m_wan->up;
+            sample.wanUnreadable = !m_wan;
+            if (!m_wan) return;
+            at(WatchedLink::Wan).works = m_wan->up;
+            if (!m_wan->gateway.empty()) m_gateway = m_wan->gateway;
         }
     };
     if (wanDue) readWan();
-    // Beyond a link known to be down nothing is checked: it would only repeat that. A link
-    // that could not be read (no password, another make) leaves the rest watched.
-    if (m_wan && !m_wan->up) return sample;
 
-    const uint32_t gatewayWait = wait(kEchoWaitMs);
-    if (m_wan && !m_wan->gateway.empty() && gatewayWait > 0) {
-        const std::optional<uint32_t> trip = hooks.echo(m_wan->gateway, gatewayWait);
-        at(WatchedLink::Gateway) = {trip.has_value(), trip};
-        // The provider's gateway falls silent while the WAN link was last read up: the status
-        // page is read once out of turn (the next read moves on from here), so that a dropped
-        // WAN link is named as such and not as the gateway. Only as it falls silent: a gateway
-        // that stays so costs no extra read.
-        const bool wasAnswering = m_states[static_cast<std::size_t>(WatchedLink::Gateway)] == true;
-        if (!trip && wasAnswering && !wanDue && hooks.readWan && m_lastWan &&
-            now - *m_lastWan >= m_intervalSeconds * 1000LL) {
-            ++pending;
-            readWan();
-            if (m_wan && !m_wan->up) {
-                at(WatchedLink::Gateway) = {};
-                return sample;
-            }
-        }
+    // The provider's gateway, at the address the page last gave: also while the page cannot be
+    // read (the rest is watched), and while the WAN link is down, as the sign that it is back.
+    std::optional<uint32_t> gatewayTrip;
+    bool gatewayAsked = false;
+    const bool gatewayWasAnswering = m_states[static_cast<std::size_t>(WatchedLink::Gateway)] == true;
+    const bool wanKnownDown = m_wan && !m_wan->up;
+    // Should it fall silent now, the page is to be read after it (below): that read's second is
+    // kept free, and the echo waits less on a short interval.
+    const bool mayReadAfter = hooks.readWan && !wanRead && !wanKnownDown && gatewayWasAnswering;
+    const int64_t readAfterReserve = mayReadAfter ? kWanReadLeastMs + kReservePerCheckMs : 0;
+    if (const uint32_t ms = wait(kEchoWaitMs, 1, readAfterReserve); ms > 0 && !m_gateway.empty()) {
+        gatewayTrip = hooks.echo(m_gateway, ms);
+        gatewayAsked = true;
     }
+    const bool gatewayAnswered = gatewayTrip.has_value();
+    if (wanKnownDown) {
+        // Beyond a link known to be down nothing is checked: it would only repeat that. When the
+        // gateway starts answering, the page is read out of turn, once, to tell the link is back.
+        const bool cameBack = gatewayAnswered && !m_hintAnswered && !wanRead && hooks.readWan;
+        m_hintAnswered = gatewayAnswered;
+        if (!cameBack) return sample;
+        ++pending;
+        readWan();
+        if (m_wan && !m_wan->up) return sample;
+    } else if (gatewayAsked && !gatewayAnswered && mayReadAfter && m_lastWan &&
+               now - *m_lastWan >= m_intervalSeconds * 1000LL) {
+        // The gateway falls silent while the WAN link was last read up: the status page is read
+        // once out of turn (the next read moves on from here), so that a dropped WAN link is
+        // named as such and not as the gateway. Only as it falls silent: a gateway that stays
+        // so costs no extra read.
+        ++pending;
+        readWan();
+        if (m_wan && !m_wan->up) return sample;
+    }
+    m_hintAnswered = false;
+    if (gatewayAsked) at(WatchedLink::Gateway) = {gatewayAnswered, gatewayTrip};
     if (dnsDue) {
-        if (const uint32_t ms = wait(kLookUpWaitMs, kLookUpWaitMs); ms > 0) {
+        if (const uint32_t ms = wait(kLookUpWaitMs, kLookUpLeastMs); ms > 0) {
             m_lastDns = now;
             at(WatchedLink::Dns).works = hooks.lookUp(ms);
         }
@@ -208,9 +231,17 @@ MonitorSample ChainMonitor::TakeSample(const MonitorHooks& hooks) {
 
 std::vector<LinkChange> ChainMonitor::Track(const MonitorSample& sample) {
     std::vector<LinkChange> changes;
+    // The page that cannot be read is said once, until it is read again.
+    const std::size_t wan = static_cast<std::size_t>(WatchedLink::Wan);
+    if (sample.wanUnreadable && !m_wanUnreadable)
+        changes.push_back({WatchedLink::Wan, false, sample.timeMs, std::string(kWanUnreadableCause), true});
+    if (sample.wanUnreadable || sample.links[wan].works) m_wanUnreadable = sample.wanUnreadable;
+    bool broken = false;  // a link before this one failed in this sample
     for (std::size_t i = 0; i < kWatchedLinks; ++i) {
         const std::optional<bool>& works = sample.links[i].works;
-        if (!works || m_states[i] == works) continue;
+        if (!works || broken) continue;
+        broken = !*works;
+        if (m_states[i] == works) continue;
         const auto link = static_cast<WatchedLink>(i);
         // A link first seen working is no change to report; first seen broken, it is one.
         if (m_states[i] || !*works)

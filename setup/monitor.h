@@ -42,12 +42,14 @@ struct LinkCheckResult {
 struct MonitorSample {
     int64_t timeMs = 0;  // wall clock, milliseconds since 1970
     std::array<LinkCheckResult, kWatchedLinks> links;
+    bool wanUnreadable = false;  // the status page was asked and could not be read
     const LinkCheckResult& Of(WatchedLink link) const { return links[static_cast<std::size_t>(link)]; }
 };
 
 // What the monitor asks of the system, each within the time it is given.
 struct MonitorHooks {
-    // The PC's usable address and its default gateway (dotted quads); false when it has none.
+    // The PC's usable address and its default gateway (dotted quads); false when it has none
+    // or its adapter has lost its link (the cable pulled, the wireless network gone).
     std::function<bool(std::string& address, std::string& gateway)> pcAddress;
     // One echo to address within timeoutMs: its round trip, or nullopt.
     std::function<std::optional<uint32_t>(const std::string& address, uint32_t timeoutMs)> echo;
@@ -66,13 +68,16 @@ struct MonitorHooks {
     std::function<int64_t()> steadyMs;
 };
 
-// A link that changed state between two samples.
+// A link that changed state between two samples, or that can no longer be checked (unchecked:
+// the router's status page could not be read; said once, never an outage).
 struct LinkChange {
     WatchedLink link;
     bool works = false;
     int64_t timeMs = 0;
-    std::string cause;  // when it stopped working
+    std::string cause;  // when it stopped working, or why it is not checked
+    bool unchecked = false;
 };
+inline constexpr std::string_view kWanUnreadableCause = "status-unreadable";
 
 // This computer's own: its adapters, echo requests of the advanced page's size, the router's
 // status page with the settings' login (none when readWan is false: its password is not
@@ -106,6 +111,9 @@ class ChainMonitor {
     int m_intervalSeconds;
     std::optional<int64_t> m_lastWan, m_lastDns, m_lastInternet;
     std::optional<MonitorHooks::WanReading> m_wan;
+    std::string m_gateway;  // the provider's gateway as last read: watched while the page is not
+    bool m_hintAnswered = false;  // the gateway answered while the WAN link was read down
+    bool m_wanUnreadable = false;
     std::optional<bool> m_dnsWorks, m_internetWorks;
     std::optional<uint32_t> m_internetRoundTrip;
     std::array<std::optional<bool>, kWatchedLinks> m_states = {};

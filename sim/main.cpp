@@ -78,6 +78,10 @@ class Simulator {
         if (!listening) return false;
         std::printf("http-port %d\nweb-port %d\n", m_httpPort, m_webSame ? m_httpPort : m_webPort);
         if (m_udpWanted && !OpenUdp()) return false;
+        if (!ParseFlap(m_config.Get("router.wan_flap"))) {
+            std::fprintf(stderr, "qarvel-router-sim: router.wan_flap is DOWN/EVERY in seconds, 0 < DOWN < EVERY\n");
+            return false;
+        }
         SetForwarding(m_model.WanLinkUp());
         std::printf("ready\n");
         std::fflush(stdout);
@@ -117,6 +121,7 @@ class Simulator {
             if (c->answered && !c->writing && !c->done && !c->reply.silent)
                 next = std::min(next, c->replyAt);
         if (m_downUntil) next = std::min(next, m_downUntil);
+        if (m_flapEveryMs) next = std::min(next, NextFlapAt());
         return static_cast<int>(std::max<int64_t>(0, next - NowMs()));
     }
 
@@ -207,6 +212,37 @@ class Simulator {
             ioctl(fd, SIOCSIFFLAGS, &req);
         }
         close(fd);
+    }
+
+    // "DOWN/EVERY": the WAN link's schedule from now on; empty: none.
+    bool ParseFlap(const std::string& text) {
+        if (text.empty()) return true;
+        unsigned down = 0, every = 0;
+        char end = 0;
+        if (std::sscanf(text.c_str(), "%u/%u%c", &down, &every, &end) != 2 || down == 0 || down >= every ||
+            every > 86400)
+            return false;
+        m_flapDownMs = down * 1000LL;
+        m_flapEveryMs = every * 1000LL;
+        m_flapStart = NowMs();
+        return true;
+    }
+    bool FlapWantsUp(int64_t now) const {
+        return (now - m_flapStart) % m_flapEveryMs < m_flapEveryMs - m_flapDownMs;
+    }
+    int64_t NextFlapAt() const {
+        const int64_t now = NowMs();
+        const int64_t cycle = now - (now - m_flapStart) % m_flapEveryMs;
+        const int64_t drop = cycle + m_flapEveryMs - m_flapDownMs;
+        return now < drop ? drop : cycle + m_flapEveryMs;
+    }
+    void Flap(int64_t now) {
+        if (!m_flapEveryMs || m_downUntil || FlapWantsUp(now) == m_model.WanLinkUp()) return;
+        m_model.SetWanLinkUp(!m_model.WanLinkUp());
+        SetForwarding(m_model.WanLinkUp());
+        using namespace std::chrono;
+        const auto wall = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+        Log("FAULT", "-", m_model.WanLinkUp() ? "wan up" : "wan down", std::to_string(wall));
     }
 
     // Without a WAN link the router passes nothing from its LAN on to the Internet. Only in
@@ -311,6 +347,7 @@ class Simulator {
 
     void Tick() {
         const int64_t now = NowMs();
+        Flap(now);
         for (auto& c : m_connections) {
             if (c->answered && !c->done && !c->writing && !c->reply.silent && now >= c->replyAt) {
                 c->writing = true;
@@ -361,6 +398,7 @@ class Simulator {
     std::vector<std::unique_ptr<Connection>> m_connections;
     bool m_rebootPending = false;
     int64_t m_downUntil = 0;
+    int64_t m_flapStart = 0, m_flapDownMs = 0, m_flapEveryMs = 0;
 };
 
 void Usage() {

@@ -45,6 +45,8 @@ class RouterModel {
 
     const WirelessState& Wireless() const { return m_wireless; }
     bool WanLinkUp() const { return m_wanUp; }
+    // router.wan_flap: the link drops and comes back on its schedule.
+    void SetWanLinkUp(bool up) { m_wanUp = up; }
 
     static std::string UrlDecode(std::string_view text);
     static Params ParseQuery(std::string_view query);

@@ -34,6 +34,7 @@ const std::map<std::string, std::string> kDefaults = {
     {"router.discovery", "answer"},
     {"router.keep", ""},
     {"router.log", ""},
+    {"router.wan_flap", ""},
     {"wireless.ssid", "default"},
     {"wireless.channel", "11"},
     {"wireless.security", "0"},

@@ -3,9 +3,11 @@
 // whatever happens to its file.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -32,33 +34,37 @@ struct PlayedChain {
     int echoes = 0, wanReads = 0, lookUps = 0;
 
     MonitorHooks Hooks() {
-        return {.pcAddress = [this](std::string& address, std::string& gateway) {
+        return {
+            .pcAddress =
+                [this](std::string& address, std::string& gateway) {
                     address = "192.168.123.10";
                     gateway = kRouter;
                     return pcUp;
                 },
-                .echo = [this](const std::string& host, uint32_t timeoutMs) -> std::optional<uint32_t> {
-                    ++echoes;
-                    auto it = answers.find(host);
-                    // Beyond the router nothing answers while its WAN link is down.
-                    if (host != kRouter && wanUp == false) it = answers.end();
-                    const uint32_t took = it == answers.end() || it->second > timeoutMs ? timeoutMs : it->second;
-                    steady += took;
-                    if (it == answers.end() || it->second > timeoutMs) return std::nullopt;
-                    return it->second;
-                },
-                .readWan = [this](uint32_t) -> std::optional<MonitorHooks::WanReading> {
-                    ++wanReads;
-                    if (!wanUp) return std::nullopt;
-                    return MonitorHooks::WanReading{*wanUp, kGateway};
-                },
-                .lookUp = [this](uint32_t timeoutMs) -> std::optional<bool> {
-                    ++lookUps;
-                    if (!dnsAnswers) steady += timeoutMs;
-                    return dnsAnswers;
-                },
-                .wallMs = [this] { return wall; },
-                .steadyMs = [this] { return steady; }};
+            .echo = [this](const std::string& host, uint32_t timeoutMs) -> std::optional<uint32_t> {
+                ++echoes;
+                auto it = answers.find(host);
+                // Beyond the router nothing answers while its WAN link is down.
+                if (host != kRouter && wanUp == false) it = answers.end();
+                // A real echo that is not answered ends a little after its time.
+                const uint32_t took =
+                    it == answers.end() || it->second > timeoutMs ? timeoutMs + 3 : it->second;
+                steady += took;
+                if (it == answers.end() || it->second > timeoutMs) return std::nullopt;
+                return it->second;
+            },
+            .readWan = [this](uint32_t) -> std::optional<MonitorHooks::WanReading> {
+                ++wanReads;
+                if (!wanUp) return std::nullopt;
+                return MonitorHooks::WanReading{*wanUp, kGateway};
+            },
+            .lookUp = [this](uint32_t timeoutMs) -> std::optional<bool> {
+                ++lookUps;
+                if (!dnsAnswers) steady += timeoutMs;
+                return dnsAnswers;
+            },
+            .wallMs = [this] { return wall; },
+            .steadyMs = [this] { return steady; }};
     }
     // The next sample's time: one interval on.
     void Tick(int seconds) {
@@ -77,47 +83,90 @@ std::string Names(const std::vector<LinkChange>& changes) {
 }  // namespace
 
 // Each step of a played day: what changes, and only the first broken link is an outage.
+// On a short interval too, where a silent gateway's echo leaves little time for the page.
 TEST(Monitor, TheFirstBrokenLinkIsTheOutage) {
-    PlayedChain chain;
-    ChainMonitor monitor(kRouter, {"168.95.1.1", "60.8.1.7"}, 5);
-    const MonitorHooks hooks = chain.Hooks();
-    struct Step {
-        const char* name;
-        std::function<void()> play;
-        const char* changes;
-    } steps[] = {
-        {"all well", [] {}, ""},
-        {"the provider's gateway goes silent", [&] { chain.answers.erase(kGateway); }, "gateway- "},
-        {"and comes back", [&] { chain.answers[kGateway] = 9; }, "gateway+ "},
-        // The gateway falls silent with it: the status page is read out of turn, and the outage
-        // is the WAN link's, not the gateway's.
-        {"the WAN link drops", [&] { chain.wanUp = false; }, "wan- "},
-        {"nothing beyond it is asked", [] {}, ""},
-        {"", [] {}, ""},
-        {"the cable is pulled: the PC has no address", [&] { chain.pcUp = false; }, "pc- "},
-        {"plugged in again", [&] { chain.pcUp = true; }, "pc+ "},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        step.play();
-        const MonitorSample sample = monitor.TakeSample(hooks);
-        EXPECT_EQ(Names(monitor.Track(sample)), step.changes);
-        chain.Tick(5);
-    }
-    // The status page readable no more (a changed password): not checked, no outage, and the
-    // rest is watched again.
-    chain.wanUp = std::nullopt;
-    int internetChecked = 0;
-    for (int i = 0; i < 12; ++i) {
-        const MonitorSample sample = monitor.TakeSample(hooks);
-        for (const LinkChange& change : monitor.Track(sample)) EXPECT_TRUE(change.works) << Names({change});
-        if (i > 2) {
-            EXPECT_FALSE(sample.Of(WatchedLink::Wan).works.has_value());
+    for (const int interval : {2, 5}) {
+        SCOPED_TRACE(interval);
+        PlayedChain chain;
+        ChainMonitor monitor(kRouter, {"168.95.1.1", "60.8.1.7"}, interval);
+        const MonitorHooks hooks = chain.Hooks();
+        struct Step {
+            const char* name;
+            std::function<void()> play;
+            const char* changes;
+        } steps[] = {
+            {"all well", [] {}, ""},
+            // The provider's line falls silent behind its gateway: DNS and the Internet fail too
+            // when they are next asked, but the outage is the gateway's alone.
+            {"the provider's gateway goes silent",
+             [&] {
+                 chain.answers.erase(kGateway);
+                 chain.answers.erase("168.95.1.1");
+                 chain.dnsAnswers = false;
+             },
+             "gateway- "},
+            {"", [] {}, ""},
+            {"", [] {}, ""},
+            {"", [] {}, ""},
+            {"", [] {}, ""},
+            {"", [] {}, ""},
+            {"and comes back",
+             [&] {
+                 chain.answers[kGateway] = 9;
+                 chain.answers["168.95.1.1"] = 20;
+                 chain.dnsAnswers = true;
+             },
+             "gateway+ "},
+            // The gateway falls silent with it: the status page is read out of turn, and the outage
+            // is the WAN link's, not the gateway's.
+            {"the WAN link drops", [&] { chain.wanUp = false; }, "wan- "},
+            {"nothing beyond it is asked", [] {}, ""},
+            // The gateway answers again: the page is read out of turn at once, not 30 s later.
+            {"the WAN link is back", [&] { chain.wanUp = true; }, "wan+ "},
+            {"the cable is pulled: the PC has no address", [&] { chain.pcUp = false; }, "pc- "},
+            {"plugged in again", [&] { chain.pcUp = true; }, "pc+ "},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.play();
+            const MonitorSample sample = monitor.TakeSample(hooks);
+            EXPECT_EQ(Names(monitor.Track(sample)), step.changes);
+            chain.Tick(interval);
         }
-        internetChecked += sample.Of(WatchedLink::Internet).works == true;
-        chain.Tick(5);
+        // The status page readable no more (a changed password): said once, not an outage, and the
+        // rest (the provider's gateway at its last address too) is watched as before.
+        chain.wanUp = std::nullopt;
+        int internetChecked = 0, gatewayChecked = 0;
+        std::string said;
+        for (int i = 0; i < 60 / interval; ++i) {
+            const MonitorSample sample = monitor.TakeSample(hooks);
+            for (const LinkChange& change : monitor.Track(sample)) {
+                if (change.unchecked)
+                    said += std::string(WatchedLinkName(change.link)) + ":" + change.cause + " ";
+                else
+                    EXPECT_TRUE(change.works) << Names({change});
+            }
+            if (i > 2) {
+                EXPECT_FALSE(sample.Of(WatchedLink::Wan).works.has_value());
+            }
+            internetChecked += sample.Of(WatchedLink::Internet).works == true;
+            gatewayChecked += sample.Of(WatchedLink::Gateway).works == true;
+            chain.Tick(interval);
+        }
+        EXPECT_EQ(said, "wan:status-unreadable ");
+        EXPECT_GE(internetChecked, 3);
+        EXPECT_EQ(gatewayChecked, 60 / interval);
+        // Readable again, and unreadable once more: said again, once.
+        chain.wanUp = true;
+        for (int i = 0; i < 35 / interval; ++i, chain.Tick(interval))
+            monitor.Track(monitor.TakeSample(hooks));
+        chain.wanUp = std::nullopt;
+        said.clear();
+        for (int i = 0; i < 70 / interval; ++i, chain.Tick(interval))
+            for (const LinkChange& change : monitor.Track(monitor.TakeSample(hooks)))
+                said += change.unchecked ? "u" : "c";
+        EXPECT_EQ(said, "u");
     }
-    EXPECT_GE(internetChecked, 3);
 }
 
 // A sample never takes longer than its interval, however slowly links answer; the status page,
@@ -170,7 +219,8 @@ class History : public ::testing::Test {
     static MonitorSample RouterSample(int64_t s, bool works, uint32_t trip = 1) {
         MonitorSample sample;
         sample.timeMs = s * 1000;
-        sample.links[static_cast<std::size_t>(WatchedLink::Router)] = {works, works ? std::optional(trip) : std::nullopt};
+        sample.links[static_cast<std::size_t>(WatchedLink::Router)] = {
+            works, works ? std::optional(trip) : std::nullopt};
         return sample;
     }
     static LinkChange Change(int64_t s, bool works) {
@@ -193,7 +243,8 @@ TEST_F(History, KeepsSamplesAndOutagesAndTellsTheirFigures) {
         std::vector<LinkChange> changes;
         if (s == 40) changes.push_back(Change(s, false));
         if (s == 50) changes.push_back(Change(s, true));
-        ASSERT_TRUE(store.Record(RouterSample(s, works, static_cast<uint32_t>(s % 20 + 1)), changes));
+        ASSERT_TRUE(
+            store.Record(RouterSample(s, works, static_cast<uint32_t>(s % 20 + 1)), changes));
     }
     const std::vector<Outage> outages = store.Outages(0);
     ASSERT_EQ(outages.size(), 1u);
@@ -212,6 +263,76 @@ TEST_F(History, KeepsSamplesAndOutagesAndTellsTheirFigures) {
     EXPECT_EQ(figures[static_cast<std::size_t>(WatchedLink::Dns)].checks, 0);
     EXPECT_TRUE(store.Prune(100 * 1000 + 86400000LL * 90 + 60000, 90));
     EXPECT_TRUE(store.Outages(0).empty());
+}
+
+// The figures come from each hour's sums where whole hours are asked: the same as counted from
+// every sample, wherever the period begins, and for a history written before the sums were kept.
+TEST_F(History, HourSumsGiveTheFiguresOfEverySample) {
+    constexpr int64_t kHour = 3600;
+    struct Kept {
+        int64_t s;
+        bool works;
+        uint32_t trip;
+    };
+    std::vector<Kept> kept;
+    {
+        HistoryStore store;
+        ASSERT_EQ(store.Open(m_folder, true), HistoryStore::Opened::Ok);
+        uint32_t seed = 7;
+        for (int64_t s = 5 * kHour - 600; s < 8 * kHour + 700; s += 5) {
+            seed = seed * 1103515245u + 12345u;
+            const bool works = (seed >> 16) % 10 != 0;
+            const uint32_t trip = 1 + (seed >> 8) % 40;
+            kept.push_back({s, works, trip});
+            ASSERT_TRUE(store.Record(RouterSample(s, works, trip), {}));
+        }
+    }
+    const auto counted = [&](int64_t since) {
+        LinkFigures figures;
+        std::vector<uint32_t> trips;
+        for (const Kept& k : kept) {
+            if (k.s * 1000 < since) continue;
+            ++figures.checks;
+            figures.worked += k.works;
+            if (k.works) trips.push_back(k.trip);
+        }
+        std::sort(trips.begin(), trips.end());
+        if (!trips.empty()) {
+            figures.medianMs = trips[(trips.size() - 1) / 2];
+            figures.p95Ms = trips[(trips.size() * 95 + 99) / 100 - 1];
+        }
+        return figures;
+    };
+    const auto check = [&](const HistoryStore& store) {
+        for (const int64_t since :
+             {int64_t{0}, 5 * kHour * 1000, (5 * kHour + 1) * 1000, (6 * kHour + 1799) * 1000,
+              8 * kHour * 1000, 9 * kHour * 1000}) {
+            SCOPED_TRACE(since);
+            const LinkFigures want = counted(since);
+            const LinkFigures got =
+                store.Figures(since)[static_cast<std::size_t>(WatchedLink::Router)];
+            EXPECT_EQ(got.checks, want.checks);
+            EXPECT_EQ(got.worked, want.worked);
+            EXPECT_EQ(got.medianMs, want.medianMs);
+            EXPECT_EQ(got.p95Ms, want.p95Ms);
+        }
+    };
+    HistoryStore reader;
+    ASSERT_EQ(reader.Open(m_folder, false), HistoryStore::Opened::Ok);
+    check(reader);
+
+    // Written before the hours were kept: the writer that opens it sums them once.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((m_folder + "/history.sqlite").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db, "DROP TABLE hours; DROP TABLE trips;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    HistoryStore writer;
+    ASSERT_EQ(writer.Open(m_folder, true), HistoryStore::Opened::Ok);
+    check(writer);
 }
 
 // Killed while a link was down: the next run closes the outage at the last sample written, as
@@ -279,5 +400,6 @@ TEST(HistorySpans, AsTheCommandLineGivesThem) {
     EXPECT_EQ(ParseSpan("12h"), 12 * 3600000LL);
     EXPECT_EQ(ParseSpan("30m"), 30 * 60000LL);
     EXPECT_EQ(ParseSpan("90s"), 90000);
-    for (const char* bad : {"", "d", "2", "2w", "-2d", "2.5h", "999999999d"}) EXPECT_FALSE(ParseSpan(bad)) << bad;
+    for (const char* bad : {"", "d", "2", "2w", "-2d", "2.5h", "999999999d"})
+        EXPECT_FALSE(ParseSpan(bad)) << bad;
 }

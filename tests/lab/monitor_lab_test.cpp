@@ -1,0 +1,143 @@
+// The monitor against faults that come and go on a schedule the lab keeps: for about three
+// minutes each, every outage found with the right link and cause, beginning and ending within
+// one interval of the times the lab logged (DNS within its own, rarer check).
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <iomanip>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/lab.h"
+#include "tests/support/sim_process.h"
+
+using namespace qarvel;
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr int kIntervalSeconds = 2;
+
+struct Flap {
+    const char* scenario;
+    const char* link;   // as the lab logs it and the monitor names it
+    const char* cause;  // diagnose's
+    int64_t slackMs;    // how late a check may see it: the interval, or the link's own rarer check
+    int watchSeconds;   // long enough for two whole outages and their ends
+};
+
+void PrintTo(const Flap& flap, std::ostream* out) { *out << flap.scenario; }
+
+const Flap kFlaps[] = {
+    {"wan-flap", "wan", "wan-link-down", kIntervalSeconds * 1000, 170},
+    {"pc-flap", "pc", "no-pc-address", kIntervalSeconds * 1000, 170},
+    {"gateway-flap", "gateway", "provider-gateway-silent", kIntervalSeconds * 1000, 170},
+    // DNS is looked up every 30 s at the most (the provider's servers are not hammered).
+    {"dns-flap", "dns", "provider-dns-silent", 30000 + kIntervalSeconds * 1000, 190},
+};
+
+struct Span {
+    int64_t downMs = 0, upMs = 0;  // upMs 0: still down
+};
+
+// "2026-12-18T04:53:15Z" in milliseconds since 1970.
+int64_t FromIso(const std::string& text) {
+    std::tm utc{};
+    std::istringstream in(text);
+    in >> std::get_time(&utc, "%Y-%m-%dT%H:%M:%SZ");
+    return in.fail() ? 0 : static_cast<int64_t>(timegm(&utc)) * 1000;
+}
+
+// The lab's own record of the fault: "FAULT\t-\t<link> down|up\t<ms>".
+std::vector<Span> Scheduled(const std::string& link) {
+    std::vector<Span> spans;
+    std::istringstream log(test::LabLog());
+    for (std::string line; std::getline(log, line);) {
+        std::istringstream fields(line);
+        std::string kind, client, what, state, ms;
+        if (!std::getline(fields, kind, '\t') || kind != "FAULT" || !std::getline(fields, client, '\t') ||
+            !std::getline(fields, what, '\t') || !std::getline(fields, ms, '\t'))
+            continue;
+        if (what == link + " down") spans.push_back({std::stoll(ms), 0});
+        if (what == link + " up" && !spans.empty()) spans.back().upMs = std::stoll(ms);
+    }
+    return spans;
+}
+
+class MonitorFlaps : public ::testing::TestWithParam<Flap> {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qarvel-monitor-XXXXXX";
+        m_folder = mkdtemp(pattern);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    std::string m_folder;
+};
+
+}  // namespace
+
+TEST_P(MonitorFlaps, FindsEveryOutageWithItsLinkCauseAndTimes) {
+    const Flap& flap = GetParam();
+    ASSERT_TRUE(test::UseScenario(flap.scenario));
+    test::ChildProcess monitor({.argv = {test::BinaryDirectory() + "/qarvel-cli", "monitor", "--json", "--interval",
+                                         std::to_string(kIntervalSeconds), "--duration",
+                                         std::to_string(flap.watchSeconds) + "s"},
+                                .env = {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}, {"XDG_STATE_HOME", m_folder}},
+                                .out = test::ChildSpec::Sink::Pipe,
+                                .err = test::ChildSpec::Sink::Null,
+                                .nullInput = true});
+    ASSERT_TRUE(monitor.Started());
+    const std::string out = monitor.Read();
+    ASSERT_EQ(monitor.Wait(), 0) << out;
+    Json summary;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) summary = Json::parse(line, nullptr, false);
+    ASSERT_TRUE(summary.is_object() && summary.contains("outages")) << out;
+    const int64_t from = FromIso(summary["watched"]["from"]);
+    const int64_t to = FromIso(summary["watched"]["to"]);
+
+    // The faults the lab played wholly within the watch, each to be found once.
+    std::vector<Span> expected;
+    for (const Span& span : Scheduled(flap.link))
+        if (span.downMs > from + kIntervalSeconds * 1000 && span.upMs && span.upMs < to - flap.slackMs)
+            expected.push_back(span);
+    ASSERT_GE(expected.size(), 2u) << test::LabLog();
+
+    std::vector<Span> found;
+    for (const Json& outage : summary["outages"]) {
+        EXPECT_EQ(outage["link"], flap.link) << outage.dump();
+        EXPECT_EQ(outage["cause"], flap.cause) << outage.dump();
+        // One cut by the watch's end is closed as such, never at a made-up time.
+        if (outage["end_reason"] == "monitor-stopped") continue;
+        EXPECT_EQ(outage["end_reason"], "came-back") << outage.dump();
+        found.push_back({FromIso(outage["start"]), FromIso(outage["end"])});
+    }
+    ASSERT_EQ(found.size(), expected.size()) << summary.dump(1) << "\n" << test::LabLog();
+    // The document's times are whole seconds: one more second either way.
+    const int64_t slack = flap.slackMs + 1000;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(std::llabs(found[i].downMs - expected[i].downMs), slack);
+        EXPECT_LE(std::llabs(found[i].upMs - expected[i].upMs), slack);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lab, MonitorFlaps, ::testing::ValuesIn(kFlaps),
+                         [](const ::testing::TestParamInfo<Flap>& info) {
+                             std::string name = info.param.scenario;
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+int main(int argc, char** argv) {
+    test::RequireLab();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
