@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "advanced/conn_test_dlg.h"
+#include "advanced/history_dlg.h"
 #include "advanced/ip_info_dlg.h"
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
@@ -12,6 +13,7 @@
 #include "app/text.h"
 #include "app/tone.h"
 #include "setup/address_kind.h"
+#include "setup/history_store.h"
 #include "setup/router_problem.h"
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/net_probe.h"
@@ -33,6 +35,7 @@ enum : uint32_t {
     kRouterCaption = 160019,
     kWanCaption = 160020,
     kRefreshCaption = 160021,
+    kHistoryCaption = 160030,
     kPasswordCaption = 320002,
     kPasswordMessage = 320003,
     kOkCaption = 10015,
@@ -54,7 +57,8 @@ constexpr ControlSpec kTemplate[] = {
     {C::kAddressNote, ControlKind::StaticText, 5, 104, 240, 38, "", true},
     // Shown instead of the address note where the diagnosis found a cause.
     {C::kFix, ControlKind::StaticText, 5, 112, 240, 30, "", true},
-    {C::kRefresh, ControlKind::ImageButton, 250, 118, 60, 16},
+    {C::kRefresh, ControlKind::ImageButton, 250, 114, 60, 14},
+    {C::kHistory, ControlKind::ImageButton, 250, 128, 60, 14},
 };
 
 constexpr PageActivation kActivation = {.enable = {.back = true, .cancel = true},
@@ -129,6 +133,9 @@ void CPspAdvanced::OnInitDialog() {
     connect(Control<CImageButton>(kRouter), &CImageButton::clicked, this, &CPspAdvanced::OnRouter);
     connect(Control<CImageButton>(kWan), &CImageButton::clicked, this, &CPspAdvanced::OnWan);
     connect(refresh, &CImageButton::clicked, this, &CPspAdvanced::RefreshChain);
+    auto* history = Control<CImageButton>(kHistory);
+    history->setText(Text(kHistoryCaption));
+    connect(history, &CImageButton::clicked, this, &CPspAdvanced::OnHistory);
 }
 
 bool CPspAdvanced::OnSetActive() {
@@ -288,6 +295,11 @@ void CPspAdvanced::OnRouter() {
 void CPspAdvanced::OnWan() {
     if (!m_bInternetOk) return;
     CConnTestDlg dialog(this);
+    dialog.exec();
+}
+
+void CPspAdvanced::OnHistory() {
+    CHistoryDlg dialog(HistoryFolder(), this);
     dialog.exec();
 }
 

@@ -3,7 +3,7 @@
 // lines, green where a link works and red where it breaks, checked when the page is entered
 // and on Refresh; under them the cause of a break and what to do. A router of another make is
 // shown with what it let be read. The buttons open the PC's IP information, the router's web page and the
-// connection test.
+// connection test; History... the connection history the monitor keeps.
 
 #include <QTimer>
 
@@ -27,6 +27,7 @@ class CPspAdvanced : public CPspEx {
         kStatusLine = 6062,
         kAddressNote = 6063,  // ours: what the router's WAN address means, when it says much
         kFix = 6064,          // ours: what to do about the cause the diagnosis found
+        kHistory = 6065,      // ours: the connection history the monitor keeps
     };
 
     CPspAdvanced();
@@ -37,6 +38,7 @@ class CPspAdvanced : public CPspEx {
     void OnPc();
     void OnRouter();
     void OnWan();
+    void OnHistory();
 
     bool IsPcOk() const { return m_bPcOk; }
     bool IsRouterOk() const { return m_bRouterOk; }

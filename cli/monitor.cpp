@@ -21,16 +21,6 @@ namespace {
 
 constexpr int64_t kPruneEveryMs = 3600000;
 
-// "2026-12-18T04:53:15Z": the document's times, in UTC.
-std::string IsoTime(int64_t ms) {
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm utc {};
-    gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
 // "04:53:15" or "2026-12-18 04:53": a person's, in local time; the date only when it is not today.
 std::string LocalTime(int64_t ms, bool withDate) {
     const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
@@ -253,12 +243,7 @@ Outcome RunHistory(CommandContext& context) {
     data["links"] = std::move(links);
     Outcome done = Done(std::move(data));
     if (options.csv) {
-        std::string csv = "start,end,seconds,link,cause,end_reason\n";
-        for (const Outage& outage : found)
-            csv += IsoTime(outage.startMs) + "," + (outage.endMs ? IsoTime(*outage.endMs) : "") + "," +
-                   (outage.endMs ? std::to_string((*outage.endMs - outage.startMs) / 1000) : "") + "," + outage.link +
-                   "," + outage.cause + "," + outage.endReason + "\n";
-        done.terminalCode = csv;
+        done.terminalCode = OutagesCsv(found);
     } else {
         done.terminalCode = OutageLines(found) + lines;
     }

@@ -336,6 +336,71 @@ std::vector<LinkFigures> HistoryStore::Figures(int64_t sinceMs) const {
     return figures;
 }
 
+std::vector<TimelineBucket> HistoryStore::Timeline(const std::string& link, int64_t fromMs, int64_t toMs,
+                                                   int64_t bucketMs) const {
+    std::vector<TimelineBucket> buckets;
+    if (!m_db || bucketMs <= 0 || toMs <= fromMs) return buckets;
+    const bool hourly = bucketMs % kHourMs == 0;
+    if (hourly) fromMs -= fromMs % kHourMs;
+    for (int64_t start = fromMs; start < toMs; start += bucketMs) buckets.push_back({start});
+    const auto at = [&](int64_t ms) -> TimelineBucket* {
+        const int64_t index = (ms - fromMs) / bucketMs;
+        return index >= 0 && index < static_cast<int64_t>(buckets.size()) ? &buckets[index] : nullptr;
+    };
+    std::vector<int64_t> tripSums(buckets.size()), tripCounts(buckets.size());
+    if (hourly) {
+        Statement hours(m_db, "SELECT hour, checks, worked FROM hours WHERE link = ? AND hour >= ? AND hour < ?");
+        hours.Bind(1, link).Bind(2, fromMs / kHourMs).Bind(3, (toMs + kHourMs - 1) / kHourMs);
+        while (hours.Row())
+            if (TimelineBucket* bucket = at(hours.Int(0) * kHourMs)) {
+                bucket->checks += hours.Int(1);
+                bucket->worked += hours.Int(2);
+            }
+        Statement trips(m_db,
+                        "SELECT hour, SUM(rtt_ms * count), SUM(count) FROM trips WHERE link = ? AND hour >= ? AND hour < ?"
+                        " GROUP BY hour");
+        trips.Bind(1, link).Bind(2, fromMs / kHourMs).Bind(3, (toMs + kHourMs - 1) / kHourMs);
+        while (trips.Row())
+            if (TimelineBucket* bucket = at(trips.Int(0) * kHourMs)) {
+                tripSums[bucket - buckets.data()] += trips.Int(1);
+                tripCounts[bucket - buckets.data()] += trips.Int(2);
+            }
+    } else {
+        Statement samples(m_db,
+                          "SELECT (time_ms - ?1) / ?2, COUNT(*), SUM(works), SUM(rtt_ms), COUNT(rtt_ms) FROM samples"
+                          " WHERE link = ?3 AND time_ms >= ?1 AND time_ms < ?4 GROUP BY 1");
+        samples.Bind(1, fromMs).Bind(2, bucketMs).Bind(3, link).Bind(4, toMs);
+        while (samples.Row())
+            if (TimelineBucket* bucket = at(fromMs + samples.Int(0) * bucketMs)) {
+                bucket->checks = samples.Int(1);
+                bucket->worked = samples.Int(2);
+                tripSums[bucket - buckets.data()] = samples.Int(3);
+                tripCounts[bucket - buckets.data()] = samples.Int(4);
+            }
+    }
+    for (std::size_t i = 0; i < buckets.size(); ++i)
+        if (tripCounts[i] > 0) buckets[i].meanRttMs = static_cast<uint32_t>(tripSums[i] / tripCounts[i]);
+    return buckets;
+}
+
+std::string IsoTime(int64_t ms) {
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string OutagesCsv(const std::vector<Outage>& outages) {
+    std::string csv = "start,end,seconds,link,cause,end_reason\n";
+    for (const Outage& outage : outages)
+        csv += IsoTime(outage.startMs) + "," + (outage.endMs ? IsoTime(*outage.endMs) : "") + "," +
+               (outage.endMs ? std::to_string((*outage.endMs - outage.startMs) / 1000) : "") + "," + outage.link +
+               "," + outage.cause + "," + outage.endReason + "\n";
+    return csv;
+}
+
 std::optional<int64_t> HistoryStore::LastSampleMs() const {
     if (!m_db) return std::nullopt;
     Statement last(m_db, "SELECT MAX(time_ms) FROM samples");

@@ -34,6 +34,14 @@ struct LinkFigures {
     std::optional<uint32_t> medianMs, p95Ms;
 };
 
+// One stretch of a timeline: the checks of a link in it, how many worked, and the mean round
+// trip of those that had one.
+struct TimelineBucket {
+    int64_t startMs = 0;
+    int64_t checks = 0, worked = 0;
+    std::optional<uint32_t> meanRttMs;
+};
+
 class HistoryStore {
   public:
     enum class Opened { Ok, MovedAside, Busy, Failed };
@@ -65,6 +73,10 @@ class HistoryStore {
 
     std::vector<Outage> Outages(int64_t sinceMs) const;
     std::vector<LinkFigures> Figures(int64_t sinceMs) const;
+    // The link's checks from fromMs to toMs in stretches of bucketMs (a whole number of hours
+    // is read from the hours' sums, then each stretch starts at a whole hour).
+    std::vector<TimelineBucket> Timeline(const std::string& link, int64_t fromMs, int64_t toMs,
+                                         int64_t bucketMs) const;
     std::optional<int64_t> LastSampleMs() const;
 
   private:
@@ -73,6 +85,11 @@ class HistoryStore {
     sqlite3* m_db = nullptr;
     int m_writerLock = -1;
 };
+
+// The outages as CSV: a header line, then one line each (times in UTC, ISO 8601).
+std::string OutagesCsv(const std::vector<Outage>& outages);
+// "2026-12-18T04:53:15Z".
+std::string IsoTime(int64_t ms);
 
 // "2d", "12h", "30m", "90s": the length in milliseconds; nullopt for anything else.
 std::optional<int64_t> ParseSpan(const std::string& text);

@@ -13,6 +13,7 @@
 #include "router/status_readers.h"
 #include "router/validators.h"
 #include "setup/chain_check.h"
+#include "setup/diagnosis.h"
 #include "setup/pc_address.h"
 #include "setup/sequence_hooks.h"
 
@@ -22,15 +23,15 @@ namespace {
 struct WatchedLinkRow {
     WatchedLink link;
     std::string_view name;
-    std::string_view cause;
+    Cause cause;  // of an outage of the link: diagnose's
 };
 constexpr WatchedLinkRow kLinks[] = {
-    {WatchedLink::Pc, "pc", "no-pc-address"},
-    {WatchedLink::Router, "router", "router-not-found"},
-    {WatchedLink::Wan, "wan", "wan-link-down"},
-    {WatchedLink::Gateway, "gateway", "provider-gateway-silent"},
-    {WatchedLink::Dns, "dns", "provider-dns-silent"},
-    {WatchedLink::Internet, "internet", "internet-silent"},
+    {WatchedLink::Pc, "pc", Cause::NoPcAddress},
+    {WatchedLink::Router, "router", Cause::RouterNotFound},
+    {WatchedLink::Wan, "wan", Cause::WanDown},
+    {WatchedLink::Gateway, "gateway", Cause::GatewaySilent},
+    {WatchedLink::Dns, "dns", Cause::DnsSilent},
+    {WatchedLink::Internet, "internet", Cause::InternetSilent},
 };
 
 // An echo waits at most this long, and never past the sample's end.
@@ -112,8 +113,18 @@ std::string_view WatchedLinkName(WatchedLink link) {
     return kLinks[static_cast<std::size_t>(link)].name;
 }
 
-std::string_view OutageCause(WatchedLink link) {
+Cause OutageCauseOf(WatchedLink link) {
     return kLinks[static_cast<std::size_t>(link)].cause;
+}
+
+std::string_view OutageCause(WatchedLink link) {
+    return CauseRowOf(OutageCauseOf(link)).name;
+}
+
+std::optional<WatchedLink> WatchedLinkNamed(std::string_view name) {
+    for (const WatchedLinkRow& row : kLinks)
+        if (row.name == name) return row.link;
+    return std::nullopt;
 }
 
 ChainMonitor::ChainMonitor(std::string routerAddress, std::vector<std::string> publicAddresses,

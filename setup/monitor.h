@@ -21,7 +21,10 @@ struct WizardSettings;
 enum class WatchedLink { Pc, Router, Wan, Gateway, Dns, Internet };
 inline constexpr std::size_t kWatchedLinks = 6;
 std::string_view WatchedLinkName(WatchedLink link);
-// The cause an outage of the link is given (diagnose's names).
+std::optional<WatchedLink> WatchedLinkNamed(std::string_view name);
+// The cause an outage of the link is given: diagnose's, and its name.
+enum class Cause;
+Cause OutageCauseOf(WatchedLink link);
 std::string_view OutageCause(WatchedLink link);
 
 // How often each link is asked at the most: the router's status page needs its login, DNS and

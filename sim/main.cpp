@@ -26,6 +26,8 @@ using namespace qarvel::sim;
 
 namespace {
 
+volatile std::sig_atomic_t g_reload = 0;
+void OnReload(int) { g_reload = 1; }
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) {
     g_stop = 1;
@@ -61,8 +63,9 @@ struct Connection {
 
 class Simulator {
   public:
-    Simulator(SimConfig& config, FILE* log, bool udp)
-        : m_config(config), m_model(config), m_dhcp(config), m_log(log), m_udpWanted(udp) {}
+    Simulator(SimConfig& config, FILE* log, bool udp, std::vector<std::string> configFiles)
+        : m_config(config), m_model(config), m_dhcp(config), m_log(log), m_udpWanted(udp),
+          m_configFiles(std::move(configFiles)) {}
 
     bool Start() {
         const std::string web = m_config.Get("router.web_port");
@@ -111,6 +114,7 @@ class Simulator {
                 if (fds[i].revents & POLLOUT) Write(c);
             }
             Tick();
+            if (g_reload) Reload();
         }
     }
 
@@ -212,6 +216,16 @@ class Simulator {
             ioctl(fd, SIOCSIFFLAGS, &req);
         }
         close(fd);
+    }
+
+    // SIGHUP: the configuration files read again, as a router's settings changed in its own
+    // web interface (the login password above all); what was decided at the start stays.
+    void Reload() {
+        g_reload = 0;
+        std::string error;
+        for (const std::string& file : m_configFiles)
+            if (!m_config.MergeFile(file, error)) Log("CONFIG", "-", "not-reloaded", error);
+        Log("CONFIG", "-", "reloaded");
     }
 
     // "DOWN/EVERY": the WAN link's schedule from now on; empty: none.
@@ -391,6 +405,7 @@ class Simulator {
     DhcpServer m_dhcp;
     FILE* m_log;
     bool m_udpWanted;
+    std::vector<std::string> m_configFiles;
     bool m_webSame = true;
     bool m_linked = false;  // the simulator owns a LAN link it takes up and down
     int m_httpFd = -1, m_webFd = -1, m_udpFd = -1;
@@ -413,6 +428,7 @@ void Usage() {
 int main(int argc, char** argv) {
     SimConfig config;
     bool udp = true;
+    std::vector<std::string> configFiles;
     std::string error;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -424,8 +440,10 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         bool ok = true;
-        if (arg == "--config")
-            ok = config.MergeFile(value(), error);
+        if (arg == "--config") {
+            configFiles.push_back(value());
+            ok = config.MergeFile(configFiles.back(), error);
+        }
         else if (arg == "--set")
             ok = config.Set(value(), error);
         else if (arg == "--http-port")
@@ -449,6 +467,7 @@ int main(int argc, char** argv) {
 
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
+    std::signal(SIGHUP, OnReload);
     std::signal(SIGPIPE, SIG_IGN);
     FILE* log = nullptr;
     if (!config.Get("router.log").empty()) {
@@ -463,7 +482,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    Simulator sim(config, log, udp);
+    Simulator sim(config, log, udp, configFiles);
     if (!sim.Start()) return 1;
     sim.Run();
     if (log) std::fclose(log);

@@ -9,6 +9,9 @@
 #include <ctime>
 #include <iomanip>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -135,6 +138,113 @@ INSTANTIATE_TEST_SUITE_P(Lab, MonitorFlaps, ::testing::ValuesIn(kFlaps),
                              std::erase(name, '-');
                              return name;
                          });
+
+namespace {
+
+struct CliRun {
+    int exit = -1;
+    std::string out, err;
+};
+
+// The last line of out as a document (monitor prints its changes first).
+Json LastDocument(const std::string& out) {
+    Json last;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) last = Json::parse(line, nullptr, false);
+    return last;
+}
+
+class MonitorPassword : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qarvel-monitor-XXXXXX";
+        m_folder = mkdtemp(pattern);
+        std::filesystem::create_directories(m_folder + "/keyring");
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    // qarvel-cli in a session with the test's own keyring (kept between runs), or with no
+    // session bus at all; between starting it and waiting for its end, meanwhile runs.
+    CliRun Cli(std::vector<std::string> args, bool keyring, const std::function<void()>& meanwhile = {}) {
+        args.insert(args.begin(), test::BinaryDirectory() + "/qarvel-cli");
+        if (keyring) args.insert(args.begin(), QARVEL_WITH_KEYRING);
+        std::vector<std::pair<std::string, std::string>> env = {
+            {"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}, {"XDG_STATE_HOME", m_folder + "/state"}};
+        if (keyring) env.push_back({"QARVEL_KEYRING_HOME", m_folder + "/keyring"});
+        else env.push_back({"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"});
+        const std::string errFile = m_folder + "/stderr";
+        test::ChildProcess cli({.argv = args,
+                                .env = env,
+                                .out = test::ChildSpec::Sink::Pipe,
+                                .err = test::ChildSpec::Sink::File,
+                                .errFile = errFile,
+                                .nullInput = true});
+        if (meanwhile) meanwhile();
+        CliRun run;
+        run.out = cli.Read();
+        run.exit = cli.Wait();
+        std::ifstream err(errFile);
+        run.err.assign(std::istreambuf_iterator<char>(err), {});
+        return run;
+    }
+    std::string Secrets(const std::string& password) {
+        const std::string path = m_folder + "/secrets";
+        std::ofstream(path) << "router.password:" << password << "\n";
+        chmod(path.c_str(), 0600);
+        return path;
+    }
+    std::string m_folder;
+};
+
+}  // namespace
+
+// The password given once is kept in the keyring (--remember) and found there by the next runs;
+// changed on the router while watching, the WAN link is "not checked", said once, and no
+// outage; without a keyring, the WAN link is not watched and everything else is.
+TEST_F(MonitorPassword, ComesFromTheKeyringAndAChangeIsNoOutage) {
+    ASSERT_TRUE(test::UseScenario("login-basic"));
+    ASSERT_TRUE(test::SetRouter("router.password=Secret9"));
+
+    CliRun run = Cli({"status", "--json", "--remember", "--secrets-file", Secrets("Secret9")}, true);
+    ASSERT_EQ(run.exit, 0) << run.out << run.err;
+    EXPECT_EQ(LastDocument(run.out)["keyring"], "remembered") << run.out;
+
+    run = Cli({"monitor", "--json", "--interval", "2", "--duration", "70s"}, true,
+              [] {
+                  sleep(12);
+                  ASSERT_TRUE(test::SetRouter("router.password=Changed7"));
+              });
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const Json summary = LastDocument(run.out);
+    EXPECT_EQ(summary["keyring"], "used") << run.out;
+    EXPECT_TRUE(summary["outages"].empty()) << run.out;
+    int unchecked = 0;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        const Json change = Json::parse(line, nullptr, false);
+        if (change.value("checked", true)) continue;
+        ++unchecked;
+        EXPECT_EQ(change["link"], "wan");
+        EXPECT_EQ(change["reason"], "status-unreadable");
+    }
+    EXPECT_EQ(unchecked, 1) << run.out;
+    // The history holds the WAN link's checks while the password was right.
+    run = Cli({"history", "--json", "--since", "1h"}, false);
+    bool wanChecked = false;
+    for (const Json& link : LastDocument(run.out)["links"])
+        wanChecked = wanChecked || (link["link"] == "wan" && link["checks"].get<int>() > 0);
+    EXPECT_TRUE(wanChecked) << run.out;
+
+    // No keyring: the password is not known, the WAN link not watched, the rest is.
+    run = Cli({"monitor", "--json", "--interval", "2", "--duration", "6s"}, false);
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_NE(run.err.find("is not checked: the router refused the password"), std::string::npos) << run.err;
+    run = Cli({"status", "--json", "--remember", "--secrets-file", Secrets("Changed7")}, false);
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(LastDocument(run.out)["keyring"], "not-remembered") << run.out;
+    EXPECT_NE(run.err.find("could not be kept in a keyring"), std::string::npos) << run.err;
+}
 
 int main(int argc, char** argv) {
     test::RequireLab();

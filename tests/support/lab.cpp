@@ -103,6 +103,13 @@ bool UseScenario(const std::string& name) {
     return RunProgram({script, "scenario", lab, name}) == 0;
 }
 
+bool SetRouter(const std::string& assignment) {
+    const char* script = std::getenv("QARVEL_LAB_SCRIPT");
+    const char* lab = std::getenv("QARVEL_LAB");
+    if (!script || !lab) return false;
+    return RunProgram({script, "router-set", lab, assignment}) == 0;
+}
+
 bool BecomeNobody() {
     constexpr uid_t kNobody = 65534;
     return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&

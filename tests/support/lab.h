@@ -21,6 +21,8 @@ std::string LabBusAddress();
 std::string LabNetworkManagerProfiles();
 // Switches the lab to another scenario (restarts the simulated router, re-addresses the PC).
 bool UseScenario(const std::string& name);
+// Changes a setting of the running simulated router ("router.password=..."), nothing else.
+bool SetRouter(const std::string& assignment);
 // Runs a program with arguments (no shell); its exit code (128 + the signal when one ended it),
 // or -1. Its standard output goes to output when given, nowhere otherwise.
 int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
