@@ -1,5 +1,6 @@
 #include "advanced/history_dlg.h"
 
+#include <QAbstractScrollArea>
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QChart>
@@ -14,8 +15,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QGraphicsLayout>
 #include <QValueAxis>
 #include <ctime>
+#include <iterator>
 
 #include "app/artwork.h"
 #include "app/controls/static_text.h"
@@ -48,8 +51,6 @@ enum : uint32_t {
     kWorks = 190014,
     kDown = 190015,
     kNotChecked = 190016,
-    kStatesTitle = 190017,
-    kTripsTitle = 190018,     // "Round trip (ms)"
     kExportTitle = 190019,
     kExportFailed = 190020,   // %1 why
     kMonitorStopped = 190021,
@@ -86,13 +87,13 @@ constexpr ControlSpec kTemplate[] = {
     {C::kPeriodLabel, ControlKind::StaticText, 7, 8, 50, 10},
     {C::kPeriod, ControlKind::DropList, 60, 6, 100, 60, "", false, C::kPeriodLabel},
     {C::kStatus, ControlKind::StaticText, 166, 6, 147, 14},
-    {C::kOutagesLabel, ControlKind::StaticText, 7, 170, 150, 10},
+    {C::kOutagesLabel, ControlKind::StaticText, 7, 178, 150, 10},
     {C::kExport, ControlKind::PushButton, 196, 234, 55, 14},
     {C::kClose, ControlKind::PushButton, 258, 234, 55, 14},
 };
-constexpr QRect kStatesRect(7, 22, 306, 84);
-constexpr QRect kTripsRect(7, 106, 306, 62);
-constexpr QRect kListRect(7, 181, 306, 48);
+constexpr QRect kStatesRect(7, 22, 306, 92);
+constexpr QRect kTripsRect(7, 114, 306, 62);
+constexpr QRect kListRect(7, 189, 306, 40);
 constexpr int kWidth = 320, kHeight = 254;
 
 enum class BandState { NotWatched, Works, Down, NotChecked };
@@ -110,6 +111,31 @@ QString LocalTime(int64_t ms) {
 }
 
 bool IsDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+
+// A chart in the dialog's own colours and font, with no room lost to margins; its title is the
+// view's name (for a screen reader) and its legend says what the picture shows.
+QChart* NewChart(const QPalette& palette, const QFont& font) {
+    auto* chart = new QChart;
+    chart->setTheme(IsDark(palette) ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+    chart->setBackgroundBrush(palette.window());
+    chart->setBackgroundRoundness(0);
+    chart->setMargins({0, 0, 0, 0});
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setFont(font);
+    chart->legend()->setLabelColor(palette.color(QPalette::WindowText));
+    return chart;
+}
+
+// The time axis of a period, in the dialog's font and colours.
+QDateTimeAxis* NewTimeAxis(const char* format, int64_t from, int64_t to, const QPalette& palette, const QFont& font) {
+    auto* axis = new QDateTimeAxis;
+    axis->setFormat(format);
+    axis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
+    axis->setLabelsFont(font);
+    axis->setLabelsColor(palette.color(QPalette::WindowText));
+    return axis;
+}
 
 // The band's brush: a pattern of its own for each state, so that none is told by colour alone.
 QBrush BandBrush(BandState state, const QPalette& palette) {
@@ -142,6 +168,7 @@ CHistoryDlg::CHistoryDlg(std::string folder, QWidget* parent)
         widget->setObjectName(QString::number(id));
         widget->setGeometry(units.Rect(rect.x(), rect.y(), rect.width(), rect.height()));
         widget->setAccessibleName(Text(name));
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) area->viewport()->setAccessibleName(Text(name));
     };
     m_states = new QChartView(this);
     place(m_states, kStates, kStatesRect, kStatesName);
@@ -201,26 +228,29 @@ void CHistoryDlg::Reload() {
     const QPalette& palette = this->palette();
 
     // The bands: one row a link, the chain's first link on top.
-    auto* states = new QChart;
-    states->setTheme(IsDark(palette) ? QChart::ChartThemeDark : QChart::ChartThemeLight);
-    states->setTitle(Text(kStatesTitle));
-    states->legend()->setAlignment(Qt::AlignBottom);
-    auto* time = new QDateTimeAxis;
-    time->setFormat(period.timeFormat);
-    time->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(now));
+    auto* states = NewChart(palette, font());
+    auto* time = NewTimeAxis(period.timeFormat, from, now, palette, font());
+    time->setLabelsVisible(false);  // the round trips below have the same times, with labels
     auto* rows = new QCategoryAxis;
+    QFont names = font();
+    names.setPointSizeF(font().pointSizeF() * 0.85);
+    rows->setLabelsFont(names);
+    rows->setTruncateLabels(false);
+    rows->setLabelsColor(palette.color(QPalette::WindowText));
     rows->setRange(0, kWatchedLinks);
-    rows->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    rows->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
     states->addAxis(time, Qt::AlignBottom);
     states->addAxis(rows, Qt::AlignLeft);
     std::vector<TimelineBucket> watched = store.Timeline("pc", from, now, period.bucketMs);
     bool anyWatched = false;
     for (const TimelineBucket& bucket : watched) anyWatched = anyWatched || bucket.checks > 0;
     bool legendShown[4] = {};
-    for (const LinkTexts& texts : kLinkTexts) {
+    // The rows bottom up (the axis takes its categories in rising order).
+    for (auto it = std::rbegin(kLinkTexts); it != std::rend(kLinkTexts); ++it) {
+        const LinkTexts& texts = *it;
         const std::string name(WatchedLinkName(texts.link));
         const double row = kWatchedLinks - 1 - static_cast<int>(texts.link);
-        rows->append(Text(texts.name), row + 0.5);
+        rows->append(Text(texts.name), row + 1);
         const std::vector<TimelineBucket> own = store.Timeline(name, from, now, period.bucketMs);
         bool everChecked = false;
         for (const TimelineBucket& bucket : own) everChecked = everChecked || bucket.checks > 0;
@@ -265,15 +295,16 @@ void CHistoryDlg::Reload() {
     m_states->setChart(states);
 
     // The round trips: the router's solid, the Internet's dashed, broken where nothing was measured.
-    auto* trips = new QChart;
-    trips->setTheme(IsDark(palette) ? QChart::ChartThemeDark : QChart::ChartThemeLight);
-    trips->setTitle(Text(kTripsTitle));
-    trips->legend()->setAlignment(Qt::AlignBottom);
-    auto* tripTime = new QDateTimeAxis;
-    tripTime->setFormat(period.timeFormat);
-    tripTime->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(now));
+    auto* trips = NewChart(palette, font());
+    auto* tripTime = NewTimeAxis(period.timeFormat, from, now, palette, font());
     auto* ms = new QValueAxis;
-    ms->setLabelFormat("%d");
+    ms->setLabelFormat("%d ms");
+    ms->setTickCount(3);
+    ms->setLabelsFont(font());
+    ms->setLabelsColor(palette.color(QPalette::WindowText));
+    ms->setTruncateLabels(false);
+    tripTime->setTruncateLabels(false);
+    trips->legend()->setAlignment(Qt::AlignRight);
     trips->addAxis(tripTime, Qt::AlignBottom);
     trips->addAxis(ms, Qt::AlignLeft);
     double highest = 10;
@@ -308,6 +339,11 @@ void CHistoryDlg::Reload() {
     delete m_trips->chart();
     m_trips->setChart(trips);
 
+
+    if (store.ReadFailed()) {
+        status->setText(TextWith(kUnreadable, {SafeText(store.Why())}));
+        m_outages.clear();
+    }
     m_list->clear();
     const QStringList lines = OutageLines();
     if (!anyWatched && status->text().isEmpty()) status->setText(Text(kNothingWatched));

@@ -210,11 +210,13 @@ std::optional<Outcome> Switch(WizardSettings& settings, const ConnectivityHooks&
 // "router"; nullopt when logged in.
 namespace {
 
-// --remember: the password the router took, into the user's keyring; said either way.
-void RememberPassword(const WizardSettings& settings, Json& data) {
-    if (settings.loginPassword.size() == 0) return;
+// --remember: the password the router took as typed (its login form or its Basic
+// authentication makes of it what it needs), into the user's keyring; said either way. Where
+// the router took its stored login, nothing was typed to keep.
+void RememberPassword(const WizardSettings& settings, const std::string& typed, Json& data) {
+    if (typed.empty()) return;
     std::string why;
-    if (StoreRouterPassword(settings.routerAddress.str(), settings.loginPassword.str(), &why) == KeyringResult::Ok) {
+    if (StoreRouterPassword(settings.routerAddress.str(), typed, &why) == KeyringResult::Ok) {
         data["keyring"] = "remembered";
         std::fprintf(stderr, "qarvel-cli: %s\n", Say(kPasswordRemembered).c_str());
     } else {
@@ -245,7 +247,7 @@ std::optional<Outcome> Connect(CommandContext& context, WizardSettings& settings
         switch (result.outcome) {
             case ConnectivityOutcome::Passed:
                 if (fromKeyring) data["keyring"] = "used";
-                if (context.options.remember && !fromKeyring) RememberPassword(settings, data);
+                if (context.options.remember && !fromKeyring) RememberPassword(settings, typed, data);
                 return std::nullopt;
             case ConnectivityOutcome::OfferDhcp:
                 if (!context.options.switchAddressing || switched) return Failed(kOfferDhcp, data);

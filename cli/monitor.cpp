@@ -241,6 +241,8 @@ Outcome RunHistory(CommandContext& context) {
                  "\n";
     }
     data["links"] = std::move(links);
+    // A damaged page met on the way: what was read is not the history.
+    if (store.ReadFailed()) return HistoryFailed(kHistoryUnavailable, store.Why(), Exit::Internal);
     Outcome done = Done(std::move(data));
     if (options.csv) {
         done.terminalCode = OutagesCsv(found);

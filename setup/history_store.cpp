@@ -86,6 +86,9 @@ class Statement {
         m_last = sqlite3_step(m_statement);
         return m_last == SQLITE_ROW;
     }
+    bool Done() const { return m_last == SQLITE_DONE; }
+    // The last step went wrong (a damaged page, a file gone): neither a row nor the end.
+    bool Failed() const { return !m_statement || (m_last != SQLITE_ROW && m_last != SQLITE_DONE && m_last != SQLITE_OK); }
     bool Run() {
         m_last = sqlite3_step(m_statement);
         sqlite3_reset(m_statement);
@@ -176,10 +179,13 @@ HistoryStore::Opened HistoryStore::Open(const std::string& folder, bool forWriti
         const int flags = SQLITE_OPEN_READWRITE | (forWriting ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW;
         if (sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr) == SQLITE_OK) {
             sqlite3_busy_timeout(m_db, kBusyWaitMs);
+            // The writer checks the whole file once as it starts; a reader only that it is a
+            // history (its queries then tell a damaged page: ReadFailed).
             bool sound = false;
             {
-                Statement check(m_db, "PRAGMA quick_check");
+                Statement check(m_db, forWriting ? "PRAGMA quick_check" : "SELECT 'ok' FROM sqlite_master LIMIT 1");
                 sound = check.Ok() && check.Row() && check.Text(0) == "ok";
+                if (!forWriting && !sound && check.Ok() && check.Done()) sound = true;  // no tables yet
             }  // ended before anything is written
             if (sound && (!forWriting || (Execute("PRAGMA journal_mode=WAL") &&
                                           Execute("PRAGMA synchronous=NORMAL") && Execute(kSchema))))
@@ -281,6 +287,7 @@ std::vector<Outage> HistoryStore::Outages(int64_t sinceMs) const {
         if (!query.Null(3)) outage.endMs = query.Int(3);
         outages.push_back(std::move(outage));
     }
+    NoteRead(query.Failed());
     return outages;
 }
 
@@ -303,6 +310,7 @@ std::vector<LinkFigures> HistoryStore::Figures(int64_t sinceMs) const {
                 link.worked += part.Int(0);
                 if (!part.Null(1)) ++trips[part.Int(1)];
             }
+            NoteRead(part.Failed());
         }
         {
             Statement hours(m_db, "SELECT COALESCE(SUM(checks), 0), COALESCE(SUM(worked), 0) FROM hours WHERE link = ? AND hour >= ?");
@@ -311,11 +319,13 @@ std::vector<LinkFigures> HistoryStore::Figures(int64_t sinceMs) const {
                 link.checks += hours.Int(0);
                 link.worked += hours.Int(1);
             }
+            NoteRead(hours.Failed());
         }
         {
             Statement whole(m_db, "SELECT rtt_ms, SUM(count) FROM trips WHERE link = ? AND hour >= ? GROUP BY rtt_ms");
             whole.Bind(1, link.link).Bind(2, firstHour);
             while (whole.Row()) trips[whole.Int(0)] += whole.Int(1);
+            NoteRead(whole.Failed());
         }
         int64_t measured = 0;
         for (const auto& [trip, count] : trips) measured += count;
@@ -356,6 +366,7 @@ std::vector<TimelineBucket> HistoryStore::Timeline(const std::string& link, int6
                 bucket->checks += hours.Int(1);
                 bucket->worked += hours.Int(2);
             }
+        NoteRead(hours.Failed());
         Statement trips(m_db,
                         "SELECT hour, SUM(rtt_ms * count), SUM(count) FROM trips WHERE link = ? AND hour >= ? AND hour < ?"
                         " GROUP BY hour");
@@ -377,10 +388,17 @@ std::vector<TimelineBucket> HistoryStore::Timeline(const std::string& link, int6
                 tripSums[bucket - buckets.data()] = samples.Int(3);
                 tripCounts[bucket - buckets.data()] = samples.Int(4);
             }
+        NoteRead(samples.Failed());
     }
     for (std::size_t i = 0; i < buckets.size(); ++i)
         if (tripCounts[i] > 0) buckets[i].meanRttMs = static_cast<uint32_t>(tripSums[i] / tripCounts[i]);
     return buckets;
+}
+
+void HistoryStore::NoteRead(bool failed) const {
+    if (!failed || m_readFailed) return;
+    m_readFailed = true;
+    m_why = sqlite3_errmsg(m_db);
 }
 
 std::string IsoTime(int64_t ms) {

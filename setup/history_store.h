@@ -78,10 +78,15 @@ class HistoryStore {
     std::vector<TimelineBucket> Timeline(const std::string& link, int64_t fromMs, int64_t toMs,
                                          int64_t bucketMs) const;
     std::optional<int64_t> LastSampleMs() const;
+    // A query above met a damaged file: what it returned is not the history (Why() tells).
+    bool ReadFailed() const { return m_readFailed; }
 
   private:
     bool Execute(const char* sql);
-    std::string m_path, m_why, m_movedTo;
+    void NoteRead(bool failed) const;
+    std::string m_path, m_movedTo;
+    mutable std::string m_why;
+    mutable bool m_readFailed = false;
     sqlite3* m_db = nullptr;
     int m_writerLock = -1;
 };

@@ -203,8 +203,9 @@ class MonitorPassword : public ::testing::Test {
 // changed on the router while watching, the WAN link is "not checked", said once, and no
 // outage; without a keyring, the WAN link is not watched and everything else is.
 TEST_F(MonitorPassword, ComesFromTheKeyringAndAChangeIsNoOutage) {
+    // The router's Basic authentication takes the typed password as its user name.
     ASSERT_TRUE(test::UseScenario("login-basic"));
-    ASSERT_TRUE(test::SetRouter("router.password=Secret9"));
+    ASSERT_TRUE(test::SetRouter("router.basic_user=Secret9"));
 
     CliRun run = Cli({"status", "--json", "--remember", "--secrets-file", Secrets("Secret9")}, true);
     ASSERT_EQ(run.exit, 0) << run.out << run.err;
@@ -213,7 +214,7 @@ TEST_F(MonitorPassword, ComesFromTheKeyringAndAChangeIsNoOutage) {
     run = Cli({"monitor", "--json", "--interval", "2", "--duration", "70s"}, true,
               [] {
                   sleep(12);
-                  ASSERT_TRUE(test::SetRouter("router.password=Changed7"));
+                  ASSERT_TRUE(test::SetRouter("router.basic_user=Changed7"));
               });
     ASSERT_EQ(run.exit, 0) << run.err;
     const Json summary = LastDocument(run.out);
@@ -232,7 +233,8 @@ TEST_F(MonitorPassword, ComesFromTheKeyringAndAChangeIsNoOutage) {
     // The history holds the WAN link's checks while the password was right.
     run = Cli({"history", "--json", "--since", "1h"}, false);
     bool wanChecked = false;
-    for (const Json& link : LastDocument(run.out)["links"])
+    const Json history = LastDocument(run.out);
+    for (const Json& link : history["links"])
         wanChecked = wanChecked || (link["link"] == "wan" && link["checks"].get<int>() > 0);
     EXPECT_TRUE(wanChecked) << run.out;
 

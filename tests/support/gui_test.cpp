@@ -15,10 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
 #include "advanced/conn_test_dlg.h"
+#include "advanced/history_dlg.h"
 #include "advanced/ip_info_dlg.h"
 #include "app/about_dlg.h"
 #include "app/help_dlg.h"
@@ -26,6 +28,7 @@
 #include "app/page_template.h"
 #include "app/wifi_code_dlg.h"
 #include "platform/language_module.h"
+#include "setup/history_store.h"
 #include "program/page_set.h"
 #include "program/wizard_app.h"
 #include "router/settings.h"
@@ -145,6 +148,44 @@ QPalette DarkPalette() {
     return dark;
 }
 
+const std::string& SampleHistoryFolder() {
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/qarvel-ui-history-XXXXXX";
+        std::string made = mkdtemp(pattern);
+        std::atexit([] { std::filesystem::remove_all(SampleHistoryFolder()); });
+        HistoryStore store;
+        if (store.Open(made, true) != HistoryStore::Opened::Ok) return made;
+        const int64_t now = static_cast<int64_t>(std::time(nullptr)) * 1000;
+        // Three hours at a minute a sample: the WAN link down for ten minutes two hours ago,
+        // the provider's gateway silent for three 40 minutes ago, and still down for the last two.
+        const auto down = [](int64_t ago, WatchedLink link) {
+            const int64_t minutes = ago / 60000;
+            if (link == WatchedLink::Wan) return minutes >= 110 && minutes < 120;
+            if (link == WatchedLink::Gateway) return (minutes >= 37 && minutes < 40) || minutes < 2;
+            return false;
+        };
+        std::array<bool, kWatchedLinks> was{};
+        was.fill(true);
+        for (int64_t ago = 180 * 60000; ago >= 0; ago -= 60000) {
+            MonitorSample sample;
+            sample.timeMs = now - ago;
+            std::vector<LinkChange> changes;
+            for (std::size_t i = 0; i < kWatchedLinks; ++i) {
+                const auto link = static_cast<WatchedLink>(i);
+                const bool works = !down(ago, link);
+                sample.links[i] = {works, works ? std::optional<uint32_t>(static_cast<uint32_t>(2 + i * 9 + ago % 7))
+                                                : std::nullopt};
+                if (works != was[i])
+                    changes.push_back({link, works, sample.timeMs, works ? std::string() : std::string(OutageCause(link))});
+                was[i] = works;
+            }
+            store.Record(sample, changes);
+        }
+        return made;
+    }();
+    return folder;
+}
+
 void ForEachDialog(const std::function<void(QWidget* dialog, const std::string& name)>& visit) {
     LoadExitTexts();
     WirelessSettings wireless;
@@ -172,6 +213,8 @@ void ForEachDialog(const std::function<void(QWidget* dialog, const std::string& 
         {"PC information", [] { return std::unique_ptr<QWidget>(std::make_unique<CIpInfoDlg>()); }},
         {"connection test",
          [] { return std::unique_ptr<QWidget>(std::make_unique<CConnTestDlg>()); }},
+        {"connection history",
+         [] { return std::unique_ptr<QWidget>(std::make_unique<CHistoryDlg>(SampleHistoryFolder())); }},
         {"phone code",
          [&wireless] {
              auto code = std::make_unique<CWifiCodeDlg>(wireless);

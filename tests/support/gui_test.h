@@ -36,6 +36,8 @@ double Contrast(const QColor& a, const QColor& b);
 // The palette of a dark desktop theme (GTK's Adwaita dark), over the application's.
 QPalette DarkPalette();
 
+// A history of three hours with outages (the last one lasting), made once for the dialogs' tests.
+const std::string& SampleHistoryFolder();
 // Every dialog of the wizard but the help window, made and shown as the user sees it in the
 // language loaded now, handed to visit with its name, and closed again. The phone code shows a
 // WPA2 network with its key.

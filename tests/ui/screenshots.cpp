@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "advanced/advanced_page.h"
+#include "advanced/history_dlg.h"
 #include "advanced/ip_info_dlg.h"
 #include "app/about_dlg.h"
 #include "app/help_dlg.h"
@@ -151,6 +152,10 @@ int main(int argc, char** argv) {
         {
             CIpInfoDlg information;
             Save(&information, prefix, "pc-information");
+        }
+        {
+            CHistoryDlg history(test::SampleHistoryFolder());
+            Save(&history, prefix, "connection-history");
         }
         {
             LoadExitTexts();

@@ -377,6 +377,8 @@ TEST_F(History, OneWriterAndNothingIsEverDeleted) {
     std::filesystem::create_directories(damaged);
     const std::string garbage(8192, '\x5a');
     std::ofstream(damaged + "/history.sqlite") << garbage;
+    HistoryStore readerOfGarbage;  // a reader says so, never an empty history
+    EXPECT_EQ(readerOfGarbage.Open(damaged, false), HistoryStore::Opened::Failed);
     HistoryStore moved;
     ASSERT_EQ(moved.Open(damaged, true), HistoryStore::Opened::MovedAside) << moved.Why();
     std::ifstream kept(moved.MovedTo());
@@ -393,6 +395,28 @@ TEST_F(History, OneWriterAndNothingIsEverDeleted) {
     HistoryStore nowhere;
     EXPECT_EQ(nowhere.Open("/proc/version/qarvel", true), HistoryStore::Opened::Failed);
     EXPECT_FALSE(nowhere.Why().empty());
+
+    // A page damaged inside a file that still opens: the reading that meets it says so.
+    {
+        HistoryStore writer;
+        ASSERT_EQ(writer.Open(m_root + "/torn", true), HistoryStore::Opened::Ok);
+        for (int64_t s = 0; s < 3000; ++s) ASSERT_TRUE(writer.Record(RouterSample(s, true, 5), {}));
+    }
+    const std::string torn = m_root + "/torn/history.sqlite";
+    std::filesystem::remove(torn + "-wal");
+    {
+        std::fstream file(torn, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(std::filesystem::file_size(torn) / 2));
+        file << std::string(8192, '\x5a');
+    }
+    HistoryStore tornReader;
+    if (tornReader.Open(m_root + "/torn", false) == HistoryStore::Opened::Ok) {
+        tornReader.Outages(0);
+        tornReader.Figures(0);
+        for (const TimelineBucket& bucket : tornReader.Timeline("router", 0, 3000000, 60000)) (void)bucket;
+        EXPECT_TRUE(tornReader.ReadFailed());
+        EXPECT_FALSE(tornReader.Why().empty());
+    }
 }
 
 TEST(HistorySpans, AsTheCommandLineGivesThem) {
