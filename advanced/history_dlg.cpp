@@ -98,19 +98,11 @@ constexpr int kWidth = 320, kHeight = 254;
 
 enum class BandState { NotWatched, Works, Down, NotChecked };
 
-// "1 h 02 min", "3 min 05 s", "12 s".
-QString Length(int64_t ms) {
-    const int64_t s = ms / 1000;
-    if (s >= 3600) return QString("%1 h %2 min").arg(s / 3600).arg(s / 60 % 60, 2, 10, QChar('0'));
-    if (s >= 60) return QString("%1 min %2 s").arg(s / 60).arg(s % 60, 2, 10, QChar('0'));
-    return QString("%1 s").arg(s);
-}
-
 QString LocalTime(int64_t ms) {
     return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
 }
 
-bool IsDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+bool IsDark(const QPalette& palette) { return IsDarkBackground(palette.color(QPalette::Window)); }
 
 // A chart in the dialog's own colours and font, with no room lost to margins; its title is the
 // view's name (for a screen reader) and its legend says what the picture shows.
@@ -203,9 +195,8 @@ QStringList CHistoryDlg::OutageLines() const {
         QString end = outage.endMs ? LocalTime(*outage.endMs) : Text(kStillDown);
         if (outage.endReason == "monitor-stopped" || outage.endReason == "not-watched")
             end += " " + Text(kMonitorStopped);
-        const QString length = outage.endMs ? Length(*outage.endMs - outage.startMs) : QString("-");
-        lines << TextWith(kOutageLine, {LocalTime(outage.startMs).toStdString(), end.toStdString(),
-                                        length.toStdString(), Text(texts.name).toStdString(),
+        const std::string length = outage.endMs ? SpanText(*outage.endMs - outage.startMs) : "-";
+        lines << TextWith(kOutageLine, {LocalTime(outage.startMs).toStdString(), end.toStdString(), length, Text(texts.name).toStdString(),
                                         Text(texts.happened).toStdString(),
                                         Text(CauseRowOf(OutageCauseOf(*link)).fix).toStdString()});
     }

@@ -10,12 +10,11 @@ struct ToneColours {
 const ToneColours kGood{QColor(0, 200, 0), QColor(110, 220, 120)};
 const ToneColours kBad{QColor(255, 0, 0), QColor(255, 120, 110)};
 
-// A background of that colour is a dark theme's.
+}  // namespace
+
 bool IsDarkBackground(QColor background) {
     return background.lightness() < 128;
 }
-
-}  // namespace
 
 QColor ToneColour(Tone tone, const QPalette& palette, QPalette::ColorRole background) {
     const bool dark = IsDarkBackground(palette.color(background));

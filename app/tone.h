@@ -16,6 +16,9 @@ enum class Tone {
     Accent,  // the palette's link colour: a caption under the pointer, typed text
 };
 
+// A background of that colour is a dark theme's.
+bool IsDarkBackground(QColor background);
+
 // Text in tone on the background role of palette (Window for a page, Base for a text box).
 QColor ToneColour(Tone tone, const QPalette& palette,
                   QPalette::ColorRole background = QPalette::Window);

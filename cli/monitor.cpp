@@ -31,16 +31,6 @@ std::string LocalTime(int64_t ms, bool withDate) {
     return text;
 }
 
-// "1 h 02 min", "3 min 05 s", "12 s".
-std::string Length(int64_t ms) {
-    const int64_t s = ms / 1000;
-    char text[32];
-    if (s >= 3600) std::snprintf(text, sizeof text, "%lld h %02lld min", static_cast<long long>(s / 3600), static_cast<long long>(s / 60 % 60));
-    else if (s >= 60) std::snprintf(text, sizeof text, "%lld min %02lld s", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
-    else std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(s));
-    return text;
-}
-
 // The running line on a terminal: each link with its latest samples, the newest last ("+"
 // worked, "x" failed, "." not checked), as many as the width allows.
 constexpr std::size_t kRecentSamples = 24;
@@ -77,7 +67,7 @@ std::string OutageLines(const std::vector<Outage>& outages) {
     std::string lines = Say(kOutagesHeading) + "\n";
     for (const Outage& outage : outages) {
         const std::string end = outage.endMs ? LocalTime(*outage.endMs, true) : Say(kOutageLasts);
-        const std::string length = outage.endMs ? Length(*outage.endMs - outage.startMs) : "-";
+        const std::string length = outage.endMs ? SpanText(*outage.endMs - outage.startMs) : "-";
         lines += "  " + Say(kOutageLine, {LocalTime(outage.startMs, true), end, length, outage.link, outage.cause});
         if (outage.endReason == "monitor-stopped" || outage.endReason == "not-watched")
             lines += " " + Say(kMonitorStoppedEnd);

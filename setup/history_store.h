@@ -95,6 +95,8 @@ class HistoryStore {
 std::string OutagesCsv(const std::vector<Outage>& outages);
 // "2026-12-18T04:53:15Z".
 std::string IsoTime(int64_t ms);
+// A length for a person: "1 h 02 min", "3 min 05 s", "12 s".
+std::string SpanText(int64_t ms);
 
 // "2d", "12h", "30m", "90s": the length in milliseconds; nullopt for anything else.
 std::optional<int64_t> ParseSpan(const std::string& text);
