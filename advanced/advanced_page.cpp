@@ -8,6 +8,7 @@
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
 #include "app/finish_page.h"
+#include "app/keep_password.h"
 #include "app/msg_dlg.h"
 #include "app/psh_main.h"
 #include "app/text.h"
@@ -185,18 +186,21 @@ void CPspAdvanced::RefreshChain() {
     Control<CStaticText>(kAddressNote)->hide();
     Control<CStaticText>(kFix)->hide();
 
+    std::string typedPassword;
     const ChainHooks hooks = {
         .readPcAddress = [](PcAddressReading& pc) { return ReadPcAddress(pc, 1); },
         .ping = Ping,
         .askPassword =
-            [this](std::string& typed) {
+            [this, &typedPassword](std::string& typed) {
                 const bool given = AskRouterPassword(typed);
                 repaint();
+                if (given) typedPassword = typed;
                 return given;
             },
         .search = PcRouterSearch(),
     };
     const ChainVerdict verdict = CheckChain(g_settings, m_login, hooks);
+    if (verdict.routerOk) OfferToKeepRouterPassword(g_settings.routerAddress.str(), typedPassword);
     const Diagnosis diagnosis = Diagnose(g_settings, verdict, PcDiagnosis({}, Ping));
     const OtherRouter& other = diagnosis.other;
     m_bPcOk = verdict.pcOk;

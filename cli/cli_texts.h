@@ -196,6 +196,9 @@ enum CliText : uint32_t {
     kHelpRemember = 920192,
     kPasswordRemembered = 920193,
     kPasswordNotRemembered = 920194,  // %1 why
+    kOtherMakeOverUpnp = 920195,          // %1 the router's address
+    kOtherMakeWithoutUpnp = 920196,       // %1 the router's address
+    kOtherMakeIntervalTooShort = 920197,  // %1 the router's address
 };
 
 }  // namespace qarvel::cli

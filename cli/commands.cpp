@@ -385,8 +385,6 @@ Outcome RunFind(CommandContext& context) {
     return Done(std::move(data));
 }
 
-// A router of another make as far as it could be read: "router" of the document, and its WAN
-// link where UPnP told it.
 void TellOtherRouter(Outcome& outcome, const OtherRouter& other) {
     outcome.data["router"] = {
         {"address", other.address},

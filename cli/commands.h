@@ -19,6 +19,10 @@
 #include "setup/settings_check.h"
 #include "setup/sequence_hooks.h"
 
+namespace qarvel {
+struct OtherRouter;
+}  // namespace qarvel
+
 namespace qarvel::cli {
 
 using Json = nlohmann::ordered_json;
@@ -88,5 +92,8 @@ WizardSettings FreshSettings(const CliOptions& options);
 Outcome Done(Json data);
 Outcome Failed(uint32_t flowText, Json data = Json::object(), RouterProblem problem = {});
 std::optional<Outcome> Connect(CommandContext& context, WizardSettings& settings, Json& data);
+// A router of another make as far as it could be read: the outcome's "router", and its WAN
+// link where UPnP told it.
+void TellOtherRouter(Outcome& outcome, const OtherRouter& other);
 
 }  // namespace qarvel::cli

@@ -13,6 +13,7 @@
 #include "cli/interruption.h"
 #include "router/settings.h"
 #include "router/wait.h"
+#include "setup/diagnosis.h"
 #include "setup/history_store.h"
 #include "setup/monitor.h"
 
@@ -120,18 +121,34 @@ Outcome RunMonitor(CommandContext& context) {
     DeferInterruptions(true);
     WizardSettings settings = FreshSettings(options);
     Json data = Json::object();
-    bool readWan = true;
+    WanSource wan = WanSource::StatusPage;
     if (auto failed = Connect(context, settings, data)) {
-        // Without the router's password its WAN link is not checked; all else is watched.
-        if (failed->failure != "login-refused") {
+        std::optional<OtherRouter> other;
+        if (failed->failure == "router-not-found") {
+            other = ReadOtherRouter(settings, PcDiagnosis(context.hooks.step, context.hooks.ping));
+            if (!other->present) other.reset();
+        }
+        if (other) {
+            // A router of another make: watched as far as it lets, its WAN link over UPnP.
+            TellOtherRouter(*failed, *other);
+            data["router"] = failed->data["router"];
+            settings.routerAddress = other->address;
+            wan = other->upnp && options.interval >= kUpnpLeastIntervalSeconds ? WanSource::Upnp : WanSource::None;
+            const uint32_t said = wan == WanSource::Upnp ? kOtherMakeOverUpnp
+                                  : other->upnp          ? kOtherMakeIntervalTooShort
+                                                         : kOtherMakeWithoutUpnp;
+            std::fprintf(stderr, "qarvel-cli: %s\n", Say(said, other->address).c_str());
+        } else if (failed->failure == "login-refused") {
+            // Without the router's password its WAN link is not checked; all else is watched.
+            wan = WanSource::None;
+            std::fprintf(stderr, "qarvel-cli: %s\n", Say(kWanNotWatched).c_str());
+        } else {
             DeferInterruptions(false);
             return *failed;
         }
-        readWan = false;
-        std::fprintf(stderr, "qarvel-cli: %s\n", Say(kWanNotWatched).c_str());
     }
     ChainMonitor monitor(settings.routerAddress.str(), PublicAddresses(), options.interval);
-    const MonitorHooks hooks = SystemMonitorHooks(settings, readWan);
+    const MonitorHooks hooks = SystemMonitorHooks(settings, wan);
     const int64_t started = hooks.wallMs();
     const int64_t startedSteady = hooks.steadyMs();
     std::optional<int64_t> previous;

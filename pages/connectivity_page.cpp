@@ -1,9 +1,12 @@
 #include "pages/connectivity_page.h"
 
+#include "app/keep_password.h"
+
 #include <QLineEdit>
 
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
+#include "app/keep_password.h"
 #include "app/psh_main.h"
 #include "app/text.h"
 #include "platform/language_module.h"
@@ -106,6 +109,7 @@ PageStep CPspConnectivity::OnWizardNext() {
     auto* field = Control<QLineEdit>(kPassword);
     field->hide();
 
+    const bool typed = m_bPasswordPrompt;
     if (m_bPasswordPrompt) {
         const QString trimmed = field->text().trimmed();
         field->setText(trimmed);
@@ -125,7 +129,9 @@ PageStep CPspConnectivity::OnWizardNext() {
         }
         return LeaveWith();
     }
-    return RunConnectivityCheck() ? LeaveWith() : kStay;
+    if (!RunConnectivityCheck()) return kStay;
+    if (typed) OfferToKeepRouterPassword(g_settings.routerAddress.str(), TypedText(field));
+    return LeaveWith();
 }
 
 PageStep CPspConnectivity::OnWizardBack() {

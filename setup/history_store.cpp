@@ -182,12 +182,18 @@ HistoryStore::Opened HistoryStore::Open(const std::string& folder, bool forWriti
             sqlite3_busy_timeout(m_db, kBusyWaitMs);
             // The writer checks the whole file once as it starts; a reader only that it is a
             // history (its queries then tell a damaged page: ReadFailed).
-            bool sound = false;
+            bool sound = false, empty = false;
             {
                 Statement check(m_db, forWriting ? "PRAGMA quick_check" : "SELECT 'ok' FROM sqlite_master LIMIT 1");
                 sound = check.Ok() && check.Row() && check.Text(0) == "ok";
-                if (!forWriting && !sound && check.Ok() && check.Done()) sound = true;  // no tables yet
+                empty = !forWriting && !sound && check.Ok() && check.Done();
             }  // ended before anything is written
+            if (empty) {
+                // A writer that is just making it: no history yet, as without the file.
+                sqlite3_close(m_db);
+                m_db = nullptr;
+                return Opened::Ok;
+            }
             if (sound && (!forWriting || (Execute("PRAGMA journal_mode=WAL") &&
                                           Execute("PRAGMA synchronous=NORMAL") && Execute(kSchema))))
                 return opened;
@@ -294,7 +300,12 @@ std::vector<Outage> HistoryStore::Outages(int64_t sinceMs) const {
 
 std::vector<LinkFigures> HistoryStore::Figures(int64_t sinceMs) const {
     std::vector<LinkFigures> figures;
-    if (!m_db) return figures;
+    if (!m_db) {
+        // No history yet: every link, never checked.
+        for (std::size_t i = 0; i < kWatchedLinks; ++i)
+            figures.push_back({.link = std::string(WatchedLinkName(static_cast<WatchedLink>(i))), .medianMs = {}, .p95Ms = {}});
+        return figures;
+    }
     // The hour sinceMs falls in is read from the samples, the whole hours after it from their
     // sums: the same figures as from every sample.
     const int64_t firstHour = sinceMs / kHourMs + (sinceMs % kHourMs != 0);
@@ -353,7 +364,7 @@ std::vector<TimelineBucket> HistoryStore::Timeline(const std::string& link, int6
     if (!m_db || bucketMs <= 0 || toMs <= fromMs) return buckets;
     const bool hourly = bucketMs % kHourMs == 0;
     if (hourly) fromMs -= fromMs % kHourMs;
-    for (int64_t start = fromMs; start < toMs; start += bucketMs) buckets.push_back({start});
+    for (int64_t start = fromMs; start < toMs; start += bucketMs) buckets.push_back({.startMs = start, .meanRttMs = {}});
     const auto at = [&](int64_t ms) -> TimelineBucket* {
         const int64_t index = (ms - fromMs) / bucketMs;
         return index >= 0 && index < static_cast<int64_t>(buckets.size()) ? &buckets[index] : nullptr;

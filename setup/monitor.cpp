@@ -7,6 +7,7 @@
 #include "pcnet/adapter_inventory.h"
 #include "pcnet/name_lookup.h"
 #include "pcnet/ping.h"
+#include "pcnet/upnp_gateway.h"
 #include "router/defaults.h"
 #include "router/router_request.h"
 #include "router/settings.h"
@@ -42,9 +43,6 @@ constexpr uint32_t kLookUpLeastMs = 1000;  // the resolver counts whole seconds
 // What a sample leaves of its interval for writing it down, and for each check still to come.
 constexpr int64_t kSampleReserveMs = 100;
 constexpr int64_t kReservePerCheckMs = 150;
-// The router's page is read with a whole second at least (the HTTP client counts seconds),
-// and a name looked up with the resolver's own wait.
-constexpr uint32_t kWanReadLeastMs = 1000;
 
 bool Due(const std::optional<int64_t>& last, int64_t now, int64_t every) {
     return !last || now - *last >= every || now < *last;
@@ -64,7 +62,7 @@ std::vector<std::string> PublicAddresses() {
     return {kChainInternetAddress, kOutsideAddress};
 }
 
-MonitorHooks SystemMonitorHooks(const WizardSettings& settings, bool readWan) {
+MonitorHooks SystemMonitorHooks(const WizardSettings& settings, WanSource wan) {
     MonitorHooks hooks;
     hooks.pcAddress = [](std::string& address, std::string& gateway) {
         PcAddressReading pc;
@@ -79,7 +77,16 @@ MonitorHooks SystemMonitorHooks(const WizardSettings& settings, bool readWan) {
         if (!EchoWholePacket(address, kEchoBytes, timeoutMs)) return std::nullopt;
         return static_cast<uint32_t>(SteadyMs() - start);
     };
-    if (readWan) {
+    if (wan == WanSource::Upnp) {
+        // No gateway address over UPnP: the provider's gateway is not watched.
+        hooks.wanReadLeastMs = static_cast<uint32_t>(kUpnpDeadlineMs);
+        hooks.readWan = [router = settings.routerAddress.str()](uint32_t) -> std::optional<MonitorHooks::WanReading> {
+            UpnpGatewayReading reading;
+            if (!ReadUpnpGateway(router, reading) || reading.status.empty()) return std::nullopt;
+            return MonitorHooks::WanReading{reading.Connected(), {}};
+        };
+    }
+    if (wan == WanSource::StatusPage) {
         const RouterAccess router = AccessOf(settings);
         hooks.readWan = [router](uint32_t timeoutMs) -> std::optional<MonitorHooks::WanReading> {
             // The HTTP client counts whole seconds: a read is only started with one to spare.
@@ -168,7 +175,7 @@ MonitorSample ChainMonitor::TakeSample(const MonitorHooks& hooks) {
     // The status page read now, when the sample has a whole second left for it.
     bool wanRead = false;
     const auto readWan = [&] {
-        if (const uint32_t ms = wait(kWanReadWaitMs, kWanReadLeastMs); ms > 0) {
+        if (const uint32_t ms = wait(kWanReadWaitMs, hooks.wanReadLeastMs); ms > 0) {
             m_lastWan = now;
             wanRead = true;
             m_wan = hooks.readWan(ms);
@@ -189,7 +196,7 @@ MonitorSample ChainMonitor::TakeSample(const MonitorHooks& hooks) {
     // Should it fall silent now, the page is to be read after it (below): that read's second is
     // kept free, and the echo waits less on a short interval.
     const bool mayReadAfter = hooks.readWan && !wanRead && !wanKnownDown && gatewayWasAnswering;
-    const int64_t readAfterReserve = mayReadAfter ? kWanReadLeastMs + kReservePerCheckMs : 0;
+    const int64_t readAfterReserve = mayReadAfter ? hooks.wanReadLeastMs + kReservePerCheckMs : 0;
     if (const uint32_t ms = wait(kEchoWaitMs, 1, readAfterReserve); ms > 0 && !m_gateway.empty()) {
         gatewayTrip = hooks.echo(m_gateway, ms);
         gatewayAsked = true;

@@ -63,6 +63,9 @@ struct MonitorHooks {
         std::string gateway;
     };
     std::function<std::optional<WanReading>(uint32_t timeoutMs)> readWan;
+    // readWan is only started with this long left of the sample (the status page: a whole
+    // second, as the HTTP client counts seconds; UPnP: its look's deadline).
+    uint32_t wanReadLeastMs = 1000;
     // One name looked up through the PC's resolver within timeoutMs; nullopt when that is too
     // short for the resolver's own wait (not checked this time).
     std::function<std::optional<bool>(uint32_t timeoutMs)> lookUp;
@@ -82,10 +85,16 @@ struct LinkChange {
 };
 inline constexpr std::string_view kWanUnreadableCause = "status-unreadable";
 
+// Where the router's WAN link is read: this model's status page (with the login), UPnP (a
+// router of another make, at the settings' router address), or nowhere (its password is not
+// known, or it does not tell).
+enum class WanSource { None, StatusPage, Upnp };
+// The interval UPnP needs: a look may take kUpnpDeadlineMs, beside the router's echo.
+inline constexpr int kUpnpLeastIntervalSeconds = 5;
+
 // This computer's own: its adapters, echo requests of the advanced page's size, the router's
-// status page with the settings' login (none when readWan is false: its password is not
-// known), and the public web host looked up through this computer's resolver.
-MonitorHooks SystemMonitorHooks(const WizardSettings& settings, bool readWan);
+// WAN link from wan, and the public web host looked up through this computer's resolver.
+MonitorHooks SystemMonitorHooks(const WizardSettings& settings, WanSource wan);
 // The public addresses the advanced page pings, in its order.
 std::vector<std::string> PublicAddresses();
 

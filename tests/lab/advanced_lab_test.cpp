@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +23,7 @@
 #include "app/controls/static_text.h"
 #include "app/finish_page.h"
 #include "app/msg_dlg.h"
+#include "platform/keyring.h"
 #include "setup/connection_test.h"
 #include "router/settings.h"
 #include "tests/support/chain_faults.h"
@@ -154,6 +157,22 @@ TEST_F(Advanced, ChainPerScenario) {
         }
         m_sheet.reset();
     }
+}
+
+// The password typed into the box, once the router took it, is offered to the keyring; kept on
+// Yes. Run by with_keyring.sh.
+TEST_F(Advanced, ATypedPasswordThatWorkedIsOfferedToTheKeyring) {
+    if (!std::getenv("QARVEL_TEST_KEYRING")) GTEST_SKIP() << "needs a keyring of the test's own";
+    modal_seam::Clear();
+    modal_seam::QueueAnswer(kIdOk, "MyRouter1");
+    modal_seam::QueueAnswer(kIdYes);
+    Enter("login-cgi-custom");
+    EXPECT_FALSE(modal_seam::HasAnswers());
+    ASSERT_EQ(modal_seam::Answered().size(), 2u);
+    EXPECT_EQ(modal_seam::Answered()[1].text, TextWith(40017, {"192.168.123.254"}));
+    std::string kept;
+    EXPECT_EQ(LookUpRouterPassword("192.168.123.254", kept), KeyringResult::Ok);
+    EXPECT_EQ(kept, "MyRouter1");
 }
 
 // Under the links the page says why the chain breaks (or what is worth knowing of one that

@@ -1136,7 +1136,8 @@ TEST_F(Cli, MonitorFindsTheOutageAndKeepsItsHistory) {
     bool opened = false;
     for (int i = 0; i < 300 && !opened; ++i) {
         const CliRun history = Run({"history", "--json", "--since", "1h"});
-        opened = history.json.is_object() && !history.json["outages"].empty();
+        // Any answer but one with the outage (an error has no "outages") is not yet.
+        opened = history.json.contains("outages") && !history.json.at("outages").empty();
         if (!opened) usleep(100000);
     }
     ASSERT_TRUE(opened) << "no outage of the silent gateway";

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -29,6 +30,7 @@
 #include "app/text.h"
 #include "pages/connectivity_page.h"
 #include "pcnet/adapter_inventory.h"
+#include "platform/keyring.h"
 #include "platform/language_module.h"
 #include "program/wizard_app.h"
 #include "router/settings.h"
@@ -116,6 +118,34 @@ TEST_F(Connectivity, LoginCgiWithAnotherPasswordAsksForIt) {
     EXPECT_EQ(Field()->text(), "MyRouter1");
     EXPECT_TRUE(MovedOn()) << Status().toStdString();
     EXPECT_EQ(g_settings.loginPassword.view(), "MyRouter1");
+}
+
+// A password the user typed and the router took is offered to the keyring, No the default:
+// kept only on Yes, and not offered again once kept. Run by with_keyring.sh.
+TEST_F(Connectivity, ATypedPasswordThatWorkedIsOfferedToTheKeyring) {
+    if (!std::getenv("QARVEL_TEST_KEYRING")) GTEST_SKIP() << "needs a keyring of the test's own";
+    const std::string router = "192.168.123.254";
+    for (const int answer : {int{kIdNo}, int{kIdYes}, 0}) {
+        Enter("login-cgi-custom");
+        Next();
+        QTest::keyClicks(Field(), "MyRouter1");
+        modal_seam::QueueAnswer(answer ? answer : kIdNo);  // the last, used only if it asks again
+        Next();
+        EXPECT_TRUE(MovedOn()) << Status().toStdString();
+        std::string kept;
+        if (!answer) {
+            EXPECT_TRUE(modal_seam::HasAnswers()) << "asked again for a password already kept";
+            modal_seam::Clear();
+            break;
+        }
+        ASSERT_EQ(modal_seam::Answered().size(), 1u) << answer;
+        EXPECT_EQ(modal_seam::Answered()[0].text, TextWith(40017, {router}));
+        EXPECT_EQ(modal_seam::Answered()[0].flags & kDefaultMask, kDefaultSecond);
+        EXPECT_EQ(LookUpRouterPassword(router, kept), answer == kIdYes ? KeyringResult::Ok : KeyringResult::NotFound);
+        if (answer == kIdYes) {
+            EXPECT_EQ(kept, "MyRouter1");
+        }
+    }
 }
 
 TEST_F(Connectivity, BasicAuthenticationTakesTheTypedTextAsUserName) {

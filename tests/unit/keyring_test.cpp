@@ -1,5 +1,6 @@
 // The router's password in the user's keyring: kept, found again byte for byte under its own
-// router only, forgotten; without a keyring, said so at once rather than waited for. Run by
+// router only, forgotten, offered to keep only where that changes something; without a
+// keyring, said so at once rather than waited for. Run by
 // tests/support/with_keyring.sh in a session of its own with an unlocked GNOME Keyring, and once with a
 // session bus that is not there.
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/keyring.h"
+#include "setup/password_keeping.h"
 
 using namespace qarvel;
 
@@ -32,6 +34,13 @@ TEST(Keyring, KeepsFindsAndForgetsEachRoutersPassword) {
     EXPECT_TRUE(found.empty());
     ASSERT_EQ(LookUpRouterPassword("192.168.1.1", found), KeyringResult::Ok);
     EXPECT_EQ(found, "other");
+
+    // The wizard offers to keep a typed password only where it would change what is kept.
+    EXPECT_FALSE(WorthOfferingToKeep("192.168.1.1", "other"));
+    EXPECT_TRUE(WorthOfferingToKeep("192.168.1.1", "othe"));
+    EXPECT_TRUE(WorthOfferingToKeep("192.168.123.254", "other"));  // forgotten there
+    EXPECT_FALSE(WorthOfferingToKeep("192.168.1.1", ""));
+    EXPECT_FALSE(WorthOfferingToKeep("", "other"));
 }
 
 TEST(Keyring, WithoutOneItSaysSoAtOnce) {
@@ -42,6 +51,7 @@ TEST(Keyring, WithoutOneItSaysSoAtOnce) {
     EXPECT_TRUE(found.empty());
     EXPECT_FALSE(why.empty());
     EXPECT_EQ(StoreRouterPassword("192.168.123.254", "x", &why), KeyringResult::NoService);
+    EXPECT_FALSE(WorthOfferingToKeep("192.168.123.254", "x"));  // nowhere to keep it: no question
     // Well within the keyring's own wait: nothing was there to wait for.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }

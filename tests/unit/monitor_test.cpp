@@ -373,6 +373,20 @@ TEST_F(History, OneWriterAndNothingIsEverDeleted) {
     ASSERT_EQ(reader.Open(m_folder, false), HistoryStore::Opened::Ok) << reader.Why();
     EXPECT_EQ(reader.LastSampleMs(), 1000);
 
+    // A file the writer has begun but holds no tables yet: no history, not a damaged one.
+    const std::string begun = m_root + "/begun";
+    std::filesystem::create_directories(begun);
+    chmod(begun.c_str(), 0700);
+    sqlite3* made = nullptr;
+    ASSERT_EQ(sqlite3_open((begun + "/history.sqlite").c_str(), &made), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(made, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    HistoryStore early;
+    ASSERT_EQ(early.Open(begun, false), HistoryStore::Opened::Ok) << early.Why();
+    EXPECT_TRUE(early.Outages(0).empty());
+    EXPECT_EQ(early.Figures(0).size(), kWatchedLinks);
+    EXPECT_FALSE(early.ReadFailed()) << early.Why();
+    sqlite3_close(made);
+
     const std::string damaged = m_root + "/damaged";
     std::filesystem::create_directories(damaged);
     const std::string garbage(8192, '\x5a');
