@@ -199,8 +199,9 @@ Outcome RunMonitor(CommandContext& context) {
             store.Prune(sample.timeMs, options.keepDays);
             pruned = sample.timeMs;
         }
-        const int64_t used = hooks.steadyMs() - sampleStart;
-        const int64_t rest = options.interval * 1000LL - used;
+        // The next sample's turn, or the watch's end if that comes first.
+        int64_t rest = options.interval * 1000LL - (hooks.steadyMs() - sampleStart);
+        if (duration) rest = std::min(rest, startedSteady + *duration - hooks.steadyMs());
         if (rest > 0) WaitWithMessages(static_cast<uint32_t>(rest));
     }
     store.CloseOpenOutages("monitor-stopped");

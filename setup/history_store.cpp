@@ -251,7 +251,11 @@ bool HistoryStore::Record(const MonitorSample& sample, const std::vector<LinkCha
         }
     }
     if (!done) m_why = sqlite3_errmsg(m_db);
-    return Execute(done ? "COMMIT" : "ROLLBACK") && done;
+    if (done && Execute("COMMIT")) return true;
+    // A commit that failed (a full disk) leaves its transaction open: ended here, so that the
+    // next sample begins afresh once there is room again.
+    if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
 }
 
 bool HistoryStore::CloseOpenOutages(const std::string& reason) {

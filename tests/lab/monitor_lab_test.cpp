@@ -1,6 +1,7 @@
 // The monitor against faults that come and go on a schedule the lab keeps: for about three
 // minutes each, every outage found with the right link and cause, beginning and ending within
-// one interval of the times the lab logged (DNS within its own, rarer check).
+// one interval of the times the lab logged (DNS within its own, rarer check); and whole runs:
+// the router's password from the keyring, a router of another make over UPnP.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iomanip>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -155,7 +157,7 @@ Json LastDocument(const std::string& out) {
     return last;
 }
 
-class MonitorPassword : public ::testing::Test {
+class MonitorRun : public ::testing::Test {
   protected:
     void SetUp() override {
         char pattern[] = "/tmp/qarvel-monitor-XXXXXX";
@@ -202,7 +204,7 @@ class MonitorPassword : public ::testing::Test {
 // The password given once is kept in the keyring (--remember) and found there by the next runs;
 // changed on the router while watching, the WAN link is "not checked", said once, and no
 // outage; without a keyring, the WAN link is not watched and everything else is.
-TEST_F(MonitorPassword, ComesFromTheKeyringAndAChangeIsNoOutage) {
+TEST_F(MonitorRun, ThePasswordComesFromTheKeyringAndAChangeIsNoOutage) {
     // The router's Basic authentication takes the typed password as its user name.
     ASSERT_TRUE(test::UseScenario("login-basic"));
     ASSERT_TRUE(test::SetRouter("router.basic_user=Secret9"));
@@ -246,6 +248,43 @@ TEST_F(MonitorPassword, ComesFromTheKeyringAndAChangeIsNoOutage) {
     EXPECT_EQ(run.exit, 0) << run.err;
     EXPECT_EQ(LastDocument(run.out)["keyring"], "not-remembered") << run.out;
     EXPECT_NE(run.err.find("could not be kept in a keyring"), std::string::npos) << run.err;
+}
+
+// A router of another make is watched as far as it lets: its WAN link over UPnP where it speaks
+// it and the interval leaves its look the time, else not checked; said once as the watch begins.
+TEST_F(MonitorRun, ARouterOfAnotherMakeTellsItsWanLinkOverUpnp) {
+    const struct {
+        const char* scenario;
+        const char* interval;
+        const char* said;
+        bool wanChecked;
+    } cases[] = {
+        {"other-make", "5", "its Internet link is read over UPnP", true},
+        {"other-make", "2", "only with --interval 5 or more", false},
+        {"other-make-plain", "5", "does not tell it over UPnP", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scenario) + " at " + c.interval + " s");
+        ASSERT_TRUE(test::UseScenario(c.scenario));
+        std::filesystem::remove_all(m_folder + "/state");
+        CliRun run = Cli({"monitor", "--json", "--interval", c.interval, "--duration", "12s"}, false);
+        ASSERT_EQ(run.exit, 0) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        const Json summary = LastDocument(run.out);
+        EXPECT_EQ(summary["router"]["make"], "other") << run.out;
+        EXPECT_TRUE(summary["outages"].empty()) << run.out;
+        run = Cli({"history", "--json", "--since", "1h"}, false);
+        std::map<std::string, Json> links;
+        for (const Json& link : LastDocument(run.out).value("links", Json::array())) links[link.value("link", "")] = link;
+        const auto checks = [&](const char* link) { return links[link].is_object() ? links[link].value("checks", -1) : -1; };
+        EXPECT_GT(checks("router"), 0) << run.out;
+        EXPECT_EQ(checks("wan") > 0, c.wanChecked) << run.out;
+        if (c.wanChecked) {
+            EXPECT_EQ(links["wan"]["availability"], 100.0) << run.out;
+        }
+        // UPnP gives no address of the provider's gateway: not watched.
+        EXPECT_EQ(checks("gateway"), 0) << run.out;
+    }
 }
 
 int main(int argc, char** argv) {

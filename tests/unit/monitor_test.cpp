@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -358,6 +360,36 @@ TEST_F(History, AnOutageLeftOpenIsClosedHonestly) {
     ASSERT_EQ(outages.size(), 2u);
     EXPECT_EQ(outages[1].endMs, 25000);
     EXPECT_EQ(outages[1].endReason, "not-watched");
+}
+
+// A history that cannot be written for a while (a full disk; here the file size limit): the
+// samples meanwhile fail with a reason, and writing resumes once there is room, nothing before
+// it lost.
+TEST_F(History, ADiskWithoutRoomFailsOnlyTheSamplesMeanwhile) {
+    HistoryStore store;
+    ASSERT_EQ(store.Open(m_folder, true), HistoryStore::Opened::Ok);
+    ASSERT_TRUE(store.Record(RouterSample(1, true), {}));
+    const auto ignored = signal(SIGXFSZ, SIG_IGN);
+    rlimit room{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &room), 0);
+    const rlimit full{static_cast<rlim_t>(std::filesystem::file_size(m_folder + "/history.sqlite-wal")), room.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    const bool written = store.Record(RouterSample(2, false), {{WatchedLink::Router, false, 2000, "router-not-found"}});
+    const bool writtenLater = store.Record(RouterSample(3, false), {});
+    setrlimit(RLIMIT_FSIZE, &room);
+    signal(SIGXFSZ, ignored);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(writtenLater);
+    EXPECT_FALSE(store.Why().empty());
+    ASSERT_TRUE(store.Record(RouterSample(4, true), {})) << store.Why();
+
+    HistoryStore reader;
+    ASSERT_EQ(reader.Open(m_folder, false), HistoryStore::Opened::Ok);
+    EXPECT_EQ(reader.LastSampleMs(), 4000);
+    const LinkFigures router = reader.Figures(0)[static_cast<std::size_t>(WatchedLink::Router)];
+    EXPECT_EQ(router.checks, 2);
+    EXPECT_EQ(router.worked, 2);
+    EXPECT_FALSE(reader.ReadFailed());
 }
 
 // One writer at a time; readers beside it. A damaged file is moved aside with the date, its
