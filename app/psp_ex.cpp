@@ -80,7 +80,10 @@ uint32_t CPspEx::RunSequence(const std::function<uint32_t(const SequenceHooks&)>
 }
 
 void CPspEx::UseStatusControl(int id) {
-    m_steps.Attach(Control<CStaticText>(id));
+    auto* status = Control<CStaticText>(id);
+    // The first line's accents (Ä, É) rise above the font's ascent: room for them.
+    status->setContentsMargins(0, 2, 0, 0);
+    m_steps.Attach(status);
 }
 
 void CPspEx::MarkLabel(CStaticText* label, bool valid, uint32_t why) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "app/page_template.h"
 #include "app/step_runner.h"
@@ -62,6 +63,12 @@ constexpr PageStep LeaveWith(PageOutcome outcome = PageOutcome::Done) {
 // The program's version as the title bar and the version box show it: "V1.0.0.1".
 QString VersionText();
 
+// A text a page's status line shows: its number (the first of a composed one) and its words.
+struct StatusText {
+    uint32_t id;
+    QString text;
+};
+
 class CPspEx : public QWidget {
     Q_OBJECT
 
@@ -105,6 +112,12 @@ class CPspEx : public QWidget {
     // screen reader, so that the colour is never the only sign.
     static void MarkLabel(CStaticText* label, bool valid, uint32_t why = 0);
     static void MarkLabel(CStaticText* label, bool valid, const QString& why);
+
+    // Every text the page's status line may show, each in the longest form it takes there (a
+    // failure with the line that says why, with sample arguments); the fit test shows each.
+    virtual std::vector<StatusText> StatusTexts() const { return {}; }
+    // Shows text in the status line as a step's result would.
+    void ShowStatus(const QString& text) { ShowText(text); }
 
     // The right-click menu and its one command.
     std::unique_ptr<QMenu> CreateVersionMenu();

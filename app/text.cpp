@@ -23,6 +23,14 @@ QString TextWithProblem(uint32_t id, const RouterProblem& problem) {
            Text(detail).replace("%1", QString::fromStdString(RouterProblemArgument(problem)));
 }
 
+std::vector<QString> TextWithEveryProblem(uint32_t id) {
+    std::vector<QString> texts;
+    for (int failure = static_cast<int>(RouterFailure::None); failure <= static_cast<int>(RouterFailure::UnexpectedPage);
+         ++failure)
+        texts.push_back(TextWithProblem(id, {static_cast<RouterFailure>(failure), 503, 8080}));
+    return texts;
+}
+
 QString StoreFailureText(uint32_t result, const ReadBack& readBack) {
     const FieldReading* differs = readBack.FirstDifference();
     if (result == kStoreNotHeld && differs)

@@ -22,6 +22,10 @@ QString TextWith(uint32_t id, const std::vector<std::string>& arguments);
 // known).
 QString TextWithProblem(uint32_t id, const RouterProblem& problem);
 
+// The text alone and with each line that says why the router step failed (sample port and
+// status): every form a failure of the router step takes in a status line.
+std::vector<QString> TextWithEveryProblem(uint32_t id);
+
 // What a store that did not pass says: a field the router did not take (with both values, a
 // secret's hidden), settings it could not confirm and why, or a failure's own text.
 QString StoreFailureText(uint32_t result, const ReadBack& readBack);

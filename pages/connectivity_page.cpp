@@ -27,10 +27,11 @@ constexpr int kPictureBitmap = 4033;
 constexpr ControlSpec kTemplate[] = {
     {C::kPicture, ControlKind::ImageButton, 80, 4, 157, 41},
     {C::kOldPicture, ControlKind::Static, 21, 4, 40, 40, "", true},
-    {C::kStatus, ControlKind::StaticText, 21, 54, 275, 44},
-    {C::kPasswordLabel, ControlKind::StaticText, 21, 106, 110, 10, "", true},
-    {C::kPassword, ControlKind::Edit, 136, 104, 120, 12, "", true, C::kPasswordLabel},
-    {C::kUnused, ControlKind::PushButton, 262, 103, 40, 14, "", true},
+    // Room for the longest failure (a switch that could not put the addresses back).
+    {C::kStatus, ControlKind::StaticText, 21, 50, 275, 70},
+    {C::kPasswordLabel, ControlKind::StaticText, 21, 126, 110, 10, "", true},
+    {C::kPassword, ControlKind::Edit, 136, 124, 120, 12, "", true, C::kPasswordLabel},
+    {C::kUnused, ControlKind::PushButton, 262, 123, 40, 14, "", true},
 };
 
 constexpr PageActivation kActivation = InteriorActivation(20);
@@ -136,6 +137,21 @@ PageStep CPspConnectivity::OnWizardNext() {
 
 PageStep CPspConnectivity::OnWizardBack() {
     return LeaveWith();
+}
+
+std::vector<StatusText> CPspConnectivity::StatusTexts() const {
+    std::vector<StatusText> texts;
+    for (const uint32_t text : {kConnectivityReady, kOfferDhcp, kNoDhcpServer, kNoPcAddress, kNoNetworkPermission})
+        texts.push_back({text, Text(text)});
+    // The router step's failures with the line that says why.
+    for (const uint32_t failure : {kRouterNotFound, kLoginRefused, kRouterWebBroken})
+        for (QString& text : TextWithEveryProblem(failure)) texts.push_back({failure, std::move(text)});
+    // The addresses the adapter had and has, where a switch could not put them back.
+    for (const uint32_t failure : {kSwitchRefused, kSwitchNoLease, kSwitchNoNetworkManager, kSwitchNotAuthorised,
+                                   kSwitchProfileUnchangeable, kSwitchStopped, kSwitchNotPutBack,
+                                   kSwitchNetworkManagerStopped})
+        texts.push_back({failure, TextWith(failure, {"192.168.100.120/24, 10.20.30.40/8", "169.254.201.17/16"})});
+    return texts;
 }
 
 }  // namespace qarvel

@@ -13,6 +13,7 @@ class CPspConnectivity : public CPspEx {
     Q_OBJECT
 
   public:
+    std::vector<StatusText> StatusTexts() const override;
     // Controls of template 4006.
     enum ControlId : int {
         kStatus = 6006,

@@ -87,4 +87,13 @@ bool CPspDetectWan::DetectWanType() {
     return detection.settled;
 }
 
+std::vector<StatusText> CPspDetectWan::StatusTexts() const {
+    std::vector<StatusText> texts;
+    for (const uint32_t text : {kDetectReady, kDetecting, kDetectedDynamic, kDetectedPppoe, kDetectedUnknownSoPppoe,
+                                kDetectedNoLinkPppoeAccount, kDetectedPptpAccount, kDetectedL2tpAccount,
+                                kDetectUnreadable})
+        texts.push_back({text, Text(text)});
+    return texts;
+}
+
 }  // namespace qarvel

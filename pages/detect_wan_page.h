@@ -12,6 +12,7 @@ class CPspDetectWan : public CPspEx {
     Q_OBJECT
 
   public:
+    std::vector<StatusText> StatusTexts() const override;
     // Controls of template 4007.
     enum ControlId : int {
         kStatus = 6008,

@@ -196,4 +196,18 @@ void CPspStore::OnResetting() {
     Choose(PageOutcome::ReSetting);
 }
 
+std::vector<StatusText> CPspStore::StatusTexts() const {
+    std::vector<StatusText> texts = {{kReady, Text(kReady)},
+                                     {kStoreRebooting, QString("%1.....%2").arg(Text(kStoreRebooting)).arg(25)}};
+    for (const uint32_t failure : {kStoreNoRouter, kStoreWriteFailed, kStoreNotConfirmed, kStoreNotApplied})
+        texts.push_back({failure, Text(failure)});
+    texts.push_back({kStoreRebootRefused, Text(kStoreRebootRefused) + "\n" + Text(kStoreNotApplied)});
+    // A field of the longest label with values as long as the router keeps.
+    const std::string longest(32, 'W');
+    texts.push_back({kStoreNotHeld, TextWith(kStoreNotHeld, {Text(kSsidLabel).toStdString(), longest, longest})});
+    const std::string fields = (Text(90006) + ", " + Text(90007) + ", " + Text(90008)).toStdString();
+    texts.push_back({kStoreNotConfirmedLinkDown, TextWith(kStoreNotConfirmedLinkDown, {fields})});
+    return texts;
+}
+
 }  // namespace qarvel

@@ -14,6 +14,7 @@ class CPspStore : public CPspEx {
     Q_OBJECT
 
   public:
+    std::vector<StatusText> StatusTexts() const override;
     // Controls of template 4016 and the summary created beside them.
     enum ControlId : int { kStatus = 6039, kResetting = 6125, kUnused = 6053, kSummary = 10000 };
 

@@ -97,4 +97,12 @@ PageStep CPspTestWan::OnWizardBack() {
     return LeaveWith();
 }
 
+std::vector<StatusText> CPspTestWan::StatusTexts() const {
+    std::vector<StatusText> texts = {{kReady, Text(kReady)}};
+    // A failure is followed by what to do next.
+    for (const uint32_t failure : {kTestNoRouter, kTestLinkDown, kTestNoAddresses, kTestGatewaySilent, kTestDnsSilent})
+        texts.push_back({failure, Text(failure) + "\n\n" + Text(kWhatNext)});
+    return texts;
+}
+
 }  // namespace qarvel

@@ -10,6 +10,7 @@ class CPspTestWan : public CPspEx {
     Q_OBJECT
 
   public:
+    std::vector<StatusText> StatusTexts() const override;
     // Controls of template 4017.
     enum ControlId : int {
         kStatus = 6040,

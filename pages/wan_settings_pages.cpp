@@ -243,6 +243,7 @@ void CPspWanSettings::OnIpModeChanged(int index) {
 bool CPspWanSettings::ValidateAndStore() {
     m_entered = true;
     bool valid = true;
+    QWidget* firstRefused = nullptr;
     for (const WanField& field : m_type.fields) {
         auto* edit = Edit(field.key);
         if (field.trim) edit->setText(edit->text().trimmed());
@@ -253,9 +254,12 @@ bool CPspWanSettings::ValidateAndStore() {
         if (check.why == kTooLongText) why.replace("%1", QString::number(field.maxBytes));
         MarkLabel(Label(field.key), check.passes, why);
         valid = valid && check.passes;
+        if (!check.passes && !firstRefused) firstRefused = edit;
     }
     if (!valid) {
         ShowResult(m_type.texts.errorText);
+        // The keyboard goes to the first field to correct.
+        firstRefused->setFocus();
         repaint();
     }
     return valid;
@@ -274,5 +278,9 @@ CPspPPPoEWan::CPspPPPoEWan(const WanPageSpec& layout) : CPspWanSettings(layout) 
 CPspBigPondWan::CPspBigPondWan(const WanPageSpec& layout) : CPspWanSettings(layout) {}
 CPspPPTPWan::CPspPPTPWan(const WanPageSpec& layout) : CPspWanSettings(layout) {}
 CPspL2TPWan::CPspL2TPWan(const WanPageSpec& layout) : CPspWanSettings(layout) {}
+
+std::vector<StatusText> CPspWanSettings::StatusTexts() const {
+    return {{m_type.texts.entryText, Text(m_type.texts.entryText)}, {m_type.texts.errorText, Text(m_type.texts.errorText)}};
+}
 
 }  // namespace qarvel

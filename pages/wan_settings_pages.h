@@ -60,6 +60,7 @@ class CPspWanSettings : public CPspEx {
     Q_OBJECT
 
   public:
+    std::vector<StatusText> StatusTexts() const override;
     // The page of this layout, whose page must have a row in the WAN-type table.
     explicit CPspWanSettings(const WanPageSpec& layout);
     void OnInitDialog() override;

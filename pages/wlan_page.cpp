@@ -35,17 +35,18 @@ enum : uint32_t {
 constexpr int kPictureBitmap = 4033;
 
 constexpr ControlSpec kTemplate[] = {
-    {C::kStatus, ControlKind::StaticText, 21, 4, 275, 26},
-    {C::kPicture, ControlKind::ImageButton, 80, 36, 157, 41},
-    {C::kSsidLabel, ControlKind::StaticText, 21, 36, 95, 10, "", true},
-    {C::kSsid, ControlKind::Edit, 120, 34, 150, 12, "", true, C::kSsidLabel},
-    {C::kChannelLabel, ControlKind::StaticText, 21, 54, 95, 10, "", true},
-    {C::kChannel, ControlKind::DropList, 120, 52, 60, 120, "", true, C::kChannelLabel},
-    {C::kSecurityLabel, ControlKind::StaticText, 21, 72, 95, 10, "", true},
-    {C::kSecurity, ControlKind::DropList, 120, 70, 150, 80, "", true, C::kSecurityLabel},
-    {C::kKeyLabel, ControlKind::StaticText, 21, 90, 95, 10, "", true},
-    {C::kKey, ControlKind::Edit, 120, 88, 150, 12, "", true, C::kKeyLabel},
-    {C::kKeepSettings, ControlKind::CheckBox, 21, 118, 280, 12},
+    // Room for the longest rule text (the invalid fields' rules, in German at scale 2).
+    {C::kStatus, ControlKind::StaticText, 21, 4, 275, 52},
+    {C::kPicture, ControlKind::ImageButton, 80, 60, 157, 41},
+    {C::kSsidLabel, ControlKind::StaticText, 21, 60, 95, 10, "", true},
+    {C::kSsid, ControlKind::Edit, 120, 58, 150, 12, "", true, C::kSsidLabel},
+    {C::kChannelLabel, ControlKind::StaticText, 21, 75, 95, 10, "", true},
+    {C::kChannel, ControlKind::DropList, 120, 73, 60, 120, "", true, C::kChannelLabel},
+    {C::kSecurityLabel, ControlKind::StaticText, 21, 90, 95, 10, "", true},
+    {C::kSecurity, ControlKind::DropList, 120, 88, 150, 80, "", true, C::kSecurityLabel},
+    {C::kKeyLabel, ControlKind::StaticText, 21, 105, 95, 10, "", true},
+    {C::kKey, ControlKind::Edit, 120, 103, 150, 12, "", true, C::kKeyLabel},
+    {C::kKeepSettings, ControlKind::CheckBox, 21, 124, 280, 12},
 };
 
 constexpr PageActivation kActivation = InteriorActivation(21);
@@ -133,6 +134,8 @@ PageStep CPspWLan::OnWizardNext() {
     if (!m_bLoaded) {
         m_bLoaded = LoadWirelessSettings();
         m_loadedFrom = RouterKey();
+        // What the user came to change comes first.
+        Control<QLineEdit>(kSsid)->setFocus();
         return kStay;
     }
     return CheckWirelessSettings() ? LeaveWith() : kStay;
@@ -208,9 +211,19 @@ bool CPspWLan::CheckWirelessSettings() {
     CPspEx::MarkLabel(Control<CStaticText>(kSsidLabel), check.ssidValid, kSsidRule);
     if (g_settings.wireless.security != kSecurityNone)
         CPspEx::MarkLabel(Control<CStaticText>(kKeyLabel), check.keyValid, kKeyRule);
-    if (!check.Valid()) ShowResult(kNotValid);
+    if (!check.Valid()) {
+        ShowResult(kNotValid);
+        // The keyboard goes to the first field to correct.
+        Control<QLineEdit>(check.ssidValid ? kKey : kSsid)->setFocus();
+    }
     m_bBusy = false;
     return check.Valid();
+}
+
+std::vector<StatusText> CPspWLan::StatusTexts() const {
+    std::vector<StatusText> texts;
+    for (const uint32_t text : {kSubTitle, kReady, kReading, kRead, kNotRead, kNotValid}) texts.push_back({text, Text(text)});
+    return texts;
 }
 
 }  // namespace qarvel

@@ -14,6 +14,7 @@ class CPspWLan : public CPspEx {
     Q_OBJECT
 
   public:
+    std::vector<StatusText> StatusTexts() const override;
     // Controls of template 4015.
     enum ControlId : int {
         kStatus = 6042,

@@ -175,6 +175,7 @@ TEST_F(Wireless, KeyAndSsidRules) {
     };
     Load({});
     ASSERT_TRUE(m_page->IsLoaded());
+    EXPECT_EQ(m_sheet->focusWidget(), Field(CPspWLan::kSsid)) << "read: the network name comes first";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ssid + " / " + c.key);
         g_settings.wireless.wepKeySize = 0;
@@ -191,6 +192,7 @@ TEST_F(Wireless, KeyAndSsidRules) {
         }
         if (!valid) {
             EXPECT_EQ(Status(), Text(50024));
+            EXPECT_EQ(m_sheet->focusWidget(), Field(c.ssidValid ? CPspWLan::kKey : CPspWLan::kSsid)) << "the field to correct";
         }
         EXPECT_EQ(g_settings.wireless.keyIsText, c.keyIsText);
         EXPECT_EQ(g_settings.wireless.wepKeySize, c.wepKeySize);

@@ -51,7 +51,9 @@ int PushButtonNeeds(const QPushButton* button) {
 // What of text, laid out in room as flags say, falls outside it: wider lines, or ink above
 // or below. Lines are as tall as the tallest font they use; a Chinese font's generous line
 // height does not cut anything, its glyphs' ink would.
-std::string InkCut(const QFont& font, QString text, const QRect& room, int flags) {
+std::string InkCut(const QFont& font, QString text, const QRect& room, int flags, QRect bounds = {}) {
+    // Ink may reach into the margins around room, up to the control's own edges (bounds).
+    if (bounds.isNull()) bounds = room;
     if (flags & Qt::TextShowMnemonic)
         text.replace("&&", QString(QChar(1))).remove('&').replace(QChar(1), '&');
     text.replace('\n', QChar::LineSeparator);
@@ -79,8 +81,8 @@ std::string InkCut(const QFont& font, QString text, const QRect& room, int flags
                          : (flags & Qt::AlignVCenter) ? (room.height() - height) / 2
                                                       : 0;
     constexpr qreal kRounding = 0.5;
-    if (widest <= room.width() + kRounding && offset + inkTop >= -kRounding &&
-        offset + inkBottom <= room.height() + kRounding)
+    if (widest <= room.width() + kRounding && offset + inkTop >= bounds.top() - room.top() - kRounding &&
+        offset + inkBottom <= bounds.bottom() - room.top() + 1 + kRounding)
         return {};
     return "text " + std::to_string(qRound(widest)) + " wide with ink from " +
            std::to_string(qRound(offset + inkTop)) + " to " +
@@ -123,7 +125,7 @@ std::string Cut(const QWidget* control) {
         const int flags = static_cast<int>(label->alignment()) |
                           (label->wordWrap() ? Qt::TextWordWrap : 0) |
                           (label->buddy() ? Qt::TextShowMnemonic : 0);
-        return InkCut(label->font(), label->text(), label->contentsRect(), flags);
+        return InkCut(label->font(), label->text(), label->contentsRect(), flags, label->rect());
     }
     if (const auto* group = qobject_cast<const QGroupBox*>(control)) {
         if (group->title().isEmpty()) return {};
@@ -210,8 +212,13 @@ TEST_F(Fit, EveryPageInEveryLanguage) {
             CPspEx* page = sheet->Page(static_cast<PageId>(id));
             if (!page) continue;
             sheet->SetActivePage(page);
-            ExpectAllFits(sheet.get(), "language " + std::to_string(language) + ", page " +
-                                           std::to_string(page->TemplateId()));
+            const std::string where = "language " + std::to_string(language) + ", page " + std::to_string(page->TemplateId());
+            ExpectAllFits(sheet.get(), where);
+            // And with each text its status line may show: rules, failures, what to do next.
+            for (const StatusText& status : page->StatusTexts()) {
+                page->ShowStatus(status.text);
+                ExpectAllFits(sheet.get(), where + ", text " + std::to_string(status.id));
+            }
         }
     }
 }

@@ -71,6 +71,7 @@ TEST_F(WanPages, TooLongIsRefusedNotCut) {
         const QString why = Text(910023).replace("%1", QString::number(c.holds));
         EXPECT_EQ(m_page->Control<CStaticText>(c.label)->toolTip(), why);
         EXPECT_EQ(Edit(c.edit)->accessibleDescription(), why);
+        EXPECT_EQ(m_sheet->focusWidget(), Edit(c.edit)) << "the keyboard goes to the field to correct";
         // What fits passes.
         Edit(c.edit)->setText(c.value.left(c.holds));
         Next();

@@ -442,6 +442,23 @@ TEST_F(History, OneWriterAndNothingIsEverDeleted) {
     EXPECT_EQ(nowhere.Open("/proc/version/qarvel", true), HistoryStore::Opened::Failed);
     EXPECT_FALSE(nowhere.Why().empty());
 
+    // A link put where the history lies (another local user's trap, or a mistake) is neither
+    // followed nor moved aside: the file it points to stays as it was.
+    const std::string linked = m_root + "/linked";
+    std::filesystem::create_directories(linked);
+    chmod(linked.c_str(), 0700);
+    const std::string target = m_root + "/precious";
+    std::ofstream(target) << "keep me";
+    std::filesystem::create_symlink(target, linked + "/history.sqlite");
+    for (const bool forWriting : {true, false}) {
+        HistoryStore trapped;
+        EXPECT_EQ(trapped.Open(linked, forWriting), HistoryStore::Opened::Failed) << forWriting;
+        EXPECT_FALSE(trapped.Why().empty());
+    }
+    std::ifstream precious(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(precious), {}), "keep me");
+    EXPECT_TRUE(std::filesystem::is_symlink(linked + "/history.sqlite"));
+
     // A page damaged inside a file that still opens: the reading that meets it says so.
     {
         HistoryStore writer;
