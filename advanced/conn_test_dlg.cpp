@@ -68,8 +68,9 @@ void CConnTestDlg::OnRefresh() {
     m_report->clear();
     m_report->repaint();
     auto* refresh = FindControl<QPushButton>(this, kRefresh);
+    // Only Refresh waits: the report stays enabled, its words in their own colours, not the
+    // greyed ones of a disabled window.
     refresh->setEnabled(false);
-    setEnabled(false);
 
     // The report's colours stand on its own background, a text box's.
     const auto ReportColour = [this](Tone tone) {
@@ -93,10 +94,13 @@ void CConnTestDlg::OnRefresh() {
     };
     RunConnectionTest(g_settings, GetRouterDefaults().webHost, hooks);
 
-    setEnabled(true);
     refresh->setEnabled(true);
     refresh->setFocus();
     m_testing = false;
+}
+
+void CConnTestDlg::reject() {
+    if (!m_testing) QDialog::reject();
 }
 
 }  // namespace qarvel

@@ -19,8 +19,13 @@ class CConnTestDlg : public QDialog {
 
     explicit CConnTestDlg(QWidget* parent = nullptr);
     void OnRefresh();
+
     CHTRichEditCtrl* Report() const { return m_report; }
     bool IsTesting() const { return m_testing; }
+
+  protected:
+    // Esc and the close box wait while a test runs.
+    void reject() override;
 
   private:
     CHTRichEditCtrl* m_report = nullptr;

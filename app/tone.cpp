@@ -7,8 +7,9 @@ namespace {
 struct ToneColours {
     QColor onLight, onDark;
 };
-const ToneColours kGood{QColor(0, 200, 0), QColor(110, 220, 120)};
-const ToneColours kBad{QColor(255, 0, 0), QColor(255, 120, 110)};
+// Each at least 4.5:1 (WCAG AA for text) against the pages and text boxes of its theme.
+const ToneColours kGood{QColor(0, 120, 0), QColor(110, 220, 120)};
+const ToneColours kBad{QColor(200, 0, 0), QColor(255, 120, 110)};
 
 }  // namespace
 

@@ -37,7 +37,7 @@ using C = CPspAdvanced;
 namespace {
 
 const QColor kGreenLine(0, 255, 100), kRedLine(255, 0, 0);
-const QColor kGreenText(0, 200, 0), kRedText(255, 0, 0);
+const QColor kGreenText(0, 120, 0), kRedText(200, 0, 0);
 
 class Advanced : public test::GuiTest {
   protected:

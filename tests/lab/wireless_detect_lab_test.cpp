@@ -29,7 +29,7 @@ using test::SimProcess;
 
 namespace {
 
-const QColor kRed(255, 0, 0), kBlack(0, 0, 0);
+const QColor kRed(200, 0, 0), kBlack(0, 0, 0);
 
 class Pages : public test::GuiTest {
   protected:

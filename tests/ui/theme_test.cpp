@@ -112,17 +112,29 @@ TEST_F(Theme, EveryDialogReadsInADarkTheme) {
     test::ForEachDialog(ExpectReadable);
 }
 
-// The colours that repeat a verdict stand out on a dark page and in a dark text box; on a
-// light theme they stay the wizard's own.
+// The colours that repeat a verdict stand out on the pages and in the text boxes of a light
+// and of a dark theme.
 TEST_F(Theme, VerdictColoursFollowTheBackground) {
-    const QPalette dark = QApplication::palette();
-    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
-        for (const Tone tone : {Tone::Plain, Tone::Good, Tone::Bad, Tone::Accent})
-            EXPECT_GE(test::Contrast(ToneColour(tone, dark, role), dark.color(role)), kReadable)
-                << static_cast<int>(tone) << " on role " << role;
-    EXPECT_EQ(ToneColour(Tone::Good, m_light), QColor(0, 200, 0));
-    EXPECT_EQ(ToneColour(Tone::Bad, m_light), QColor(255, 0, 0));
+    for (const QPalette& palette : {m_light, QApplication::palette()})
+        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
+            for (const Tone tone : {Tone::Plain, Tone::Good, Tone::Bad, Tone::Accent})
+                EXPECT_GE(test::Contrast(ToneColour(tone, palette, role), palette.color(role)), kReadable)
+                    << static_cast<int>(tone) << " on " << palette.color(role).name().toStdString();
     EXPECT_EQ(ToneColour(Tone::Plain, m_light), m_light.color(QPalette::WindowText));
+}
+
+// Every page and dialog in the light theme, as a refused field and the verdicts colour them.
+TEST_F(Theme, EveryPageAndDialogReadsInALightTheme) {
+    QApplication::setPalette(m_light);
+    auto sheet = OpenSheet();
+    for (int id = 0; id < static_cast<int>(PageId::Count); ++id) {
+        CPspEx* page = sheet->Page(static_cast<PageId>(id));
+        if (!page) continue;
+        sheet->SetActivePage(page);
+        ExpectReadable(sheet.get(), "light, page " + std::to_string(page->TemplateId()));
+    }
+    sheet.reset();
+    test::ForEachDialog([](QWidget* dialog, const std::string& name) { ExpectReadable(dialog, "light, " + name); });
 }
 
 int main(int argc, char** argv) {

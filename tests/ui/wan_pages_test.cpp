@@ -21,7 +21,7 @@ using namespace qarvel;
 
 namespace {
 
-const QColor kRed(255, 0, 0), kBlack(0, 0, 0);
+const QColor kRed(200, 0, 0), kBlack(0, 0, 0);
 
 class WanPages : public test::GuiTest {
   protected:
