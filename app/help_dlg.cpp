@@ -1,5 +1,8 @@
 #include "app/help_dlg.h"
 
+#include <algorithm>
+
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 
@@ -43,8 +46,7 @@ constexpr int32_t kSetupTypePage = 10;
 }  // namespace
 
 CHelpDlg::CHelpDlg(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setFont(WizardFont());
     setWindowIcon(LoadIconById(101));
     const DialogUnits units(font());
@@ -74,6 +76,19 @@ void CHelpDlg::resizeEvent(QResizeEvent* event) {
     }
 }
 
+QRect HelpPlaceBeside(const QRect& wizard, int buttonsTop, QSize help, const QRect& screen) {
+    constexpr int kGap = 8;
+    // Beside it, right or left, where the screen has the room.
+    if (wizard.right() + 1 + kGap + help.width() <= screen.right() + 1)
+        return {QPoint(wizard.right() + 1 + kGap, std::max(wizard.top(), screen.top())), help};
+    if (wizard.left() - kGap - help.width() >= screen.left())
+        return {QPoint(wizard.left() - kGap - help.width(), std::max(wizard.top(), screen.top())), help};
+    // Else over its upper part at the screen's right, ending above its buttons.
+    const int bottom = std::max(screen.top() + help.height() / 3, buttonsTop - kGap);
+    help.setHeight(std::min(help.height(), bottom - screen.top()));
+    return {QPoint(screen.right() - help.width() + 1, std::max(screen.top(), bottom - help.height())), help};
+}
+
 void SetPageType(int32_t code) {
     g_nPageType = code;
 }
@@ -92,6 +107,20 @@ void OnHelpCommand(QWidget* owner) {
     g_pHelpDlg->setWindowTitle(caption);
     g_pHelpDlg->TextArea()->setAccessibleName(caption);
     g_pHelpDlg->SetBody(QString::fromStdString(body));
+    if (owner && !g_pHelpDlg->isVisible()) {
+        // Beside the wizard, never over its Back, Next and Cancel (a compositor that places
+        // windows itself, as Wayland's do, keeps it at least its child).
+        int buttonsTop = owner->frameGeometry().bottom();
+        for (const QPushButton* button : owner->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+            if (button->isVisible()) buttonsTop = std::min(buttonsTop, button->mapToGlobal(QPoint()).y());
+        // Its frame, not known before it is first shown, taken as wide as the wizard's.
+        const QSize frame = owner->frameGeometry().size() - owner->geometry().size();
+        const QScreen* screen = owner->screen();
+        const QRect place = HelpPlaceBeside(owner->frameGeometry(), buttonsTop, g_pHelpDlg->size() + frame,
+                                            screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
+        g_pHelpDlg->resize(place.size() - frame);
+        g_pHelpDlg->move(place.topLeft());
+    }
     g_pHelpDlg->show();
     g_pHelpDlg->raise();
     g_pHelpDlg->activateWindow();

@@ -3,6 +3,7 @@
 // found by the page-type code every page stores when it becomes active.
 
 #include <QDialog>
+#include <QRect>
 #include <cstdint>
 
 namespace qarvel {
@@ -15,7 +16,8 @@ class CHelpDlg : public QDialog {
     Q_OBJECT
 
   public:
-    // The wizard's window as parent: a window the modal wizard does not block, kept over it.
+    // The wizard's window as parent: a tool window of its (transient for it), which the modal
+    // wizard does not block and which stays over it.
     explicit CHelpDlg(QWidget* parent);
     CHTRichEditCtrl* TextArea() const { return m_text; }
     void SetBody(const QString& body);
@@ -28,6 +30,10 @@ class CHelpDlg : public QDialog {
 };
 
 extern CHelpDlg* g_pHelpDlg;
+
+// Where the help window of that size (its frame's) goes: beside the wizard where the screen
+// has room, else at the screen's right ending above buttonsTop, the top of the wizard's buttons.
+QRect HelpPlaceBeside(const QRect& wizard, int buttonsTop, QSize help, const QRect& screen);
 
 void SetPageType(int32_t code);
 // The sheet's Help button: shows the help of g_nPageType (nothing for the welcome and

@@ -124,7 +124,11 @@ void Report(const char* what) {
 
 QWidget* DialogOwner() {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-    return QApplication::activeWindow();
+    QWidget* active = QApplication::activeWindow();
+    // A tool window (Help) is the wizard's: a box opened from it goes over the wizard.
+    while (active && active->windowType() == Qt::Tool && active->parentWidget())
+        active = active->parentWidget()->window();
+    return active;
 }
 
 CMsgDlg::CMsgDlg(const QString& caption, const QString& text, uint32_t flags)

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QWindow>
 #include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
@@ -566,6 +567,15 @@ TEST_F(Frame, HelpFollowsThePageType) {
     EXPECT_EQ(QApplication::activeModalWidget(), &sheet);
     EXPECT_EQ(g_pHelpDlg->windowTitle(), Text(10017) + " - " + Text(220024));
     EXPECT_EQ(g_pHelpDlg->TextArea()->toPlainText(), Text(220025));
+    // A tool window of the wizard's (transient for it on X11, its child on Wayland), never
+    // over its buttons.
+    EXPECT_EQ(g_pHelpDlg->windowType(), Qt::Tool);
+    ASSERT_TRUE(g_pHelpDlg->windowHandle());
+    EXPECT_EQ(g_pHelpDlg->windowHandle()->transientParent(), sheet.windowHandle());
+    for (const int command : {kCmdBack, kCmdNext, kCmdCancel, kCmdFinish})
+        if (const QPushButton* button = sheet.Button(command); button && button->isVisible())
+            EXPECT_FALSE(g_pHelpDlg->frameGeometry().intersects(QRect(button->mapToGlobal(QPoint()), button->size())))
+                << command;
 
     CHelpDlg* first = g_pHelpDlg;
     QTest::keyClick(g_pHelpDlg, Qt::Key_Escape);  // hides, keeps the window
@@ -582,6 +592,33 @@ TEST_F(Frame, HelpFollowsThePageType) {
     sheet.SetActivePage(sheet.Page(PageId::Welcome));  // another page hides it
     EXPECT_FALSE(g_pHelpDlg->isVisible());
     // The window goes with the sheet (the fixture checks that nothing is left).
+}
+
+// Beside the wizard where the screen has room, right before left; else at the screen's right,
+// ending above the wizard's buttons.
+TEST(HelpPlace, BesideTheWizardNeverOverItsButtons) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize help(400, 300);
+    const struct {
+        QRect wizard;
+        QPoint at;
+        int height;
+    } cases[] = {
+        {{100, 100, 700, 500}, {808, 100}, 300},   // right
+        {{1100, 100, 700, 500}, {692, 100}, 300},  // left
+        {{400, 0, 1200, 1040}, {1520, 680}, 300},  // over its upper part, above the buttons at 988
+        {{400, 0, 1200, 200}, {1520, 0}, 140},     // little room above the buttons: shorter
+    };
+    for (const auto& c : cases) {
+        const int buttonsTop = c.wizard.bottom() - 51;
+        const QRect place = HelpPlaceBeside(c.wizard, buttonsTop, help, screen);
+        EXPECT_EQ(place.topLeft(), c.at) << c.wizard.x();
+        EXPECT_EQ(place.height(), c.height) << c.wizard.x();
+        EXPECT_TRUE(screen.contains(place)) << c.wizard.x();
+        if (place.intersects(c.wizard)) {
+            EXPECT_LT(place.bottom(), buttonsTop) << c.wizard.x();
+        }
+    }
 }
 
 // A right click on a page opens a menu with one entry, "Version", which opens the version box.
