@@ -330,7 +330,9 @@ void LoadExitTexts() {
 }
 
 bool ConfirmExit() {
-    return ShowMessageEx(g_exitTexts[0], g_exitTexts[1], kIconInformation | kButtonsYesNoCancel, g_exitTexts[2], g_exitTexts[3],
+    // No is the default: Escape then Enter never quits by accident.
+    return ShowMessageEx(g_exitTexts[0], g_exitTexts[1], kIconInformation | kButtonsYesNoCancel | kDefaultSecond,
+                         g_exitTexts[2], g_exitTexts[3],
                          g_exitTexts[4]) == kIdYes;
 }
 

@@ -301,6 +301,12 @@ void CImageButton::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CImageButton::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) SetHovered(false);
+    // Enter presses the focused button, as it does a push button (not the window's default).
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat() &&
+        isEnabled()) {
+        animateClick();
+        return;
+    }
     QAbstractButton::keyPressEvent(event);
 }
 

@@ -180,6 +180,11 @@ TEST_F(Frame, TheKeyboardStartsOnThePageAndEnterGoesOn) {
     sheet.SetActivePage(sheet.Page(PageId::Welcome));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(sheet.GetActivePage(), sheet.Page(PageId::SetupType));
+    // Enter on a focused picture button presses it, as Space does: the first setup type.
+    QWidget* choice = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<CImageButton*>(choice));
+    QTest::keyClick(choice, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.GetActivePage() != sheet.Page(PageId::SetupType); }, 2000));
 }
 
 // The arrow keys move through the closed language list without restarting the wizard at every
@@ -325,6 +330,7 @@ TEST_F(Frame, ExitQuestionCaptionsAndTheEmptyCaptionRule) {
     const std::vector<QString> exitButtons = {Text(10012), Text(10013), Text(10014)};
     EXPECT_EQ(shown[0].buttons, exitButtons);
     EXPECT_EQ(shown[1].buttons, exitButtons);
+    EXPECT_EQ(shown[0].flags & kDefaultMask, kDefaultSecond) << "the exit question opens on No";
     EXPECT_EQ(shown[2].buttons, std::vector<QString>({"", "", ""}));
     EXPECT_EQ(shown[3].buttons, std::vector<QString>({"&Yes", "&No", "&Cancel"}));
     modal_seam::Clear();
@@ -390,7 +396,7 @@ TEST_F(Frame, CancelAsksOnEveryPageButTheLast) {
         for (const auto& shown : modal_seam::Answered()) {
             EXPECT_EQ(shown.caption, Text(10010));
             EXPECT_EQ(shown.text, Text(10011));
-            EXPECT_EQ(shown.flags, 0x43u);
+            EXPECT_EQ(shown.flags, 0x143u);
         }
         modal_seam::Clear();
     }
