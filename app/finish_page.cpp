@@ -110,18 +110,19 @@ bool CPspFinish::OnSetActive() {
     // Stored but not confirmed, the test skipped: said in words, never "done".
     const bool unconfirmed = g_settings.wanTestSkipped && g_settings.storedUnconfirmed;
     SetHeaderTexts(kTitle, unconfirmed ? kSubTitleUnconfirmed : kSubTitle);
-    Control<CStaticText>(kMessage)->setText(
-        unconfirmed ? TextWith(kStoredUnconfirmedSkipped, {g_settings.notCheckedLabels.str()})
-                    : Text(g_settings.wanTestSkipped ? kDoneTestSkipped : kDoneAndTested));
+    QString verdict = unconfirmed ? TextWith(kStoredUnconfirmedSkipped, {g_settings.notCheckedLabels.str()})
+                                  : Text(g_settings.wanTestSkipped ? kDoneTestSkipped : kDoneAndTested);
+    // What the router's pages did not let the store read back is part of the verdict, said
+    // with it, never passed over.
+    if (!g_settings.notCheckedLabels.empty() && !unconfirmed)
+        verdict += "\n\n" + TextWith(kStoreNotChecked, {g_settings.notCheckedLabels.str()});
+    Control<CStaticText>(kMessage)->setText(verdict);
     // What the router's WAN address means, after a test that read it; and the Wi-Fi's code,
     // after new wireless settings. Either takes the picture's place.
     const std::string wanAddress = g_settings.wanTestSkipped ? "" : g_settings.wanAddress.str();
     const uint32_t addressNote = AddressKindText(KindOfWanAddress(wanAddress));
     QStringList notes;
     if (addressNote) notes << Text(addressNote).replace("%1", QString::fromStdString(wanAddress));
-    // What the router's pages did not let the store read back is said, never passed over.
-    if (!g_settings.notCheckedLabels.empty() && !unconfirmed)
-        notes << Text(kStoreNotChecked).replace("%1", QString::fromStdString(g_settings.notCheckedLabels.str()));
     const bool note = !notes.isEmpty();
     auto* noteText = Control<CStaticText>(kAddressNote);
     noteText->setText(notes.join("\n"));

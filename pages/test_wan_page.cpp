@@ -47,7 +47,8 @@ void CPspTestWan::OnInitDialog() {
     auto* picture = Control<CImageButton>(kPicture);
     picture->SetBitmaps(kPictureBitmap, QColor(255, 255, 255));
     picture->MakePicture();
-    picture->show();
+    // A working connection: shown once a test says so, never before.
+    picture->hide();
 }
 
 bool CPspTestWan::OnSetActive() {
@@ -57,6 +58,7 @@ bool CPspTestWan::OnSetActive() {
     skip->setText(Text(kSkipCaption));
     skip->show();
     Control<QWidget>(kIgnore)->hide();
+    Control<QWidget>(kPicture)->hide();
     m_bBusy = false;
     return CPspEx::OnSetActive();
 }
@@ -70,11 +72,11 @@ bool CPspTestWan::TestWan() {
         return result;
     };
     const uint32_t result = RunSequence(test, kActivation.enable);
-    if (result == kSequencePassed) return true;
+    if (result == kSequencePassed) {
+        Control<CImageButton>(kPicture)->show();
+        return true;
+    }
     AppendStatus(kWhatNext);
-    // The picture shows a working connection: it goes with a failed test, until the page is
-    // shown again.
-    Control<CImageButton>(kPicture)->hide();
     return false;
 }
 

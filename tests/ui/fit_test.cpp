@@ -23,6 +23,7 @@
 #include "app/msg_dlg.h"
 #include "platform/language_module.h"
 #include "router/settings.h"
+#include "setup/settings_check.h"
 #include "tests/support/gui_test.h"
 
 using namespace qarvel;
@@ -223,19 +224,28 @@ TEST_F(Fit, EveryPageInEveryLanguage) {
     }
 }
 
-// The finish page after a store the down link left unconfirmed and a skipped test: its longest
-// message, with the fields it names.
-TEST_F(Fit, TheUnconfirmedFinishInEveryLanguage) {
+// The finish page's longest verdicts, with the fields the router's pages do not show listed as
+// the language lists them: after a store the down link left unconfirmed and a skipped test, and
+// after a test that passed.
+TEST_F(Fit, TheFinishWithFieldsNotCheckedInEveryLanguage) {
     for (int language = 0; language < kLanguageCount; ++language) {
         ASSERT_TRUE(test::UseLanguage(language));
-        ResetSettings();
-        FillSettings();
-        g_settings.wanTestSkipped = 1;
-        g_settings.storedUnconfirmed = 1;
-        g_settings.notCheckedLabels = LoadText(90006) + ", " + LoadText(90007) + ", " + LoadText(90008);
-        auto sheet = OpenSheet();
-        sheet->SetActivePage(sheet->Page(PageId::Finish));
-        ExpectAllFits(sheet.get(), "language " + std::to_string(language) + ", unconfirmed finish");
+        ReadBack readBack;
+        for (const uint32_t label : {90006u, 90007u, 90008u})
+            readBack.fields.push_back({.field = "wan.field", .label = label, .written = "x", .read = std::nullopt});
+        const std::string labels = readBack.UncheckedLabels();
+        EXPECT_EQ(labels.find(language == 1 ? ", " : "、"), std::string::npos) << labels;
+        for (const bool unconfirmed : {true, false}) {
+            ResetSettings();
+            FillSettings();
+            g_settings.wanTestSkipped = unconfirmed;
+            g_settings.storedUnconfirmed = unconfirmed;
+            g_settings.notCheckedLabels = labels;
+            auto sheet = OpenSheet();
+            sheet->SetActivePage(sheet->Page(PageId::Finish));
+            ExpectAllFits(sheet.get(), "language " + std::to_string(language) +
+                                           (unconfirmed ? ", unconfirmed finish" : ", finish with fields not checked"));
+        }
     }
 }
 

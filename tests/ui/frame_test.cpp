@@ -30,6 +30,7 @@
 #include "app/finish_page.h"
 #include "app/help_dlg.h"
 #include "app/msg_dlg.h"
+#include "pages/test_wan_page.h"
 #include "app/page_template.h"
 #include "app/profile.h"
 #include "app/psh_main.h"
@@ -625,6 +626,14 @@ TEST(HelpPlace, BesideTheWizardNeverOverItsButtons) {
             EXPECT_LT(place.bottom(), buttonsTop) << c.wizard.x();
         }
     }
+}
+
+// The Internet test page shows no picture of a working connection before a test says so.
+TEST_F(Frame, TheInternetTestShowsNoVerdictBeforeItRuns) {
+    CPshMain sheet(BuildPageSet(g_settings));
+    sheet.show();
+    sheet.SetActivePage(sheet.Page(PageId::TestWan));
+    EXPECT_FALSE(sheet.Page(PageId::TestWan)->Control<QWidget>(CPspTestWan::kPicture)->isVisible());
 }
 
 // A right click on a page opens a menu with one entry, "Version", which opens the version box.
