@@ -125,7 +125,10 @@ void CPspAdvanced::OnInitDialog() {
         button->SetAlign(CImageButton::kImageAbove);
         button->SetColor(CImageButton::kTextHover, ToneColour(Tone::Accent, palette()));
         button->SetBtnCursor(kCursorHand);
-        button->setText(Text(chain.caption));
+        // A caption, not the start of a sentence: "Computer", not "Computer: ".
+        QString caption = Text(chain.caption).trimmed();
+        if (caption.endsWith(':') || caption.endsWith(QChar(0xFF1A))) caption.chop(1);
+        button->setText(caption);
         button->SetTooltipText({}, true);
     }
     auto* refresh = Control<CImageButton>(kRefresh);
@@ -175,7 +178,7 @@ void CPspAdvanced::RefreshChain() {
         return;
     }
     m_bBusy = true;
-    m_bPcOk = m_bRouterOk = m_bInternetOk = false;
+    m_bPcOk = m_bRouterOk = m_bRouterReached = m_bInternetOk = false;
     repaint();
     EnableControls(false);
     const ChainVerdict checking;
@@ -206,6 +209,8 @@ void CPspAdvanced::RefreshChain() {
     m_bPcOk = verdict.pcOk;
     // A router of another make answers too, though only its own web page can set it up.
     m_bRouterOk = verdict.routerOk || other.present;
+    // A router that refuses the login (or answers with an error) is reached all the same.
+    m_bRouterReached = m_bRouterOk || verdict.message == kChainLoginRefused;
     m_routerWeb = other.present ? other.address : g_settings.routerAddress.str();
     m_bInternetOk = verdict.internetOk;
     m_bBeyondOk = diagnosis.links[kLinkInternet].works.value_or(false) &&
@@ -272,7 +277,7 @@ void CPspAdvanced::UpdateStatusLine(bool result, uint32_t messageId) {
 }
 
 QColor CPspAdvanced::LineColor(int line) const {
-    return (line == 0 ? m_bRouterOk : m_bBeyondOk) ? kLineGood : kLineBroken;
+    return (line == 0 ? m_bRouterReached : m_bBeyondOk) ? kLineGood : kLineBroken;
 }
 
 void CPspAdvanced::paintEvent(QPaintEvent* event) {

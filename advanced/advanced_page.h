@@ -62,7 +62,8 @@ class CPspAdvanced : public CPspEx {
 
     QTimer m_timer;
     bool m_bPcOk = false;
-    bool m_bRouterOk = false;
+    bool m_bRouterOk = false;       // found and logged in to
+    bool m_bRouterReached = false;  // it answered, if only to refuse the login
     bool m_bInternetOk = false;
     // Every link beyond the router works (the second line's colour).
     bool m_bBeyondOk = false;

@@ -68,8 +68,8 @@ void CConnTestDlg::OnRefresh() {
     m_report->clear();
     m_report->repaint();
     auto* refresh = FindControl<QPushButton>(this, kRefresh);
-    // Only Refresh waits: the report stays enabled, its words in their own colours, not the
-    // greyed ones of a disabled window.
+    // Only Refresh waits (closing the window ends it once the test is over): the report stays
+    // enabled, its words in their own colours, not the greyed ones of a disabled window.
     refresh->setEnabled(false);
 
     // The report's colours stand on its own background, a text box's.
@@ -97,10 +97,6 @@ void CConnTestDlg::OnRefresh() {
     refresh->setEnabled(true);
     refresh->setFocus();
     m_testing = false;
-}
-
-void CConnTestDlg::reject() {
-    if (!m_testing) QDialog::reject();
 }
 
 }  // namespace qarvel

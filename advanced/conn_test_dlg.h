@@ -23,10 +23,6 @@ class CConnTestDlg : public QDialog {
     CHTRichEditCtrl* Report() const { return m_report; }
     bool IsTesting() const { return m_testing; }
 
-  protected:
-    // Esc and the close box wait while a test runs.
-    void reject() override;
-
   private:
     CHTRichEditCtrl* m_report = nullptr;
     QTimer m_timer;

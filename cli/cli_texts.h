@@ -199,6 +199,7 @@ enum CliText : uint32_t {
     kOtherMakeOverUpnp = 920195,          // %1 the router's address
     kOtherMakeWithoutUpnp = 920196,       // %1 the router's address
     kOtherMakeIntervalTooShort = 920197,  // %1 the router's address
+    kOptionMissing = 920198,              // the option refused is the one missing
 };
 
 }  // namespace qarvel::cli

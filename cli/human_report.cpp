@@ -141,8 +141,9 @@ void PrintLines(std::FILE* out, std::span<const ReportLine> lines, const Json& d
         std::optional<std::string> value;
         if (data.contains(pointer)) {
             value = Worded(line.pointer, data.at(pointer));
-        } else if (line.pointer == "/wireless/key" && data.contains("wireless") &&
-                   data["wireless"].is_object()) {
+        } else if (line.pointer == "/wireless/key" && data.contains("wireless") && data["wireless"].is_object() &&
+                   data["wireless"].value("security", "") != "none") {
+            // An open network has no key to hide.
             value = Say(kKeyHidden);
         }
         if (value) rows.emplace_back(Say(line.label), *value);

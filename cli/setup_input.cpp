@@ -148,6 +148,11 @@ std::vector<Refusal> ApplyWanOptions(const CliOptions& options,
             value = *option;
         } else {
             value = field.get(settings);
+            // Not given and nothing the router holds: missing, not a value of the wrong form.
+            if (Trim(value).empty() && CheckField(field, value)) {
+                refusals.push_back({Option(field.key), "missing", kOptionMissing, {}});
+                continue;
+            }
         }
         if (field.trim) value = std::string(Trim(value));
         if (auto refusal = CheckField(field, value)) refusals.push_back(*refusal);

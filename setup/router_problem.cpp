@@ -15,7 +15,8 @@ constexpr FailureWords kWords[] = {
     {RouterFailure::NoAnswer, "no-answer", 910032},
     {RouterFailure::NotHttp, "not-http", 910033},
     {RouterFailure::HttpStatus, "http-status", 910034},
-    {RouterFailure::PasswordRefused, "password-refused", 910035},
+    // The refusal says it already: a line that repeats it adds nothing.
+    {RouterFailure::PasswordRefused, "password-refused", 0},
     {RouterFailure::UnexpectedPage, "unexpected-page", 910036},
 };
 

@@ -12,7 +12,8 @@ namespace qarvel {
 
 // The fixed English name ("web-port-refused", ...); empty for None.
 std::string_view RouterFailureName(RouterFailure failure);
-// The text that says it (0 for None), and what stands for its %1 (the port or the status).
+// The line that says it (0 for None, and for a refused password, which the refusal says
+// already), and what stands for its %1 (the port or the status).
 uint32_t RouterProblemText(const RouterProblem& problem);
 std::string RouterProblemArgument(const RouterProblem& problem);
 

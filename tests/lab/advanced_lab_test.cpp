@@ -106,8 +106,8 @@ TEST_F(Advanced, ChainPerScenario) {
          910022,
          910022,
          160007},
-        {"login-cgi-custom", {{kIdOk, "wrong"}}, true, false, false, Text(910106) + " " + Text(910035),
-         160011, 910022, 160005, Text(910035)},
+        // Said once: no line under the refusal repeats it.
+        {"login-cgi-custom", {{kIdOk, "wrong"}}, true, false, false, Text(910106), 160011, 910022},
         {"login-cgi-custom",
          {{kIdOk, "MyRouter1"}},
          true,
@@ -139,7 +139,10 @@ TEST_F(Advanced, ChainPerScenario) {
         EXPECT_EQ(Tip(C::kRouter),
                   Text(c.routerTip) + (c.routerDetail.isEmpty() ? "" : "\n" + c.routerDetail));
         EXPECT_EQ(Tip(C::kWan), Text(c.wanTip));
-        EXPECT_EQ(m_page->LineColor(0), c.router ? kGreenLine : kRedLine);
+        EXPECT_FALSE(m_page->Control<CImageButton>(C::kPc)->text().contains(':')) << "a caption, not a sentence";
+        // The first line is the PC's way to the router: it holds where the router refuses the
+        // login or answers with an error.
+        EXPECT_EQ(m_page->LineColor(0), c.router || c.routerTip == 160011 ? kGreenLine : kRedLine);
         EXPECT_EQ(m_page->LineColor(1), c.internet ? kGreenLine : kRedLine);
         EXPECT_EQ(m_page->Control<CImageButton>(C::kRouter)->cursor().shape(),
                   c.router ? Qt::PointingHandCursor : Qt::ForbiddenCursor);

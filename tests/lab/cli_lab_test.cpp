@@ -395,8 +395,13 @@ TEST_F(Cli, AFailedRouterStepSaysWhy) {
         EXPECT_EQ(run.json["reason"], c.reason) << c.scenario;
         EXPECT_EQ(run.json.value("http_status", 0), c.httpStatus) << c.scenario;
     }
-    const CliRun said = Run({"status"});
-    EXPECT_NE(said.err.find("Detail: the router refused the password."), std::string::npos)
+    // A refusal is said once, with no line that repeats it; a failure of the web interface
+    // gets the line that says what it did.
+    CliRun said = Run({"status"});
+    EXPECT_EQ(said.err.find("Detail:"), std::string::npos) << said.err;
+    ASSERT_TRUE(test::UseScenario("web-error"));
+    said = Run({"status"});
+    EXPECT_NE(said.err.find("Detail: the router's web interface answered with HTTP error 500."), std::string::npos)
         << said.err;
 }
 

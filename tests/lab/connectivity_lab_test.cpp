@@ -101,7 +101,7 @@ TEST_F(Connectivity, DirectPcAndOpenRouterPass) {
 TEST_F(Connectivity, LoginCgiWithAnotherPasswordAsksForIt) {
     Enter("login-cgi-custom");
     Next();
-    EXPECT_EQ(Status(), Text(40014) + "\n" + Text(910035));
+    EXPECT_EQ(Status(), Text(40014));  // the refusal, said once
     EXPECT_TRUE(m_page->IsPasswordPrompt());
     EXPECT_TRUE(Field()->isVisible());
     EXPECT_EQ(m_page->Control<CStaticText>(6049)->text(), Text(40011) + ":");
@@ -151,7 +151,7 @@ TEST_F(Connectivity, ATypedPasswordThatWorkedIsOfferedToTheKeyring) {
 TEST_F(Connectivity, BasicAuthenticationTakesTheTypedTextAsUserName) {
     Enter("login-basic-custom");
     Next();
-    EXPECT_EQ(Status(), Text(40014) + "\n" + Text(910035));
+    EXPECT_EQ(Status(), Text(40014));  // the refusal, said once
     EXPECT_EQ(g_settings.routerNeedsAuth, 1);
     QTest::keyClicks(Field(), "MyRouter1");
     Next();

@@ -191,14 +191,13 @@ TEST_P(EveryWanType, SetsTheRouterUpFromStartToFinish) {
     EXPECT_EQ(RequestsSince(beforeTest),
               Strings({"/zero.htm?rc=&rf=0004", "/zero.htm?rc=&rf=0020"}));
     EXPECT_EQ(g_settings.wanTestSkipped, 0);
-    EXPECT_EQ(Status(PageId::Finish, 2600), Text(150004));
-    // The fields the router's pages do not show (an account, a tunnel's) are named there; a
-    // static WAN's are all read back.
+    // The fields the router's pages do not show (an account, a tunnel's) are named with the
+    // verdict, as part of it; a static WAN's are all read back.
+    const QString verdict = Status(PageId::Finish, 2600);
+    EXPECT_TRUE(verdict.startsWith(Text(150004))) << verdict.toStdString();
     const QString notChecked = Text(910044).left(Text(910044).indexOf("%1"));
-    auto* note = PageOf<CPspFinish>(PageId::Finish)->Control<CStaticText>(CPspFinish::kAddressNote);
     const bool allShown = g_settings.wanType == kWanDynamic || g_settings.wanType == kWanStatic;
-    EXPECT_EQ(note->isVisible() && note->text().contains(notChecked), !allShown)
-        << note->text().toStdString();
+    EXPECT_EQ(verdict.contains(notChecked), !allShown) << verdict.toStdString();
 
     const auto state = test::SimState(AccessOf(g_settings));
     for (const auto& [name, value] : row.routerHolds) {

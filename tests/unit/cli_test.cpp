@@ -17,6 +17,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_texts.h"
 #include "cli/human_report.h"
+#include "platform/language_module.h"
 #include "cli/secrets.h"
 #include "cli/setup_input.h"
 #include "cli/terminal.h"
@@ -246,7 +247,11 @@ TEST(SetupInput, TheRulesOfThePagesBeforeAnythingIsSent) {
         {"pptp, fixed needs all three",
          {"--wan", "l2tp", "--address", "198.51.100.2", "--server", "vpn.example", "--user", "c"},
          "wan.password:x",
-         {{"--mask", "subnet-mask"}, {"--gateway", "ipv4"}}},
+         {{"--mask", "missing"}, {"--gateway", "missing"}}},
+        {"static without its mask: missing, not of the wrong form",
+         {"--wan", "static", "--address", "198.51.100.2", "--gateway", "198.51.100.254", "--dns1", "192.0.2.1"},
+         "",
+         {{"--mask", "missing"}}},
         {"detect: each value by its rule", {"--address", "1.2.3", "--user", "bob"}, "",
          {{"--address", "ipv4"}}},
         {"wireless", {"--wan", "dynamic", "--ssid", "", "--channel", "15"}, "",
@@ -360,6 +365,27 @@ TEST(Report, JsonNamesTheResultAndWhatWasRefused) {
     done.data["router"] = {{"address", "192.168.123.254"}};
     const Json fine = JsonDocument("find", done);
     EXPECT_EQ(fine.dump(), R"({"command":"find","result":"done","exit_code":0,"router":{"address":"192.168.123.254"}})");
+}
+
+// A secured network's key is said to be hidden; an open network has none to hide.
+TEST(Report, TheKeyIsHiddenOnlyWhereThereIsOne) {
+    g_nLanguage = 0;
+    ASSERT_NE(LoadLanguageModule(), nullptr);
+    ASSERT_FALSE(Say(kKeyHidden).empty());
+    for (const char* security : {"wpa2", "none"}) {
+        Outcome done;
+        done.data["wireless"] = {{"ssid", "Home"}, {"security", security}};
+        char* text = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = open_memstream(&text, &size);
+        PrintHuman(out, stderr, "status", done, false);
+        std::fclose(out);
+        const std::string printed(text, size);
+        std::free(text);
+        EXPECT_EQ(printed.find(Say(kKeyHidden)) != std::string::npos, std::string(security) != "none")
+            << security << ":\n" << printed;
+    }
+    FreeLanguageModule();
 }
 
 // status, setup and diagnose always have "nat", whatever the outcome; find never has.
