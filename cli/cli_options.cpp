@@ -200,7 +200,18 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
     // "help" is the help; a word that is no command (or an option before the command that is
     // none of the global ones) is named, with the command it is nearest to.
     if (const std::string_view word = CommandWord(app, argc, argv); !word.empty()) {
-        if (word == "help") return Printed(app.exit(CLI::CallForHelp()));
+        if (word == "help") {
+            // "help setup" is setup's help; "help" alone, or before no command, the whole.
+            CLI::App* asked = &app;
+            for (int i = 1; i + 1 < argc; ++i)
+                if (std::string_view(argv[i]) == "help") {
+                    const std::string_view next = argv[i + 1];
+                    if (std::find(std::begin(kCommands), std::end(kCommands), next) != std::end(kCommands))
+                        asked = app.get_subcommand(std::string(next));
+                    break;
+                }
+            return Printed(asked->exit(CLI::CallForHelp()));
+        }
         if (std::find(std::begin(kCommands), std::end(kCommands), word) == std::end(kCommands))
             return {.kind = ParseOutcome::NotUnderstood,
                     .word = std::string(word),

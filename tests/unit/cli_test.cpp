@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <sstream>
+#include <iostream>
 #include <fstream>
 #include <set>
 
@@ -173,6 +175,27 @@ TEST(CommandLine, PrettyImpliesJson) {
     EXPECT_TRUE(options.pretty);
     const char* const argv[] = {"qarvel-cli", "find", "--pretty"};
     EXPECT_TRUE(AsksForJson(3, argv));
+}
+
+// "help setup" prints setup's help, not the whole program's.
+TEST(CommandLine, HelpOfACommandIsThatCommandsHelp) {
+    g_nLanguage = 0;
+    ASSERT_NE(LoadLanguageModule(), nullptr);
+    const auto printed = [](std::vector<const char*> args) {
+        std::ostringstream out;
+        std::streambuf* kept = std::cout.rdbuf(out.rdbuf());
+        CliOptions options;
+        const ParseOutcome outcome = Parse(std::move(args), options);
+        std::cout.rdbuf(kept);
+        EXPECT_EQ(outcome.kind, ParseOutcome::Exit);
+        return out.str();
+    };
+    const std::string setup = printed({"help", "setup"});
+    EXPECT_NE(setup.find("--ssid"), std::string::npos) << setup;
+    EXPECT_EQ(setup.find("--interval"), std::string::npos) << "monitor's option in setup's help";
+    const std::string whole = printed({"help"});
+    EXPECT_NE(whole.find("monitor"), std::string::npos) << whole;
+    FreeLanguageModule();
 }
 
 // A word where the command should be is named, with the command it is nearest to; "help"
