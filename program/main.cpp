@@ -49,7 +49,16 @@ int main(int argc, char** argv) {
     qarvel::CWizardApp wizard;
     // --tour FOLDER: the demo's headless walk, pictures into FOLDER (see program/tour.h).
     const QStringList arguments = QApplication::arguments();
-    const qsizetype tour = arguments.indexOf("--tour");
-    if (tour > 0 && tour + 1 < arguments.size()) wizard.SetTourFolder(arguments[tour + 1]);
+    // What Qt did not take as its own (-platform, -style, ...) must be ours: an option the
+    // wizard does not know is refused as --help describes, not passed over in silence.
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "--tour" && i + 1 < arguments.size()) {
+            wizard.SetTourFolder(arguments[++i]);
+            continue;
+        }
+        std::fprintf(stderr, "qarvel-wizard: unknown option or argument: %s\nUsage: qarvel-wizard [--help] [--version]\n",
+                     arguments[i].toLocal8Bit().constData());
+        return 2;
+    }
     return wizard.Run();
 }

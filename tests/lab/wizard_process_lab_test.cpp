@@ -140,6 +140,19 @@ TEST_F(WizardProcess, HelpAndVersionPrintWithoutAWindow) {
     }
 }
 
+// An option the wizard does not know is refused as --help describes, before any window.
+TEST_F(WizardProcess, AnUnknownOptionIsRefused) {
+    test::ChildProcess wizard({.argv = {m_program, "--bogus"},
+                               .env = {{"QT_QPA_PLATFORM", "offscreen"}},
+                               .out = test::ChildSpec::Sink::Null,
+                               .err = test::ChildSpec::Sink::Pipe,
+                               .nullInput = true});
+    const std::string said = wizard.Read();
+    EXPECT_EQ(wizard.Wait(), 2);
+    EXPECT_NE(said.find("unknown option or argument: --bogus"), std::string::npos) << said;
+    EXPECT_NE(said.find("Usage: qarvel-wizard"), std::string::npos) << said;
+}
+
 TEST_F(WizardProcess, SecondCopyRaisesTheFirstAndEndsSilently) {
     Wizard first(m_program, m_folder, "", "first");
     ASSERT_TRUE(WaitForFile(m_folder + "/qarvel-wizard.raise")) << first.Stderr();
