@@ -85,6 +85,15 @@ class Theme : public test::GuiTest {
         QApplication::setPalette(m_light);
         test::GuiTest::TearDown();
     }
+    // Every page of sheet, each shown in turn, in the palette set now.
+    static void ExpectEveryPageReadable(CPshMain& sheet, const std::string& theme) {
+        for (int id = 0; id < static_cast<int>(PageId::Count); ++id) {
+            CPspEx* page = sheet.Page(static_cast<PageId>(id));
+            if (!page) continue;
+            sheet.SetActivePage(page);
+            ExpectReadable(&sheet, theme + ", page " + std::to_string(page->TemplateId()));
+        }
+    }
     QPalette m_light;
 };
 
@@ -92,12 +101,7 @@ class Theme : public test::GuiTest {
 
 TEST_F(Theme, EveryPageReadsInADarkTheme) {
     auto sheet = OpenSheet();
-    for (int id = 0; id < static_cast<int>(PageId::Count); ++id) {
-        CPspEx* page = sheet->Page(static_cast<PageId>(id));
-        if (!page) continue;
-        sheet->SetActivePage(page);
-        ExpectReadable(sheet.get(), "page " + std::to_string(page->TemplateId()));
-    }
+    ExpectEveryPageReadable(*sheet, "dark");
     // A refused field's label turns red, a red that shows on a dark page.
     sheet->SetActivePage(sheet->Page(PageId::StaticWan));
     CPspEx* page = sheet->Page(PageId::StaticWan);
@@ -126,14 +130,7 @@ TEST_F(Theme, VerdictColoursFollowTheBackground) {
 // Every page and dialog in the light theme, as a refused field and the verdicts colour them.
 TEST_F(Theme, EveryPageAndDialogReadsInALightTheme) {
     QApplication::setPalette(m_light);
-    auto sheet = OpenSheet();
-    for (int id = 0; id < static_cast<int>(PageId::Count); ++id) {
-        CPspEx* page = sheet->Page(static_cast<PageId>(id));
-        if (!page) continue;
-        sheet->SetActivePage(page);
-        ExpectReadable(sheet.get(), "light, page " + std::to_string(page->TemplateId()));
-    }
-    sheet.reset();
+    ExpectEveryPageReadable(*OpenSheet(), "light");
     test::ForEachDialog([](QWidget* dialog, const std::string& name) { ExpectReadable(dialog, "light, " + name); });
 }
 
