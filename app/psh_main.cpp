@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStackedWidget>
 
@@ -126,6 +127,10 @@ CPshMain::CPshMain(PageSet pages)
     connect(Button(kCmdFinish), &QPushButton::clicked, this, &CPshMain::PressFinish);
     connect(Button(kCmdCancel), &QPushButton::clicked, this, &CPshMain::reject);
     connect(Button(kCmdHelp), &QPushButton::clicked, this, [this] { OnHelpCommand(this); });
+    // F1 is Help in every language, whatever letter its caption underlines there.
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, [this] {
+        if (QPushButton* help = Button(kCmdHelp); help && help->isVisible() && help->isEnabled()) help->click();
+    });
     setFixedSize(width, buttonTop + h + kLayoutTaller + units.Y(kMargin));
 
     for (SheetPage& entry : pages.pages) AddPage(entry.id, std::move(entry.page));

@@ -601,6 +601,23 @@ TEST_F(Frame, HelpFollowsThePageType) {
     // The window goes with the sheet (the fixture checks that nothing is left).
 }
 
+// F1 opens a page's help in every language, whatever letter the Help button underlines there.
+TEST_F(Frame, FOneIsHelpInEveryLanguage) {
+    for (int language = 0; language < kLanguageCount; ++language) {
+        ASSERT_TRUE(test::UseLanguage(language));
+        CPshMain sheet(BuildPageSet(g_settings));
+        sheet.show();
+        sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        sheet.SetActivePage(sheet.Page(PageId::Connectivity));
+        ASSERT_TRUE(sheet.Button(kCmdHelp)->isVisible());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &sheet, Qt::Key_F1);
+        ASSERT_NE(g_pHelpDlg, nullptr) << language;
+        EXPECT_TRUE(g_pHelpDlg->isVisible()) << language;
+    }
+    ASSERT_TRUE(test::UseLanguage(0));
+}
+
 // Beside the wizard where the screen has room, right before left; else at the screen's right,
 // ending above the wizard's buttons.
 TEST(HelpPlace, BesideTheWizardNeverOverItsButtons) {
