@@ -115,17 +115,12 @@ std::vector<const FieldReading*> ReadBack::UncheckedFields() const {
 
 std::string ReadBack::UncheckedLabels() const {
     // The language's own list: "%1, %2", or "%1、%2" in Chinese.
-    const std::string pattern = LoadText(kListOfTwo);
-    const std::size_t first = pattern.find("%1"), second = pattern.find("%2");
-    const bool usable = first != std::string::npos && second != std::string::npos && first < second;
+    std::string pattern = LoadText(kListOfTwo);
+    if (pattern.empty()) pattern = "%1, %2";
     std::string labels;
     for (const FieldReading* field : UncheckedFields()) {
         const std::string label = LoadText(field->label);
-        if (labels.empty()) labels = label;
-        else if (usable)
-            labels = pattern.substr(0, first) + labels + pattern.substr(first + 2, second - first - 2) + label +
-                     pattern.substr(second + 2);
-        else labels += ", " + label;
+        labels = labels.empty() ? label : WithArguments(pattern, {labels, label});
     }
     return labels;
 }
