@@ -5,6 +5,7 @@
 #include "advanced/conn_test_dlg.h"
 #include "advanced/history_dlg.h"
 #include "advanced/ip_info_dlg.h"
+#include "app/access_keys.h"
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
 #include "app/finish_page.h"
@@ -91,8 +92,8 @@ const QColor kLineGood(0, 255, 100), kLineBroken(255, 0, 0);
 
 // The password box; the typed text comes back in the locale's encoding.
 bool AskRouterPassword(std::string& typed) {
-    CInputDlg box(Text(kPasswordCaption), Text(kPasswordMessage), kIconInformation | kButtonsOkCancel, Text(kOkCaption),
-                  Text(kCancelCaption), {});
+    CInputDlg box(Text(kPasswordCaption), Text(kPasswordMessage), kIconInformation | kButtonsOkCancel, Caption(kOkCaption),
+                  Caption(kCancelCaption), {});
     box.SetPassword(true);
     if (box.DoModal() != kIdOk) return false;
     typed = g_szInputText;
@@ -128,17 +129,17 @@ void CPspAdvanced::OnInitDialog() {
         // A caption, not the start of a sentence: "Computer", not "Computer: ".
         QString caption = Text(chain.caption).trimmed();
         if (caption.endsWith(':') || caption.endsWith(QChar(0xFF1A))) caption.chop(1);
-        button->setText(caption);
+        button->setText(WithAccessKey(caption, AccessKeyOf(chain.caption)));
         button->SetTooltipText({}, true);
     }
     auto* refresh = Control<CImageButton>(kRefresh);
-    refresh->setText(Text(kRefreshCaption));
+    refresh->setText(Caption(kRefreshCaption));
     connect(Control<CImageButton>(kPc), &CImageButton::clicked, this, &CPspAdvanced::OnPc);
     connect(Control<CImageButton>(kRouter), &CImageButton::clicked, this, &CPspAdvanced::OnRouter);
     connect(Control<CImageButton>(kWan), &CImageButton::clicked, this, &CPspAdvanced::OnWan);
     connect(refresh, &CImageButton::clicked, this, &CPspAdvanced::RefreshChain);
     auto* history = Control<CImageButton>(kHistory);
-    history->setText(Text(kHistoryCaption));
+    history->setText(Caption(kHistoryCaption));
     connect(history, &CImageButton::clicked, this, &CPspAdvanced::OnHistory);
 }
 

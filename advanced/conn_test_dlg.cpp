@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 
+#include "app/access_keys.h"
 #include "app/artwork.h"
 #include "app/controls/ht_rich_edit_ctrl.h"
 #include "app/page_template.h"
@@ -20,11 +21,17 @@ namespace {
 using C = CConnTestDlg;
 
 // Texts of this dialog (the report's own are in router/connection_test.h).
-enum : uint32_t { kTitle = 180002, kGroupCaption = 180003, kRefreshCaption = 180012 };
+enum : uint32_t {
+    kTitle = 180002,
+    kGroupCaption = 180003,
+    kRefreshCaption = 180012,
+    kCloseCaption = 190008,
+};
 
 constexpr ControlSpec kTemplate[] = {
     {C::kGroup, ControlKind::GroupBox, 4, 3, 136, 100},
-    {C::kRefresh, ControlKind::PushButton, 85, 108, 55, 14},
+    {C::kRefresh, ControlKind::PushButton, 26, 108, 55, 14},
+    {C::kClose, ControlKind::PushButton, 85, 108, 55, 14},
 };
 constexpr int kWidth = 144, kHeight = 127;
 
@@ -54,8 +61,11 @@ CConnTestDlg::CConnTestDlg(QWidget* parent)
     group->setTitle(Text(kGroupCaption));
     m_report->setAccessibleName(Text(kGroupCaption));
     auto* refresh = FindControl<QPushButton>(this, kRefresh);
-    refresh->setText(Text(kRefreshCaption));
+    refresh->setText(Caption(kRefreshCaption));
     connect(refresh, &QPushButton::clicked, this, &CConnTestDlg::OnRefresh);
+    auto* close = FindControl<QPushButton>(this, kClose);
+    close->setText(Caption(kCloseCaption));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &CConnTestDlg::OnRefresh);
     m_timer.start(kFirstTestMs);

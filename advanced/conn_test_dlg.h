@@ -15,7 +15,7 @@ class CConnTestDlg : public QDialog {
 
   public:
     // Controls of template 4037 and the report created beside them.
-    enum ControlId : int { kGroup = 6131, kRefresh = 6135, kReport = 10000 };
+    enum ControlId : int { kGroup = 6131, kRefresh = 6135, kClose = 6136, kReport = 10000 };
 
     explicit CConnTestDlg(QWidget* parent = nullptr);
     void OnRefresh();

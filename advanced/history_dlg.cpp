@@ -20,6 +20,7 @@
 #include <ctime>
 #include <iterator>
 
+#include "app/access_keys.h"
 #include "app/artwork.h"
 #include "app/controls/static_text.h"
 #include "app/msg_dlg.h"
@@ -175,7 +176,7 @@ CHistoryDlg::CHistoryDlg(std::string folder, QWidget* parent)
     auto* exportButton = FindControl<QPushButton>(this, kExport);
     exportButton->setText(Text(kExportCaption));
     auto* close = FindControl<QPushButton>(this, kClose);
-    close->setText(Text(kCloseCaption));
+    close->setText(Caption(kCloseCaption));
     close->setDefault(true);
     setTabOrder(period, m_list);
     setTabOrder(m_list, exportButton);

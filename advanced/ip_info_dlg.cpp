@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/access_keys.h"
 #include "app/artwork.h"
 #include "app/controls/static_text.h"
 #include "app/page_template.h"
@@ -23,6 +24,7 @@ enum : uint32_t {
     kByDhcp = 170004,
     kFixed = 170005,
     kRefreshCaption = 170011,
+    kCloseCaption = 190008,
 };
 
 constexpr ControlSpec kTemplate[] = {
@@ -38,7 +40,8 @@ constexpr ControlSpec kTemplate[] = {
     {C::kDns1, ControlKind::ReadOnlyEdit, 90, 83, 110, 12, "", false, C::kDns1Label},
     {C::kDns2Label, ControlKind::StaticText, 15, 101, 70, 8},
     {C::kDns2, ControlKind::ReadOnlyEdit, 90, 99, 110, 12, "", false, C::kDns2Label},
-    {C::kRefresh, ControlKind::PushButton, 168, 123, 55, 14},
+    {C::kRefresh, ControlKind::PushButton, 108, 123, 55, 14},
+    {C::kClose, ControlKind::PushButton, 168, 123, 55, 14},
 };
 constexpr int kWidth = 230, kHeight = 144;
 
@@ -74,8 +77,11 @@ CIpInfoDlg::CIpInfoDlg(QWidget* parent)
     for (const Row& row : kRows)
         FindControl<CStaticText>(this, row.label)->setText(Text(row.caption) + ":");
     auto* refresh = FindControl<QPushButton>(this, kRefresh);
-    refresh->setText(Text(kRefreshCaption));
+    refresh->setText(Caption(kRefreshCaption));
     connect(refresh, &QPushButton::clicked, this, &CIpInfoDlg::OnRefresh);
+    auto* close = FindControl<QPushButton>(this, kClose);
+    close->setText(Caption(kCloseCaption));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     // The first reading once the dialog is up.
     QMetaObject::invokeMethod(this, &CIpInfoDlg::OnRefresh, Qt::QueuedConnection);
 }

@@ -24,7 +24,8 @@ class CIpInfoDlg : public QDialog {
         kGateway = 6077,
         kDns1 = 6078,
         kDns2 = 6079,
-        kRefresh = 6105
+        kRefresh = 6105,
+        kClose = 6107
     };
 
     explicit CIpInfoDlg(QWidget* parent = nullptr);

@@ -1,4 +1,5 @@
 #include "app/finish_page.h"
+#include "app/access_keys.h"
 #include "app/msg_dlg.h"
 #include "pcnet/command.h"
 
@@ -91,12 +92,12 @@ void CPspFinish::OnInitDialog() {
     picture->MakePicture();
 
     auto* box = Control<QCheckBox>(kOpenRouterPage);
-    box->setText(Text(kOpenRouterPageCaption));
+    box->setText(Caption(kOpenRouterPageCaption));
     box->show();
     box->setChecked(true);
 
     auto* join = Control<QPushButton>(kJoinByPhone);
-    join->setText(Text(kJoinByPhoneCaption));
+    join->setText(Caption(kJoinByPhoneCaption));
     connect(join, &QPushButton::clicked, this, &CPspFinish::OnJoinByPhone);
 }
 

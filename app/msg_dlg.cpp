@@ -10,6 +10,7 @@
 #include <deque>
 #include <vector>
 
+#include "app/access_keys.h"
 #include "app/artwork.h"
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
@@ -326,7 +327,7 @@ int ShowMessageEx(const QString& caption, const QString& text, uint32_t flags, c
 }
 
 void LoadExitTexts() {
-    for (int i = 0; i < 5; ++i) g_exitTexts[i] = Text(static_cast<uint32_t>(10010 + i));
+    for (int i = 0; i < 5; ++i) g_exitTexts[i] = Caption(static_cast<uint32_t>(10010 + i));
 }
 
 bool ConfirmExit() {

@@ -65,10 +65,17 @@ QWidget* CreateControl(QWidget* parent, const ControlSpec& spec) {
             return new QPushButton(text, parent);
         case ControlKind::CheckBox:
             return new QCheckBox(text, parent);
-        case ControlKind::DropList:
-            return new QComboBox(parent);
-        case ControlKind::AutoWidthList:
-            return new CAutoWidthComboBox(parent);
+        // A list has no menu of its own: the menu key there opens its window's.
+        case ControlKind::DropList: {
+            auto* list = new QComboBox(parent);
+            list->setContextMenuPolicy(Qt::NoContextMenu);
+            return list;
+        }
+        case ControlKind::AutoWidthList: {
+            auto* list = new CAutoWidthComboBox(parent);
+            list->setContextMenuPolicy(Qt::NoContextMenu);
+            return list;
+        }
         case ControlKind::Edit:
             return new QLineEdit(text, parent);
         case ControlKind::GroupBox:

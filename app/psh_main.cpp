@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <QShowEvent>
 #include <QStackedWidget>
 
+#include "app/access_keys.h"
 #include "app/artwork.h"
 #include "app/help_dlg.h"
 #include "app/msg_dlg.h"
@@ -37,32 +39,20 @@ constexpr int kMargin = 7;
 constexpr int kLayoutGap = 15;    // pixels: buttons move by their width plus this
 constexpr int kLayoutTaller = 5;  // pixels: every button grows by this
 
-// Each button's text and its access key in English, Traditional Chinese, Spanish and German
-// (g_nLanguage's order): distinct within a language. A key the text lacks is added as "(&K)",
-// as Chinese interfaces show it.
+// Each button's text and what surrounds it; its access key comes from app/access_keys.cpp.
 struct ButtonInfo {
     int command;
     uint32_t textId;
     const char* before;
     const char* after;
-    std::array<char, kLanguageCount> key;
 };
 constexpr ButtonInfo kButtons[] = {
-    {kCmdBack, 10002, "< ", "", {'B', 'B', 'A', 'Z'}},
-    {kCmdNext, 10003, "", " >", {'N', 'N', 'S', 'W'}},
-    {kCmdCancel, 10004, "", "", {'C', 'C', 'C', 'A'}},
-    {kCmdFinish, 10005, "", "", {'F', 'F', 'F', 'F'}},
-    {kCmdHelp, 10006, "", "", {'H', 'H', 'y', 'H'}},
+    {kCmdBack, 10002, "< ", ""},  {kCmdNext, 10003, "", " >"}, {kCmdCancel, 10004, "", ""},
+    {kCmdFinish, 10005, "", ""}, {kCmdHelp, 10006, "", ""},
 };
 
 // The buttons in the order Tab reaches them, after the page.
 constexpr int kTabOrder[] = {kCmdBack, kCmdNext, kCmdFinish, kCmdCancel, kCmdHelp};
-
-QString WithAccessKey(const QString& text, char key) {
-    const qsizetype at = text.indexOf(QChar(key), 0, Qt::CaseInsensitive);
-    if (at < 0) return text + "(&" + QChar(key).toUpper() + ")";
-    return QString(text).insert(at, '&');
-}
 
 }  // namespace
 
@@ -131,6 +121,16 @@ CPshMain::CPshMain(PageSet pages)
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, [this] {
         if (QPushButton* help = Button(kCmdHelp); help && help->isVisible() && help->isEnabled()) help->click();
     });
+    // Shift+F10 is the menu key of a keyboard without one: the control with the keyboard gets
+    // the request (a field shows its edit menu; anywhere else the page's Version menu opens).
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this), &QShortcut::activated, this,
+            [this] {
+                QWidget* focus = QApplication::focusWidget();
+                if (!focus || focus->window() != this) focus = this;
+                const QPoint at = focus->rect().center();
+                QContextMenuEvent request(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+                QApplication::sendEvent(focus, &request);
+            });
     setFixedSize(width, buttonTop + h + kLayoutTaller + units.Y(kMargin));
 
     for (SheetPage& entry : pages.pages) AddPage(entry.id, std::move(entry.page));
@@ -169,12 +169,9 @@ QPushButton* CPshMain::Button(int command) const {
 }
 
 void CPshMain::SetButtonCaptions() {
-    const auto language = static_cast<std::size_t>(
-        g_nLanguage >= 0 && g_nLanguage < kLanguageCount ? g_nLanguage : 0);
     for (const auto& b : kButtons) {
         if (QPushButton* button = Button(b.command))
-            button->setText(QString(b.before) + WithAccessKey(Text(b.textId), b.key[language]) +
-                            QString(b.after));
+            button->setText(QString(b.before) + Caption(b.textId) + QString(b.after));
     }
 }
 
@@ -236,6 +233,15 @@ std::vector<QWidget*> CPshMain::TabChain() const {
         if (QPushButton* button = Button(command); button && TakesFocus(button))
             chain.push_back(button);
     return chain;
+}
+
+void CPshMain::contextMenuEvent(QContextMenuEvent* event) {
+    CPspEx* page = GetActivePage();
+    if (event->reason() != QContextMenuEvent::Keyboard || !page) {
+        QDialog::contextMenuEvent(event);
+        return;
+    }
+    page->ShowVersionMenu(event->globalPos());
 }
 
 bool CPshMain::focusNextPrevChild(bool next) {

@@ -93,6 +93,8 @@ class CPshMain : public QDialog {
 
   protected:
     bool focusNextPrevChild(bool next) override;
+    // The menu key over the wizard's own buttons opens the active page's Version menu.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void AddPage(PageId id, std::unique_ptr<CPspEx> page);

@@ -1,5 +1,6 @@
 #include "app/psp_ex.h"
 
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
@@ -127,12 +128,23 @@ void CPspEx::OnVersionCommand() {
     about.exec();
 }
 
+void CPspEx::ShowVersionMenu(const QPoint& globalPos) {
+    const auto menu = CreateVersionMenu();
+    menu->exec(globalPos);
+}
+
 void CPspEx::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) {
-        const auto menu = CreateVersionMenu();
-        menu->exec(QCursor::pos());
-    }
+    if (event->button() == Qt::RightButton) ShowVersionMenu(QCursor::pos());
     QWidget::mousePressEvent(event);
+}
+
+void CPspEx::contextMenuEvent(QContextMenuEvent* event) {
+    // The mouse's right button has opened it already, on its press.
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        event->ignore();
+        return;
+    }
+    ShowVersionMenu(event->globalPos());
 }
 
 }  // namespace qarvel

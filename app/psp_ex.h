@@ -119,8 +119,10 @@ class CPspEx : public QWidget {
     // Shows text in the status line as a step's result would.
     void ShowStatus(const QString& text) { ShowText(text); }
 
-    // The right-click menu and its one command.
+    // The right-click menu and its one command. The menu key (or Shift+F10) opens it too, at
+    // the control that has the keyboard.
     std::unique_ptr<QMenu> CreateVersionMenu();
+    void ShowVersionMenu(const QPoint& globalPos);
     void OnVersionCommand();
 
   protected:
@@ -147,6 +149,7 @@ class CPspEx : public QWidget {
                          const WizardButtons& enable);
 
     void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
     CPshMain* m_pSheet = nullptr;
     bool m_bBusy = false;

@@ -1,5 +1,6 @@
 #include "app/setup_type_page.h"
 
+#include "app/access_keys.h"
 #include "app/artwork.h"
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
@@ -55,7 +56,7 @@ void CPspSetupType::OnInitDialog() {
     for (const auto& choice : kChoices) {
         auto* button = Control<CImageButton>(choice.button);
         button->SetIcon(LoadIconById(choice.icon), ArtworkSize(choice.icon));
-        button->setText(Text(choice.caption));
+        button->setText(Caption(choice.caption));
         button->SetAlign(CImageButton::kImageAbove);
         button->SetBtnCursor(kCursorHand);
         Control<CStaticText>(choice.textControl)->setText(Text(choice.text));

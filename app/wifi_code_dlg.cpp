@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "app/access_keys.h"
 #include "app/artwork.h"
 #include "app/controls/static_text.h"
 #include "app/page_template.h"
@@ -80,7 +81,7 @@ CWifiCodeDlg::CWifiCodeDlg(const WirelessSettings& wireless, QWidget* parent)
     FindControl<CStaticText>(this, kKeyLabel)->setText(Text(kKeyCaption) + ":");
     auto* key = FindControl<QLineEdit>(this, kKey);
     auto* showKey = FindControl<QPushButton>(this, kShowKey);
-    showKey->setText(Text(kShowKeyCaption));
+    showKey->setText(Caption(kShowKeyCaption));
     if (wireless.security == kSecurityNone) {
         key->setText(Text(kOpenNetwork));
         showKey->hide();
@@ -90,7 +91,7 @@ CWifiCodeDlg::CWifiCodeDlg(const WirelessSettings& wireless, QWidget* parent)
         connect(showKey, &QPushButton::clicked, this, &CWifiCodeDlg::OnShowKey);
     }
     auto* close = FindControl<QPushButton>(this, kClose);
-    close->setText(Text(kCloseCaption));
+    close->setText(Caption(kCloseCaption));
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 
+#include "app/access_keys.h"
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
 #include "app/psh_main.h"
@@ -39,7 +40,7 @@ CPspDetectWan::CPspDetectWan() : CPspEx(4007, kTemplate) {
 void CPspDetectWan::OnInitDialog() {
     UseStatusControl(kStatus);
     auto* box = Control<QCheckBox>(kChooseMyself);
-    box->setText(Text(kChooseCaption));
+    box->setText(Caption(kChooseCaption));
     box->setChecked(false);
     box->show();
     Control<CImageButton>(kPicture)->hide();

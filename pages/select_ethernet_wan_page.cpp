@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "app/access_keys.h"
 #include "app/artwork.h"
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
@@ -81,10 +82,7 @@ void CPspSelectEthernetWan::OnInitDialog() {
         const WanTypeRow& type = types[i];
         const int id = ButtonId(i);
         auto* button = Control<CImageButton>(id);
-        button->setText(type.buttonCaption
-                            ? Text(type.buttonCaption)
-                            : QString::fromLatin1(type.shownName.data(),
-                                                  static_cast<qsizetype>(type.shownName.size())));
+        button->setText(type.buttonCaption ? Caption(type.buttonCaption) : Caption(type.shownName));
         button->SetIcon(icon, ArtworkSize(kTypeIcon));
         button->SetAlign(CImageButton::kImageAbove);
         button->SetFlat(true);

@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 
+#include "app/access_keys.h"
 #include "app/controls/ht_rich_edit_ctrl.h"
 #include "app/controls/static_text.h"
 #include "app/page_template.h"
@@ -95,7 +96,7 @@ bool CPspStore::OnSetActive() {
     BeginActivation(kActivation);
     ShowResult(kReady);
     auto* resetting = Control<QPushButton>(kResetting);
-    resetting->setText(Text(kResettingCaption));
+    resetting->setText(Caption(kResettingCaption));
     resetting->show();
     BuildSummary();
     m_summary->show();

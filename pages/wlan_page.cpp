@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "app/access_keys.h"
 #include "app/controls/image_button.h"
 #include "app/controls/static_text.h"
 #include "app/psh_main.h"
@@ -72,7 +73,7 @@ CPspWLan::CPspWLan() : CPspEx(4015, kTemplate) {
 
 void CPspWLan::OnInitDialog() {
     UseStatusControl(kStatus);
-    Control<QCheckBox>(kKeepSettings)->setText(Text(kKeepCaption));
+    Control<QCheckBox>(kKeepSettings)->setText(Caption(kKeepCaption));
     const std::pair<int, uint32_t> labels[] = {{kSsidLabel, kSsidCaption},
                                                {kChannelLabel, kChannelCaption},
                                                {kSecurityLabel, kSecurityCaption},

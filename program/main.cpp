@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/page_template.h"
+#include "app/wizard_look.h"
 #include "platform/non_dumpable.h"
 #include "platform/version.h"
 #include "program/wizard_app.h"
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     // The desktop entry the window belongs to (Wayland's app id, X11's startup class).
     QGuiApplication::setDesktopFileName("org.qarvel.wizard");
-    QApplication::setFont(qarvel::WizardFont());
+    qarvel::ApplyWizardLook();
     qarvel::CWizardApp wizard;
     // --tour FOLDER: the demo's headless walk, pictures into FOLDER (see program/tour.h).
     const QStringList arguments = QApplication::arguments();

@@ -248,7 +248,7 @@ QSize CImageButton::ImageSize() const {
 
 QSize CImageButton::sizeHint() const {
     const QSize image = ImageSize();
-    const QSize textSize = fontMetrics().size(0, text());
+    const QSize textSize = fontMetrics().size(Qt::TextShowMnemonic, text());
     return {std::max(image.width(), textSize.width()) + 16,
             image.height() + textSize.height() + 12};
 }

@@ -22,6 +22,8 @@
 #include "advanced/conn_test_dlg.h"
 #include "advanced/history_dlg.h"
 #include "advanced/ip_info_dlg.h"
+#include "app/wizard_look.h"
+#include "app/access_keys.h"
 #include "app/about_dlg.h"
 #include "app/help_dlg.h"
 #include "app/msg_dlg.h"
@@ -105,7 +107,7 @@ int RunGuiTests(int argc, char** argv, bool inLab) {
     PrepareUiEnvironment();
     QApplication app(argc, argv);
     InstallMessagePump();
-    QApplication::setFont(WizardFont());
+    ApplyWizardLook();
     ::testing::InitGoogleTest(&argc, argv);
     if (!UseLanguage(0)) return 2;
     return RUN_ALL_TESTS();
@@ -196,15 +198,15 @@ void ForEachDialog(const std::function<void(QWidget* dialog, const std::string& 
     const std::pair<const char*, Maker> dialogs[] = {
         {"exit question",
          [] {
-             auto box = std::make_unique<CMsgDlg>(Text(10010), Text(10011), 0x43, Text(10012),
-                                                  Text(10013), Text(10014));
+             auto box = std::make_unique<CMsgDlg>(Text(10010), Text(10011), 0x43, Caption(10012),
+                                                  Caption(10013), Caption(10014));
              box->Prepare();
              return std::unique_ptr<QWidget>(std::move(box));
          }},
         {"password box",
          [] {
-             auto box = std::make_unique<CInputDlg>(Text(320002), Text(320003), 0x41, Text(10015),
-                                                    Text(10014), QString());
+             auto box = std::make_unique<CInputDlg>(Text(320002), Text(320003), 0x41, Caption(10015),
+                                                    Caption(10014), QString());
              box->SetPassword(true);
              box->Prepare();
              return std::unique_ptr<QWidget>(std::move(box));

@@ -5,13 +5,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QStyleOption>
 #include <QTest>
 #include <QWindow>
 #include <QTextLayout>
@@ -20,8 +23,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
+#include "app/access_keys.h"
 #include "app/about_dlg.h"
 #include "app/artwork.h"
 #include "app/controls/ht_rich_edit_ctrl.h"
@@ -118,22 +123,72 @@ TEST_F(Frame, ASecondStartRestoresTheMinimisedWizard) {
     EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
 }
 
-// Alt and a letter reach every button: each has an access key, distinct within its language.
-TEST_F(Frame, ButtonsHaveDistinctAccessKeysInEveryLanguage) {
+// Alt and a letter reach every button and box: each has an access key, distinct within its
+// window (a page with the wizard's own buttons, or a dialog), in every language.
+TEST_F(Frame, EveryButtonHasItsOwnAccessKeyInEveryLanguage) {
+    const auto expectDistinctKeys = [](const QList<QAbstractButton*>& buttons,
+                                       const std::string& where) {
+        std::map<QChar, QString> keys;
+        for (const QAbstractButton* button : buttons) {
+            if (button->text().isEmpty()) continue;  // a picture without a caption
+            const QString text = button->text();
+            const qsizetype at = text.indexOf(QRegularExpression("&[^&]"));
+            EXPECT_GE(at, 0) << where << ": no access key on \"" << text.toStdString() << "\"";
+            if (at < 0) continue;
+            const QChar key = text[at + 1].toUpper();
+            const auto [other, fresh] = keys.emplace(key, text);
+            EXPECT_TRUE(fresh) << where << ": \"" << text.toStdString() << "\" and \""
+                               << other->second.toStdString() << "\" share Alt+"
+                               << QString(key).toStdString();
+        }
+    };
     for (int language = 0; language < kLanguageCount; ++language) {
-        SCOPED_TRACE(language);
         ASSERT_TRUE(test::UseLanguage(language));
         CPshMain sheet(BuildPageSet(g_settings));
-        std::set<QChar> keys;
-        for (const int command : {kCmdBack, kCmdNext, kCmdCancel, kCmdFinish, kCmdHelp}) {
-            const QString text = sheet.Button(command)->text();
-            const qsizetype at = text.indexOf('&');
-            ASSERT_TRUE(at >= 0 && at + 1 < text.size()) << text.toStdString();
-            keys.insert(text[at + 1].toUpper());
+        for (int id = 0; id < static_cast<int>(PageId::Count); ++id) {
+            CPspEx* page = sheet.Page(static_cast<PageId>(id));
+            if (!page) continue;
+            page->EnsureCreated();
+            // The page's controls and the wizard's buttons share one window; a template's
+            // buttons that no page ever shows take no key.
+            QList<QAbstractButton*> buttons = page->findChildren<QAbstractButton*>();
+            buttons.removeIf([](const QAbstractButton* b) {
+                return std::set<int>{6009, 6010, 6011, 6044}.contains(b->objectName().toInt());
+            });
+            for (const int command : {kCmdBack, kCmdNext, kCmdCancel, kCmdFinish, kCmdHelp})
+                buttons.append(sheet.Button(command));
+            expectDistinctKeys(buttons, "language " + std::to_string(language) + ", page " +
+                                            std::to_string(id));
         }
-        EXPECT_EQ(keys.size(), 5u);
+        test::ForEachDialog([language, &expectDistinctKeys](QWidget* dialog, const std::string& name) {
+            expectDistinctKeys(dialog->findChildren<QAbstractButton*>(),
+                               "language " + std::to_string(language) + ", " + name);
+        });
     }
     ASSERT_TRUE(test::UseLanguage(0));
+}
+
+// A window shows where its keyboard focus is from the start, before any Tab: the style is
+// told to draw it, on the wizard and on every dialog.
+TEST_F(Frame, AFreshWindowDrawsItsFocus) {
+    const auto expectFocusDrawn = [](QWidget* window, const std::string& name) {
+        QApplication::setActiveWindow(window);
+        QWidget* focus = window->focusWidget();
+        if (!focus) {  // a box of texts alone (the version) has nothing to show it on
+            for (const QWidget* child : window->findChildren<QWidget*>())
+                EXPECT_EQ(child->focusPolicy(), Qt::NoFocus)
+                    << name << ": " << child->metaObject()->className() << " could take the keyboard";
+            return;
+        }
+        QStyleOption option;
+        option.initFrom(focus);
+        EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange)
+            << name << ": the focus on " << focus->metaObject()->className() << " is not drawn";
+    };
+    CPshMain sheet(BuildPageSet(g_settings));
+    sheet.show();
+    expectFocusDrawn(&sheet, "the wizard");
+    test::ForEachDialog(expectFocusDrawn);
 }
 
 // By keyboard alone: a page change puts the focus on the page (its first control, or Next
@@ -314,8 +369,8 @@ TEST_F(Frame, PagesGoWhereTheNavigationSays) {
     EXPECT_EQ(sheet.GetActivePage(), page(PageId::Connectivity));
 }
 
-// The exit question's buttons carry texts 10012 to 10014; a caption the caller leaves empty
-// shows an empty label, and only a box given no captions takes the button set's own.
+// The exit question's buttons carry texts 10012 to 10014 with their keys; a caption the caller
+// leaves empty shows an empty label, and only a box given no captions takes the button set's own.
 TEST_F(Frame, ExitQuestionCaptionsAndTheEmptyCaptionRule) {
     CPshMain sheet(BuildPageSet(g_settings));  // loads the exit texts
     modal_seam::QueueAnswer(kIdNo);
@@ -328,7 +383,7 @@ TEST_F(Frame, ExitQuestionCaptionsAndTheEmptyCaptionRule) {
     ShowMessage("Caption", "Text", 0x43);
     const auto& shown = modal_seam::Answered();
     ASSERT_EQ(shown.size(), 4u);
-    const std::vector<QString> exitButtons = {Text(10012), Text(10013), Text(10014)};
+    const std::vector<QString> exitButtons = {"&Yes", "&No", "&Cancel"};
     EXPECT_EQ(shown[0].buttons, exitButtons);
     EXPECT_EQ(shown[1].buttons, exitButtons);
     EXPECT_EQ(shown[0].flags & kDefaultMask, kDefaultSecond) << "the exit question opens on No";
@@ -434,7 +489,7 @@ TEST_F(Frame, FinishPageOpensTheRouterPageWhenAsked) {
         for (int b : {kCmdBack, kCmdNext, kCmdCancel, kCmdHelp})
             EXPECT_FALSE(sheet.Button(b)->isVisible()) << b;
         auto* box = finish->Control<QCheckBox>(6001);
-        EXPECT_EQ(box->text(), Text(150008));
+        EXPECT_EQ(box->text(), Caption(150008));
         box->setChecked(c.ticked);
         QTest::mouseClick(sheet.Button(kCmdFinish), Qt::LeftButton);
         EXPECT_FALSE(sheet.isVisible());
@@ -474,7 +529,7 @@ TEST_F(Frame, FinishPageTellsTheAddressesMeaningAndOffersTheWifiCode) {
         }
         auto* join = finish->Control<QPushButton>(CPspFinish::kJoinByPhone);
         EXPECT_EQ(join->isVisible(), c.storeWireless != 0);
-        EXPECT_EQ(join->text(), Text(910060));
+        EXPECT_EQ(join->text(), Caption(910060));
         EXPECT_EQ(finish->Control<QWidget>(CPspFinish::kPicture)->isVisible(),
                   !c.note && !c.storeWireless);
     }
@@ -653,39 +708,76 @@ TEST_F(Frame, TheInternetTestShowsNoVerdictBeforeItRuns) {
     EXPECT_FALSE(sheet.Page(PageId::TestWan)->Control<QWidget>(CPspTestWan::kPicture)->isVisible());
 }
 
-// A right click on a page opens a menu with one entry, "Version", which opens the version box.
-TEST_F(Frame, VersionMenuOnTheRightClick) {
+// A right click on a page opens a menu with one entry, "Version", which opens the version box;
+// so do the menu key and Shift+F10 on every page, the advanced one too, from a page's control
+// or from the wizard's own buttons.
+TEST_F(Frame, VersionMenuByMouseAndByKeyboard) {
     CPshMain sheet(BuildPageSet(g_settings));
     sheet.show();
-    CPspEx* page = sheet.Page(PageId::Welcome);
-    QStringList entries;
-    QString boxTitle;
-    // The menu and then the box run their own loops: look at each from a timer and close it.
-    int tries = 0;
-    std::function<void()> look = [&] {
-        QMenu* menu = nullptr;
-        for (QMenu* m : page->findChildren<QMenu*>())
-            if (m->isVisible()) menu = m;
-        CAbout* box = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* about = qobject_cast<CAbout*>(w); about && about->isVisible()) box = about;
-        if (box) {
-            boxTitle = box->windowTitle();
-            box->reject();
-            return;
-        }
-        if (++tries < 300) QTimer::singleShot(10, look);  // before the box's loop starts
-        if (menu) {
-            for (QAction* action : menu->actions()) entries << action->text();
-            QAction* first = menu->actions().value(0);
-            menu->close();
-            if (first) first->trigger();  // opens the box; the timer goes on inside its loop
-        }
+    enum class How { RightClick, MenuKey, ShiftF10 };
+    const struct {
+        PageId page;
+        How how;
+        bool onNext;  // the keyboard on Next rather than on the page
+    } cases[] = {
+        {PageId::Welcome, How::RightClick, false}, {PageId::Advanced, How::RightClick, false},
+        {PageId::Welcome, How::MenuKey, false},    {PageId::Advanced, How::MenuKey, false},
+        {PageId::SetupType, How::ShiftF10, false}, {PageId::Advanced, How::ShiftF10, true},
     };
-    QTimer::singleShot(10, look);
-    QTest::mouseClick(page, Qt::RightButton, {}, QPoint(page->width() - 2, 2));
-    EXPECT_EQ(entries, QStringList({"Version"}));
-    EXPECT_EQ(boxTitle, "Version");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.page) << " by " << static_cast<int>(c.how));
+        CPspEx* page = sheet.Page(c.page);
+        sheet.SetActivePage(page);
+        QApplication::setActiveWindow(&sheet);  // back from the box of the case before
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        if (c.onNext) sheet.Button(kCmdNext)->setFocus();
+        QStringList entries;
+        QString boxTitle;
+        // The menu and then the box run their own loops: look at each from a timer and close it.
+        int tries = 0;
+        std::function<void()> look = [&] {
+            QMenu* menu = nullptr;
+            for (QMenu* m : page->findChildren<QMenu*>())
+                if (m->isVisible()) menu = m;
+            CAbout* box = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* about = qobject_cast<CAbout*>(w); about && about->isVisible()) box = about;
+            if (box) {
+                boxTitle = box->windowTitle();
+                box->reject();
+                return;
+            }
+            if (++tries < 300) QTimer::singleShot(10, look);  // before the box's loop starts
+            if (menu) {
+                for (QAction* action : menu->actions()) entries << action->text();
+                QAction* first = menu->actions().value(0);
+                menu->close();
+                if (first) first->trigger();  // opens the box; the timer goes on inside its loop
+            }
+        };
+        QTimer::singleShot(10, look);
+        QWidget* focus = sheet.focusWidget();
+        ASSERT_NE(focus, nullptr);
+        switch (c.how) {
+            case How::RightClick:
+                QTest::mouseClick(page, Qt::RightButton, {}, QPoint(page->width() - 2, 2));
+                break;
+            case How::MenuKey: {
+                // What the window system hands the control with the keyboard for the menu key.
+                const QPoint at = focus->rect().center();
+                QContextMenuEvent request(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+                QApplication::sendEvent(focus, &request);
+                break;
+            }
+            case How::ShiftF10:
+                QTest::keyClick(focus, Qt::Key_F10, Qt::ShiftModifier);
+                break;
+        }
+        // No look may stay queued past this case: it ends once the box is seen or the tries run out.
+        QTest::qWaitFor([&] { return !boxTitle.isEmpty() || tries >= 300; }, 10000);
+        EXPECT_EQ(entries, QStringList({"Version"}));
+        EXPECT_EQ(boxTitle, "Version");
+    }
 }
 
 // A field's label turns red when its value is refused and says why to a screen reader and in

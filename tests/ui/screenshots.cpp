@@ -15,6 +15,7 @@
 #include "advanced/advanced_page.h"
 #include "advanced/history_dlg.h"
 #include "advanced/ip_info_dlg.h"
+#include "app/wizard_look.h"
 #include "app/about_dlg.h"
 #include "app/help_dlg.h"
 #include "app/msg_dlg.h"
@@ -50,7 +51,7 @@ void Save(QWidget* widget, const QString& prefix, const QString& name) {
 int main(int argc, char** argv) {
     test::PrepareUiEnvironment();
     QApplication app(argc, argv);
-    QApplication::setFont(WizardFont());
+    ApplyWizardLook();
     QString out = "docs/screenshots";
     const QStringList args = QApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {

@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "app/access_keys.h"
 #include "app/controls/ht_rich_edit_ctrl.h"
 #include "app/controls/static_text.h"
 #include "pages/store_page.h"
@@ -175,7 +176,7 @@ TEST_F(StorePages, StorePageButtons) {
     CPspStore* page = ShowStore();
     EXPECT_EQ(page->Control<CStaticText>(CPspStore::kStatus)->text(), Text(130003));
     auto* resetting = page->Control<QPushButton>(CPspStore::kResetting);
-    EXPECT_EQ(resetting->text(), Text(130007));
+    EXPECT_EQ(resetting->text(), Caption(130007));
     EXPECT_FALSE(page->Control<QCheckBox>(CPspStore::kUnused)->isVisible());
     EXPECT_FALSE(page->Control<QCheckBox>(CPspStore::kUnused)->isEnabled());
     for (int command : {kCmdBack, kCmdNext, kCmdCancel, kCmdHelp})
