@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/msg_dlg.h"
 #include "app/profile.h"
@@ -78,6 +80,9 @@ void CWizardApp::BringToFront(QWidget* window, const std::string& token) {
     if (!token.empty()) qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(token));
     window->activateWindow();
     qunsetenv("XDG_ACTIVATION_TOKEN");
+    // Without a token the compositor may refuse the activation: asking for attention is what
+    // the protocol leaves (a task bar or window list then marks the wizard).
+    if (token.empty()) QApplication::alert(window);
 }
 
 int CWizardApp::ChooseStartLanguage() {
@@ -105,7 +110,17 @@ int CWizardApp::Run() {
 
     NamedLock single;
     if (single.Acquire(kProductTitle) == NamedLock::Result::HeldElsewhere) {
-        AskRunningCopyToRaise();
+        const bool asked = AskRunningCopyToRaise();
+        // On Wayland only the compositor brings a window forward, and only with the launcher's
+        // activation token; without one the running wizard can but ask, and a window that was
+        // minimised may stay where it is (the program cannot tell: Wayland does not say).
+        const char* token = getenv("XDG_ACTIVATION_TOKEN");
+        if (asked && (!token || !*token) &&
+            QGuiApplication::platformName().startsWith("wayland"))
+            std::fputs("qarvel-wizard: the wizard is already running. It was asked to come to the "
+                       "front, but without an activation token from the launcher the compositor "
+                       "may leave it minimised: look for it in your window list.\n",
+                       stderr);
         return 0;
     }
     NamedLock other;

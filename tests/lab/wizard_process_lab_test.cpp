@@ -27,15 +27,18 @@ namespace {
 
 class Wizard {
   public:
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+    // Offscreen, unless display names another platform (QT_QPA_PLATFORM and what it needs).
     Wizard(const std::string& program, const std::string& folder, const std::string& answers,
-           const std::string& name, const std::string& activationToken = "")
+           const std::string& name, const std::string& activationToken = "",
+           const Environment& display = {{"QT_QPA_PLATFORM", "offscreen"}})
         : m_stderr(folder + "/" + name + ".err"),
           m_process({.argv = {program},
-                     .env = {{"QT_QPA_PLATFORM", "offscreen"},
-                             {"XDG_RUNTIME_DIR", folder},
-                             {"XDG_CONFIG_HOME", folder + "/config"},
-                             {"QARVEL_MODAL_ANSWERS", answers},
-                             {"XDG_ACTIVATION_TOKEN", activationToken}},
+                     .env = Joined({{"XDG_RUNTIME_DIR", folder},
+                                    {"XDG_CONFIG_HOME", folder + "/config"},
+                                    {"QARVEL_MODAL_ANSWERS", answers},
+                                    {"XDG_ACTIVATION_TOKEN", activationToken}},
+                                   display),
                      .out = test::ChildSpec::Sink::Null,
                      .err = test::ChildSpec::Sink::File,
                      .errFile = m_stderr,
@@ -52,6 +55,11 @@ class Wizard {
     }
 
   private:
+    static Environment Joined(Environment environment, const Environment& more) {
+        environment.insert(environment.end(), more.begin(), more.end());
+        return environment;
+    }
+
     std::string m_stderr;
     test::ChildProcess m_process;
 };
@@ -170,6 +178,40 @@ TEST_F(WizardProcess, SecondCopyRaisesTheFirstAndEndsSilently) {
     first.Kill();
     Wizard third(m_program, m_folder, "", "third");
     EXPECT_EQ(third.WaitExit(1500ms), -1);
+}
+
+// On Wayland only the compositor brings a window forward, and only with the launcher's
+// activation token. A second start without one asks the running wizard, which asks the
+// compositor for attention, and says where to look rather than ending in silence; with a
+// token it says nothing.
+TEST_F(WizardProcess, OnWaylandASecondStartWithoutATokenSaysWhereToLook) {
+    const std::string socket = "wayland-qarvel";
+    test::ChildProcess weston({.argv = {"weston", "--backend=headless-backend.so",
+                                        "--socket=" + socket, "--idle-time=0", "--no-config"},
+                               .env = {{"XDG_RUNTIME_DIR", m_folder}},
+                               .out = test::ChildSpec::Sink::Null,
+                               .err = test::ChildSpec::Sink::File,
+                               .errFile = m_folder + "/weston.log",
+                               .nullInput = true});
+    ASSERT_TRUE(WaitForFile(m_folder + "/" + socket)) << "weston did not start";
+    const Wizard::Environment wayland = {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", socket}};
+    Wizard first(m_program, m_folder, "", "first", "", wayland);
+    ASSERT_TRUE(WaitForFile(m_folder + "/qarvel-wizard.raise")) << first.Stderr();
+    const std::string note = "look for it in your window list";
+
+    Wizard second(m_program, m_folder, "", "second", "", wayland);
+    EXPECT_EQ(second.WaitExit(10s), 0);
+    EXPECT_NE(second.Stderr().find(note), std::string::npos) << second.Stderr();
+    for (int i = 0; i < 100 && first.Stderr().find("event: raised") == std::string::npos; ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_NE(first.Stderr().find("event: raised\n"), std::string::npos) << first.Stderr();
+
+    Wizard third(m_program, m_folder, "", "third", "launcher-token-7", wayland);
+    EXPECT_EQ(third.WaitExit(10s), 0);
+    EXPECT_EQ(third.Stderr().find(note), std::string::npos) << third.Stderr();
+    EXPECT_EQ(first.WaitExit(0ms), -1) << "the first copy must keep running";
+    first.Kill();
+    weston.Terminate();
 }
 
 TEST_F(WizardProcess, OtherWirelessProgramsLockStopsTheWizard) {
