@@ -7,11 +7,13 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <string_view>
 
 #include "cli/cli_texts.h"
 #include "cli/exit_status.h"
 #include "cli/human_report.h"
+#include "platform/language_module.h"
 #include "platform/version.h"
 #include "setup/wan_types.h"
 #include "setup/wireless_check.h"
@@ -89,18 +91,24 @@ std::string_view CommandWord(const CLI::App& app, int argc, const char* const* a
 
 }  // namespace
 
-std::string NearestCommand(std::string_view word) {
-    if (word.empty() || word.starts_with("-")) return {};
-    for (std::string_view command : kCommands)
-        if (command.starts_with(word)) return std::string(command);
+std::string NearestOf(std::string_view word, const std::vector<std::string>& names) {
+    word = word.substr(0, word.find('='));
+    if (word.empty() || word == "-" || word == "--") return {};
+    for (const std::string& name : names)
+        if (name.starts_with(word)) return name;
     std::string nearest;
     std::size_t best = 3;
-    for (std::string_view command : kCommands)
-        if (const std::size_t distance = EditDistance(word, command); distance < best) {
+    for (const std::string& name : names)
+        if (const std::size_t distance = EditDistance(word, name); distance < best) {
             best = distance;
-            nearest = command;
+            nearest = name;
         }
     return nearest;
+}
+
+std::string NearestCommand(std::string_view word) {
+    if (word.starts_with("-")) return {};
+    return NearestOf(word, {std::begin(kCommands), std::end(kCommands)});
 }
 
 bool AsksForJson(int argc, const char* const* argv) {
@@ -121,6 +129,80 @@ ParseOutcome Printed(int exitCode) {
     const int error = errno ? errno : EIO;
     std::fprintf(stderr, "qarvel-cli: %s\n", Say(kCannotWriteOutput, std::strerror(error)).c_str());
     return {.kind = ParseOutcome::Exit, .exitCode = static_cast<int>(Exit::Internal)};
+}
+
+// The long options a user may give where command stands (its own and the program's), as they
+// are written: "--json". The secrets refused as options are none of them.
+std::vector<std::string> OptionNames(const CLI::App& command, const CLI::App& program) {
+    std::vector<std::string> names;
+    for (const CLI::App* app : {&command, &program}) {
+        for (const CLI::Option* option : app->get_options())
+            for (const std::string& name : option->get_lnames())
+                if (std::find_if(std::begin(kSecretOptions), std::end(kSecretOptions),
+                                 [&](std::string_view secret) { return secret == "--" + name; }) ==
+                    std::end(kSecretOptions))
+                    names.push_back("--" + name);
+        if (app == &program) break;
+    }
+    return names;
+}
+
+// The long option nearest to word; none for a short one ("-v" is as near "-p" as "-V").
+std::string NearestOption(std::string_view word, const CLI::App& command, const CLI::App& program) {
+    return word.starts_with("--") ? NearestOf(word, OptionNames(command, program)) : std::string();
+}
+
+// A validator's refusal: never empty, which would pass the value (a program without its
+// language module says the value alone).
+std::string Refusal(const std::string& text, const std::string& value) {
+    return text.empty() ? "'" + value + "'" : text;
+}
+
+// A value that must be one of names, refused in the user's language.
+CLI::Validator OneOf(std::vector<std::string> names) {
+    std::string shown;
+    for (const std::string& name : names) shown += (shown.empty() ? "{" : ",") + name;
+    return CLI::Validator(
+        [names](std::string& value) -> std::string {
+            if (std::find(names.begin(), names.end(), value) != names.end()) return {};
+            return Refusal(Say(kValueNotOneOf, {value, ListInLanguage(names)}), value);
+        },
+        shown + "}");
+}
+
+// A whole number from low to high, refused in the user's language (and before CLI11 would try
+// to convert it: "abc" is refused as "12x" is).
+CLI::Validator WholeNumberIn(int low, int high) {
+    return CLI::Validator(
+        [low, high](std::string& value) -> std::string {
+            const bool digits = !value.empty() && value.size() <= 9 &&
+                                std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (digits && std::stoi(value) >= low && std::stoi(value) <= high) return {};
+            return Refusal(Say(kNotWholeNumberIn, {value, std::to_string(low), std::to_string(high)}),
+                           value);
+        },
+        "[" + std::to_string(low) + " - " + std::to_string(high) + "]");
+}
+
+// What CLI11 found wrong, said in the user's language. Its messages have fixed shapes
+// (CLI/Error.hpp), from which the names they hold are taken; a validation failure is already
+// ours (OneOf, WholeNumberIn).
+std::string ParseErrorText(const CLI::ParseError& error) {
+    const std::string what = error.what();
+    const std::string kind = error.get_name();
+    std::smatch match;
+    if (kind == "RequiredError" && what.starts_with("A subcommand"))
+        return Say(kCommandMissing, ListInLanguage({std::begin(kCommands), std::end(kCommands)}));
+    if (kind == "ExcludesError" && std::regex_match(what, match, std::regex(R"((\S+) excludes (\S+))")))
+        return Say(kOptionsExclude, {match[1], match[2]});
+    if (kind == "ArgumentMismatch" &&
+        (std::regex_search(what, match, std::regex(R"(^(-\S+?):? )")) ||
+         std::regex_search(what, match, std::regex(R"(arguments to (\S+),)"))))
+        return Say(kOptionNeedsValue, std::string(match[1]));
+    if (kind == "ValidationError") return what;
+    // Anything else names the option first ("--json: Should be true/false or a number").
+    if (std::regex_search(what, match, std::regex(R"(^(-\S+?)[:= ])"))) return Say(kNotUnderstoodHere, std::string(match[1]));
+    return Say(kNotUnderstoodHere, what);
 }
 
 }  // namespace
@@ -160,11 +242,11 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
     auto* diagnose = app.add_subcommand("diagnose", Say(kHelpDiagnose));
     auto* monitor = app.add_subcommand("monitor", Say(kHelpMonitor));
     monitor->add_option("--interval", options.interval, Say(kHelpInterval))
-        ->check(CLI::Range(1, 300))
+        ->check(WholeNumberIn(1, 300))
         ->type_name("SECONDS");
     monitor->add_option("--duration", options.duration, Say(kHelpDuration))->type_name("SPAN");
     monitor->add_option("--keep-days", options.keepDays, Say(kHelpKeepDays))
-        ->check(CLI::Range(1, 3650))
+        ->check(WholeNumberIn(1, 3650))
         ->type_name("DAYS");
     auto* history = app.add_subcommand("history", Say(kHelpHistory));
     history->add_option("--since", options.since, Say(kHelpSince))->type_name("SPAN");
@@ -172,7 +254,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
 
     auto* setup = app.add_subcommand("setup", Say(kHelpSetup));
     setup->add_option("--wan", options.wan, Say(kHelpWan))
-        ->check(CLI::IsMember(WanTypeNames()))
+        ->check(OneOf(WanTypeNames()))
         ->capture_default_str();
     std::map<std::string_view, std::pair<std::string, CLI::Option*>> fieldOptions;
     for (std::string_view key : WanFieldKeys()) {
@@ -181,12 +263,12 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
                                    Say(kHelpWanField, std::string(key)));
     }
     setup->add_option("--ip-mode", options.ipMode, Say(kHelpIpMode))
-        ->check(CLI::IsMember({"dynamic", "static"}));
+        ->check(OneOf({"dynamic", "static"}));
     auto* keep = setup->add_flag("--keep-wireless", options.keepWireless, Say(kHelpKeepWireless));
     setup->add_option("--ssid", options.ssid, Say(kHelpSsid))->excludes(keep);
     setup->add_option("--channel", options.channel, Say(kHelpChannel))->excludes(keep);
     setup->add_option("--security", options.security, Say(kHelpSecurity))
-        ->check(CLI::IsMember(SecurityNames()))
+        ->check(OneOf(SecurityNames()))
         ->excludes(keep);
     setup->add_flag("--no-test", options.noTest, Say(kHelpNoTest));
     setup->add_flag("--switch-addressing", options.switchAddressing, Say(kHelpSwitchAddressing));
@@ -196,6 +278,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
         if (CLI::Option* help = command->get_help_ptr()) help->group(optionsGroup);
         command->footer(Say(kHelpGlobalOptions));
     }
+    setup->footer(Say(kHelpGlobalOptions) + "\n\n" + Say(kHelpSetupSecrets));
 
     // "help" is the help; a word that is no command (or an option before the command that is
     // none of the global ones) is named, with the command it is nearest to.
@@ -215,7 +298,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
         if (std::find(std::begin(kCommands), std::end(kCommands), word) == std::end(kCommands))
             return {.kind = ParseOutcome::NotUnderstood,
                     .word = std::string(word),
-                    .nearest = NearestCommand(word)};
+                    .nearest = word.starts_with("-") ? NearestOption(word, app, app)
+                                                     : NearestCommand(word)};
         options.command = word;  // for the document of a usage error
     }
 
@@ -227,8 +311,19 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& opt
         return Printed(app.exit(e));
     } catch (const CLI::CallForVersion& e) {
         return Printed(app.exit(e));
+    } catch (const CLI::ExtrasError&) {
+        // A word the command does not take: named, with the option it is nearest to.
+        const CLI::App* in = &app;
+        for (const CLI::App* command : {find, status, diagnose, setup, monitor, history})
+            if (command->parsed()) in = command;
+        std::vector<std::string> extras = in->remaining();
+        if (extras.empty()) extras = app.remaining();
+        const std::string word = extras.empty() ? std::string() : extras.front();
+        return {.kind = ParseOutcome::NotUnderstood,
+                .word = word,
+                .nearest = NearestOption(word, *in, app)};
     } catch (const CLI::ParseError& e) {
-        return {.kind = ParseOutcome::BadInput, .message = e.what()};
+        return {.kind = ParseOutcome::BadInput, .message = ParseErrorText(e)};
     }
 
     options.json = options.json || options.pretty;

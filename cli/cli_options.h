@@ -47,13 +47,15 @@ struct ParseOutcome {
     enum Kind { Run, Exit, BadInput, NotUnderstood } kind = Run;
     int exitCode = 0;     // Exit: help or version was printed
     std::string message = {};  // BadInput: what the parser refused, in its words
-    // NotUnderstood: the word that stands where a command should, and the command it is
-    // nearest to (empty when none is near).
+    // NotUnderstood: the word that stands where a command or an option should, and the
+    // command or option it is nearest to (empty when none is near).
     std::string word = {}, nearest = {};
 };
 
 // The command nearest to word: one that starts with it, or one at most two edits away.
 std::string NearestCommand(std::string_view word);
+// The same among names (options: "--json"); the part of word before a '=' counts.
+std::string NearestOf(std::string_view word, const std::vector<std::string>& names);
 
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions& options);
 

@@ -200,6 +200,14 @@ enum CliText : uint32_t {
     kOtherMakeWithoutUpnp = 920196,       // %1 the router's address
     kOtherMakeIntervalTooShort = 920197,  // %1 the router's address
     kOptionMissing = 920198,              // the option refused is the one missing
+    kHelpSetupSecrets = 920199,           // how setup takes the Wi-Fi key and the passwords
+    // What the option parser finds wrong, in the user's language.
+    kCommandMissing = 920200,    // %1 the commands
+    kOptionsExclude = 920201,    // %1, %2 two options
+    kOptionNeedsValue = 920202,  // %1 the option
+    kValueNotOneOf = 920203,     // %1 the value, %2 the values it may take
+    kNotWholeNumberIn = 920204,  // %1 the value, %2 and %3 the lowest and highest
+    kNotUnderstoodHere = 920205, // %1 the option, or the parser's own words
 };
 
 }  // namespace qarvel::cli

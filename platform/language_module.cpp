@@ -149,4 +149,12 @@ std::string WithArguments(std::string_view text, const std::vector<std::string>&
     return filled;
 }
 
+std::string ListInLanguage(const std::vector<std::string>& items) {
+    std::string pattern = LoadText(910152);
+    if (pattern.empty()) pattern = "%1, %2";
+    std::string list;
+    for (const std::string& item : items) list = list.empty() ? item : WithArguments(pattern, {list, item});
+    return list;
+}
+
 }  // namespace qarvel

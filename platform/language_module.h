@@ -36,6 +36,9 @@ std::string LoadText(uint32_t id);
 // text with every %1, %2, ... %9 replaced by the argument of that number, in one pass (an
 // argument that holds "%2" stays as it is); a number without an argument stays as written.
 std::string WithArguments(std::string_view text, const std::vector<std::string>& arguments);
+// items as the loaded language lists them: "a, b, c", or "a、b、c" in Chinese (text 910152,
+// the pattern that joins two; ", " where the module lacks it).
+std::string ListInLanguage(const std::vector<std::string>& items);
 
 // The language the system asks for, by gettext's rules: the messages' locale is LC_ALL,
 // LC_MESSAGES or LANG (the first one set); the C locale means English; else the first

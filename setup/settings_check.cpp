@@ -114,15 +114,9 @@ std::vector<const FieldReading*> ReadBack::UncheckedFields() const {
 }
 
 std::string ReadBack::UncheckedLabels() const {
-    // The language's own list: "%1, %2", or "%1、%2" in Chinese.
-    std::string pattern = LoadText(kListOfTwo);
-    if (pattern.empty()) pattern = "%1, %2";
-    std::string labels;
-    for (const FieldReading* field : UncheckedFields()) {
-        const std::string label = LoadText(field->label);
-        labels = labels.empty() ? label : WithArguments(pattern, {labels, label});
-    }
-    return labels;
+    std::vector<std::string> labels;
+    for (const FieldReading* field : UncheckedFields()) labels.push_back(LoadText(field->label));
+    return ListInLanguage(labels);
 }
 
 ReadBack ReadBackSettings(const WizardSettings& settings) {

@@ -37,8 +37,6 @@ enum class NotConfirmedReason {
     LinkDownUnchecked,  // the WAN link is down and the router does not show the fields it needs
 };
 
-// Two items of a list as the language writes them: "%1, %2" ("%1、%2" in Chinese).
-inline constexpr uint32_t kListOfTwo = 910152;
 
 struct ReadBack {
     bool pagesRead = false;  // every status page asked for could be read

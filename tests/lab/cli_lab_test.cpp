@@ -640,6 +640,8 @@ TEST_F(Cli, BadInputExitsBeforeTheRouterIsAskedAnything) {
          "missing"},
         {"a misspelt command", {"fnd"}, "", SecretsVia::None, "fnd", "not-understood"},
         {"an option that is none", {"-v"}, "", SecretsVia::None, "-v", "not-understood"},
+        {"an option setup does not take", {"setup", "--ssdi", "x"}, "", SecretsVia::None, "--ssdi",
+         "not-understood"},
     };
     for (const BadInput& c : cases) {
         const std::size_t before = test::LabRequestTargets().size();

@@ -156,8 +156,9 @@ TEST(CommandLine, RefusesWhatItCannotRead) {
         {"setup", "--security", "wpa3"},          // no such mode
         {"setup", "--keep-wireless", "--ssid", "x"},
         {"setup", "--ip-mode", "sometimes"},
-        {"find", "--bogus"},
-        {"status", "--wan", "static"},            // a setup option
+        {"monitor", "--interval", "0"},
+        {"monitor", "--keep-days", "12x"},
+        {"monitor", "--interval"},                // no value
     };
     for (const auto& args : refused) {
         CliOptions options;
@@ -218,6 +219,12 @@ TEST(CommandLine, NamesTheWordItDidNotUnderstand) {
         {{"-V"}, ParseOutcome::Exit, "", ""},
         {{"--password", "x", "find"}, ParseOutcome::Run, "", ""},  // refused later, as a secret
         {{"--", "find"}, ParseOutcome::BadInput, "", ""},
+        // An option a command does not take: named, with the option it is nearest to.
+        {{"--jsn", "status"}, ParseOutcome::NotUnderstood, "--jsn", "--json"},
+        {{"find", "--jsn"}, ParseOutcome::NotUnderstood, "--jsn", "--json"},
+        {{"setup", "--ssdi=Home"}, ParseOutcome::NotUnderstood, "--ssdi=Home", "--ssid"},
+        {{"find", "--bogus"}, ParseOutcome::NotUnderstood, "--bogus", ""},
+        {{"status", "--wan", "static"}, ParseOutcome::NotUnderstood, "--wan", ""},  // setup's
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -232,6 +239,48 @@ TEST(CommandLine, NamesTheWordItDidNotUnderstand) {
     CliOptions options;
     EXPECT_EQ(Parse({"setup", "--wan", "carrier-pigeon"}, options).kind, ParseOutcome::BadInput);
     EXPECT_EQ(options.command, "setup");
+}
+
+// Whatever the parser refuses is said in the user's language, naming what it refused; none of
+// CLI11's own English words reach a German or Chinese user. Setup's help tells how the Wi-Fi
+// key is given.
+TEST(CommandLine, TheParsersWordsAreTheUsersOwn) {
+    const struct {
+        std::vector<const char*> args;
+        const char* named;  // what the message must name
+    } cases[] = {
+        {{}, "diagnose"},
+        {{"setup", "--wan", "ppoe"}, "ppoe"},
+        {{"setup", "--security", "wpa3"}, "wpa3"},
+        {{"setup", "--keep-wireless", "--ssid", "x"}, "--ssid"},
+        {{"monitor", "--interval", "0"}, "300"},
+        {{"monitor", "--keep-days", "12x"}, "12x"},
+        {{"monitor", "--interval"}, "--interval"},
+    };
+    const char* english[] = {"required", "excludes", "not in", "Expected", "argument",
+                             "Could not", "Value", "range", "missing", "Should be"};
+    for (const int language : {3, 1, 0}) {
+        g_nLanguage = language;
+        ASSERT_NE(LoadLanguageModule(), nullptr);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "language " << language << ": "
+                                            << (c.args.empty() ? "(nothing)" : c.args.back()));
+            CliOptions options;
+            const ParseOutcome outcome = Parse(c.args, options);
+            ASSERT_EQ(outcome.kind, ParseOutcome::BadInput);
+            EXPECT_NE(outcome.message.find(c.named), std::string::npos) << outcome.message;
+            if (language != 0)
+                for (const char* word : english)
+                    EXPECT_EQ(outcome.message.find(word), std::string::npos) << outcome.message;
+        }
+        testing::internal::CaptureStdout();
+        CliOptions options;
+        Parse({"help", "setup"}, options);
+        const std::string help = testing::internal::GetCapturedStdout();
+        EXPECT_NE(help.find("wifi.key:"), std::string::npos) << help;
+        FreeLanguageModule();
+    }
+    g_nLanguage = 0;
 }
 
 struct InputCase {
