@@ -168,6 +168,26 @@ TEST_F(Frame, EveryButtonHasItsOwnAccessKeyInEveryLanguage) {
     ASSERT_TRUE(test::UseLanguage(0));
 }
 
+// Alt and a choice's key press it as a click would: the setup type's picture buttons too.
+TEST_F(Frame, AnAccessKeyPressesItsButton) {
+    for (const int language : {0, 3}) {  // English Alt+A, German Alt+E
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(test::UseLanguage(language));
+        CPshMain sheet(BuildPageSet(g_settings));
+        sheet.show();
+        QApplication::setActiveWindow(&sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        sheet.SetActivePage(sheet.Page(PageId::SetupType));
+        const QString caption =
+            sheet.Page(PageId::SetupType)->Control<CImageButton>(CPspSetupType::kAdvancedButton)->text();
+        const QChar key = caption[caption.indexOf('&') + 1].toUpper();
+        QTest::keyClick(&sheet, static_cast<Qt::Key>(key.unicode()), Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.GetActivePage() == sheet.Page(PageId::Advanced); }, 2000))
+            << caption.toStdString();
+    }
+    ASSERT_TRUE(test::UseLanguage(0));
+}
+
 // A window shows where its keyboard focus is from the start, before any Tab: the style is
 // told to draw it, on the wizard and on every dialog.
 TEST_F(Frame, AFreshWindowDrawsItsFocus) {
