@@ -1,7 +1,9 @@
 // Renders the frame's pages and dialogs to PNG files, in English and Traditional Chinese:
 //   qarvel-screenshots OUTPUT_FOLDER [--dark] [--suffix TEXT] [--only NAME,NAME...]
+//                      [--languages en,zh-TW,es,de]
 // --dark draws them in a dark desktop theme's palette; --suffix goes after each picture's name
-// (en-store-dark.png); --only keeps the pictures of those names. scripts/screenshots makes the
+// (en-store-dark.png); --only keeps the pictures of those names; --languages picks others than
+// the default English and Traditional Chinese. scripts/screenshots makes the
 // set in docs/screenshots. Runs on the offscreen platform; nothing is sent anywhere.
 
 #include <QApplication>
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ApplyWizardLook();
     QString out = "docs/screenshots";
+    QStringList tags = {"en", "zh-TW"};
     const QStringList args = QApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == "--dark") {
@@ -61,6 +64,8 @@ int main(int argc, char** argv) {
             g_suffix = args[++i];
         } else if (args[i] == "--only" && i + 1 < args.size()) {
             g_only = args[++i].split(',');
+        } else if (args[i] == "--languages" && i + 1 < args.size()) {
+            tags = args[++i].split(',');
         } else if (args[i].startsWith("-")) {
             qCritical("unknown option %s", qPrintable(args[i]));
             return 2;
@@ -73,8 +78,9 @@ int main(int argc, char** argv) {
     struct Language {
         int index;
         const char* tag;
-    } languages[] = {{0, "en"}, {1, "zh-TW"}};
+    } languages[] = {{0, "en"}, {1, "zh-TW"}, {2, "es"}, {3, "de"}};
     for (const auto& language : languages) {
+        if (!tags.contains(language.tag)) continue;
         if (!test::UseLanguage(language.index)) return 1;
         const QString prefix = out + "/" + language.tag + "-";
         {
