@@ -268,9 +268,14 @@ std::string CutToWidth(std::string_view text, std::size_t columns) {
 }
 
 void PrintDiagnostics(std::FILE* err, const std::string& command, const Outcome& outcome) {
-    for (const Refusal& refusal : outcome.refusals)
-        std::fprintf(err, "qarvel-cli: %s: %s\n", SafeText(refusal.option).c_str(),
-                     Say(refusal.text, refusal.argument).c_str());
+    for (const Refusal& refusal : outcome.refusals) {
+        // A usage error names its options itself; "usage" is only the document's word for it.
+        const std::string said = Say(refusal.text, refusal.argument);
+        if (refusal.problem == "usage")
+            std::fprintf(err, "qarvel-cli: %s\n", said.c_str());
+        else
+            std::fprintf(err, "qarvel-cli: %s: %s\n", SafeText(refusal.option).c_str(), said.c_str());
+    }
     // The chain says where it breaks in its report.
     if (!outcome.refusals.empty() || command == "diagnose") return;
     if (outcome.exit != Exit::Done && outcome.message)
