@@ -17,8 +17,11 @@ namespace {
 
 void RequireSane(const RasEntry& entry) {
     Require(entry.kind == RasKind::None || entry.kind == RasKind::Pppoe ||
-            entry.kind == RasKind::Pptp || entry.kind == RasKind::L2tp);
-    if (entry.kind == RasKind::None) Require(entry.user.empty() && entry.service.empty());
+            entry.kind == RasKind::Pptp || entry.kind == RasKind::L2tp ||
+            entry.kind == RasKind::MobileBroadband);
+    // Only an account the router takes carries fields.
+    if (entry.kind == RasKind::None || entry.kind == RasKind::MobileBroadband)
+        Require(entry.user.empty() && entry.service.empty() && entry.address.empty());
     for (const std::string* field : {&entry.user, &entry.service, &entry.address})
         Require(field->size() <= kMaxLineBytes);
 }
@@ -44,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     for (const NmProfile& profile : ParseNmcliList(text)) Require(!profile.name.empty());
 
-    for (const char* type : {"pppoe", "vpn", "802-3-ethernet"}) {
+    for (const char* type : {"pppoe", "vpn", "gsm", "802-3-ethernet"}) {
         RasEntry nm;
         ParseNmcliProfile(text, type, nm);
         RequireSane(nm);

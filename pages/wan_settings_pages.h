@@ -1,10 +1,10 @@
 #pragma once
-// The WAN settings pages: static IP, PPPoE, BigPond, PPTP and L2TP. They are one page,
-// CPspWanSettings, fed by the page's row of the WAN-type table (texts, code, fields: settings
-// field, trimmed or not, rule, size) and by its layout here (template, controls, and the label
-// and edit of each field by its key). Every Next stores every field (cut to its width, valid or
-// not), colours each label and says why beside it (too long for the router, or the rule), and
-// shows the page's error text when any failed.
+// The WAN settings pages, one for each type of the WAN-type table that has fields. They are one
+// page, CPspWanSettings, fed by the page's row of the WAN-type table (texts, code, fields:
+// settings field, trimmed or not, rule, size) and by its layout here (template, controls, and the
+// label and edit of each field by its key). Every Next stores every field (cut to its width,
+// valid or not), colours each label and says why beside it (too long for the router, or the
+// rule), and shows the page's error text when any failed.
 
 #include <memory>
 #include <span>

@@ -36,9 +36,10 @@ bool IsPlainText(std::string_view line) {
     return true;
 }
 
-// Decimal digits only, at most five, within [low, high].
+// Decimal digits only, at most five, without a leading zero, within [low, high].
 bool ParseBounded(std::string_view word, uint32_t low, uint32_t high, uint32_t& value) {
-    if (word.empty() || word.size() > 5) return false;
+    // Canonical decimal only, as the request is written: "0100" is not 100.
+    if (word.empty() || word.size() > 5 || (word.size() > 1 && word[0] == '0')) return false;
     value = 0;
     for (const char c : word) {
         if (c < '0' || c > '9') return false;

@@ -84,10 +84,11 @@ void Finish(const ProfileFields& f, RasEntry& entry) {
     entry.user.clear();
     entry.service.clear();
     entry.address.clear();
+    // A mobile broadband profile is a dial-up connection with no account the router takes.
     if (entry.kind == RasKind::Pppoe) {
         entry.user = f.pppoeUser;
         entry.service = f.pppoeService;
-    } else if (entry.kind != RasKind::None) {
+    } else if (entry.kind == RasKind::Pptp || entry.kind == RasKind::L2tp) {
         entry.user = f.vpnUser;
         entry.service = f.vpnGateway;
         entry.address = f.address;

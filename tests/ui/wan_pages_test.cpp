@@ -1,4 +1,4 @@
-// The WAN type selection page and the five WAN settings pages, offscreen: what each field
+// The WAN type selection page and every WAN settings page, offscreen: what each field
 // accepts, what it stores, the label colours and the page texts.
 
 #include <gtest/gtest.h>
@@ -272,7 +272,7 @@ TEST_F(WanPages, TunnelPagesKeepWhatWasTypedForTheRun) {
 TEST_F(WanPages, TypeSelection) {
     m_sheet = OpenSheet();
     auto* select = m_sheet->PageAs<CPspSelectEthernetWan>(PageId::SelectEthernetWan);
-    // The six types keep their buttons' ids, passing over the template's hidden one.
+    // The types of the template keep their buttons' ids, passing over its hidden one.
     using E = CPspSelectEthernetWan;
     const std::pair<int32_t, int> ids[] = {{kWanDynamic, E::kDynamic}, {kWanStatic, E::kStatic},
                                            {kWanPppoe, E::kPppoe},     {kWanPptp, E::kPptp},

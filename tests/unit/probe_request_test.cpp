@@ -74,6 +74,10 @@ TEST(ProbeRequest, AnythingElseIsRefusedWithItsReason) {
         {"echo 10.0.0.1 1 1000 128 0 1473 0", "size out of range (0 to 1472 bytes)"},
         {"echo 10.0.0.1 1 1000 128 0 18 2", "don't-fragment flag not 0 or 1"},
         {"echo 10.0.0.1 1 1000 128 0 18 -1", "don't-fragment flag not 0 or 1"},
+        // Only the canonical number: what the wizard writes is all the helper takes.
+        {"echo 192.168.123.254 1 0100 64 0 18 0", "time-out out of range (1 to 5000 ms)"},
+        {"echo 10.0.0.1 01 1000 128 0 18 0", "count out of range (1 to 20)"},
+        {"echo 10.0.0.1 1 1000 128 00 18 0", "TOS out of range (0 to 255)"},
         {"echo 10.0.0.1 1 1000 128 0 18",
          "echo takes an address, a count, a time-out, a TTL, a TOS, a size and a don't-fragment "
          "flag"},
