@@ -1,8 +1,9 @@
 #pragma once
-// The four commands over the setup flow. Each runs its part of the flow with the hooks of a
-// terminal and returns what came of it as data: the exit status, the document --json prints
-// (fixed English names and values) and, when it failed, the text that says why. Printing is
-// the caller's (human_report.h).
+// The commands over the setup flow, each in a file of its own (find.cpp, status.cpp, setup.cpp,
+// diagnose.cpp, monitor.cpp), and the parts of the document they share (commands.cpp). Each
+// runs its part of the flow with the hooks of a terminal and returns what came of it as data:
+// the exit status, the document --json prints (fixed English names and values) and, when it
+// failed, the text that says why. Printing is the caller's (human_report.h).
 
 #include <cstdint>
 #include <functional>
@@ -95,5 +96,23 @@ std::optional<Outcome> Connect(CommandContext& context, WizardSettings& settings
 // A router of another make as far as it could be read: the outcome's "router", and its WAN
 // link where UPnP told it.
 void TellOtherRouter(Outcome& outcome, const OtherRouter& other);
+
+// The document's parts that more than one command writes: the PC and the router found; a text
+// of the router's (null when it gave none); a channel ("auto" or its number) and a security
+// mode by name; "nat" (the router's WAN address and its kind where that means a second
+// translation, else null, and the address for the sentence a person reads).
+Json PcJson(const WizardSettings& settings, uint8_t dhcpEnabled);
+Json RouterJson(const WizardSettings& settings);
+Json TextOrNull(std::string_view text);
+std::string ChannelOf(std::string_view channel);
+Json SecurityJson(int32_t code);
+void TellAddressKind(Outcome& outcome, const std::string& wanAddress);
+// How often a command asks for the router's password (--ask) before it gives up.
+inline constexpr int kPasswordTries = 3;
+// A step of the flow, shown where the command shows steps.
+void Step(const CommandContext& context, uint32_t text);
+// Before the router's password is asked again: that it refused the last one and how many
+// tries remain; nothing before the first question.
+std::string RefusedNote(int asked);
 
 }  // namespace qarvel::cli

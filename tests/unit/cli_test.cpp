@@ -269,9 +269,10 @@ TEST(CommandLine, TheParsersWordsAreTheUsersOwn) {
             const ParseOutcome outcome = Parse(c.args, options);
             ASSERT_EQ(outcome.kind, ParseOutcome::BadInput);
             EXPECT_NE(outcome.message.find(c.named), std::string::npos) << outcome.message;
-            if (language != 0)
+            if (language != 0) {
                 for (const char* word : english)
                     EXPECT_EQ(outcome.message.find(word), std::string::npos) << outcome.message;
+            }
         }
         testing::internal::CaptureStdout();
         CliOptions options;

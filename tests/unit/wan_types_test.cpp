@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -17,8 +19,21 @@ TEST(WanTypes, EveryRowIsItsOwn) {
     std::set<std::string> names;
     std::set<PageId> pages;
     std::set<int32_t> pageTypes;
+    // Text numbers are a row's own: one copied from another row shows the other's words.
+    std::map<uint32_t, std::string> texts;
+    const auto ownText = [&texts](uint32_t id, const std::string& owner) {
+        if (id == 0) return;
+        const auto [other, fresh] = texts.emplace(id, owner);
+        EXPECT_TRUE(fresh) << "text " << id << " of " << owner << " is " << other->second << "'s too";
+    };
     for (const WanTypeRow& type : WanTypes()) {
         SCOPED_TRACE(std::string(type.name));
+        const std::string name(type.name);
+        ownText(type.buttonCaption, name + "'s button");
+        for (const uint32_t id : {type.texts.title, type.texts.subTitle, type.texts.entryText,
+                                  type.texts.errorText, type.texts.noteText, type.texts.helpTitle,
+                                  type.texts.helpBody})
+            ownText(id, name + "'s page");
         EXPECT_TRUE(codes.insert(type.code).second);
         EXPECT_TRUE(names.insert(std::string(type.name)).second);
         EXPECT_EQ(WanTypeOf(type.code), &type);
@@ -37,15 +52,34 @@ TEST(WanTypes, EveryRowIsItsOwn) {
         std::set<std::string> keys;
         for (const WanField& field : type.fields) {
             EXPECT_TRUE(keys.insert(std::string(field.key)).second) << field.key;
-            // What is stored is what is read back.
+            ownText(field.caption, name + "'s " + std::string(field.key));
+            // A key is the command line's option and the demo's [isp] key, which takes only
+            // these (a key with a hyphen would silently never be typed).
+            EXPECT_TRUE(std::regex_match(std::string(field.key), std::regex("[a-z0-9]+")))
+                << "key '" << field.key << "': lower-case letters and digits only";
+            // What is stored is what is read back, in a value the field has room for.
             WizardSettings settings;
             ResetSettings(settings);
-            field.set(settings, "1.2.3.4");
-            EXPECT_EQ(field.get(settings), "1.2.3.4") << field.key;
+            const std::string value = std::string("1.2.3.4").substr(0, field.maxBytes);
+            field.set(settings, value);
+            EXPECT_EQ(field.get(settings), value) << field.key;
         }
     }
     EXPECT_EQ(WanTypeOf(kWanNone), nullptr);
     EXPECT_EQ(WanTypeNamed("carrier-pigeon"), nullptr);
+}
+
+// A reset leaves no value of an earlier setup in any field of any type: every group the
+// table's fields live in is reset.
+TEST(WanTypes, AResetEmptiesEveryField) {
+    WizardSettings settings;
+    ResetSettings(settings);
+    for (const WanTypeRow& type : WanTypes())
+        for (const WanField& field : type.fields) field.set(settings, std::string("x").substr(0, field.maxBytes));
+    ResetSettings(settings);
+    for (const WanTypeRow& type : WanTypes())
+        for (const WanField& field : type.fields)
+            EXPECT_EQ(field.get(settings), "") << type.name << " " << field.key;
 }
 
 // A value is checked as it will be sent: too long for the router's field, or against its rule.
