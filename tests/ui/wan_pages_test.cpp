@@ -279,6 +279,7 @@ TEST_F(WanPages, TypeSelection) {
                                            {kWanL2tp, E::kL2tp},       {kWanBigPond, E::kBigPond}};
     for (const auto& [code, id] : ids) EXPECT_EQ(E::ButtonOf(code), id) << code;
     EXPECT_EQ(E::ButtonOf(kWanNone), 0);
+    for (const WanTypeRow& type : WanTypes()) EXPECT_NE(E::ButtonOf(type.code), 0) << type.name;
     std::vector<std::pair<int, PageId>> buttons;
     for (const WanTypeRow& type : WanTypes())
         if (!type.fields.empty()) buttons.emplace_back(E::ButtonOf(type.code), type.page);

@@ -350,6 +350,14 @@ TEST(SetupInput, TheRulesOfThePagesBeforeAnythingIsSent) {
             refused.emplace_back(refusal.option, refusal.problem);
         EXPECT_EQ(refused, c.refused) << c.name;
     }
+    // Every type of the table has its rules tried here.
+    for (const WanTypeRow& type : WanTypes()) {
+        bool tried = false;
+        for (const InputCase& c : cases)
+            for (std::size_t i = 0; i + 1 < c.args.size(); ++i)
+                tried = tried || (std::string_view(c.args[i]) == "--wan" && c.args[i + 1] == type.name);
+        EXPECT_TRUE(tried) << type.name << ": no case here";
+    }
 }
 
 // The wireless settings change when an option or the key asks for it, never when they are

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -11,6 +13,7 @@
 #include "router/wan_writer.h"
 #include "router/router_commands.h"
 #include "router/wireless_writer.h"
+#include "setup/wan_types.h"
 #include "tests/support/sim_process.h"
 
 using namespace qarvel;
@@ -99,6 +102,11 @@ TEST(WanWriter, RequestsPerType) {
         want.push_back(c.request);
     }
     EXPECT_EQ(sim.RequestTargets(), want);
+    // Every type of the table has its request here.
+    for (const WanTypeRow& type : WanTypes())
+        EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases),
+                                [&](const Case& c) { return c.type == type.code; }))
+            << type.name << ": no request here";
 }
 
 // Whatever a field holds, it stays one parameter of the request.
