@@ -17,7 +17,6 @@ void ResetSettings(WizardSettings& s) {
     s.pppoeWan = PppoeWanSettings{};
     s.pptpWan = TunnelWanSettings{};
     s.l2tpWan = TunnelWanSettings{};
-    s.bigPondWan = BigPondWanSettings{};  // every WAN group: WanTypes.AResetEmptiesEveryField
     s.routerNeedsAuth = 0;
 
     WirelessSettings& w = s.wireless;

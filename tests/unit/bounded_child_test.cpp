@@ -24,7 +24,11 @@ void CountPump() {
 
 TEST(BoundedChild, EndsAtTheDeadlineCapsMemoryAndAnswer) {
     using Clock = std::chrono::steady_clock;
-    const ChildBounds bounds{.deadlineMs = 500, .memoryBytes = 16u << 20, .answerBytes = 8};
+    // A deadline no loaded machine reaches where the child answers; a short one where it never
+    // does.
+    const ChildBounds bounds{.deadlineMs = 10000, .memoryBytes = 16u << 20, .answerBytes = 8};
+    ChildBounds soon = bounds;
+    soon.deadlineMs = 500;
     EXPECT_EQ(RunBounded([] { return std::string("done"); }, bounds), "done");
     EXPECT_EQ(RunBounded([] { return std::string(100, 'x'); }, bounds), std::string(8, 'x'));
 
@@ -33,7 +37,7 @@ TEST(BoundedChild, EndsAtTheDeadlineCapsMemoryAndAnswer) {
     SetMessagePumpHook(CountPump);
     g_pumped = 0;
     const auto start = Clock::now();
-    EXPECT_FALSE(RunBounded([] { for (;;) pause(); return std::string(); }, bounds));
+    EXPECT_FALSE(RunBounded([] { for (;;) pause(); return std::string(); }, soon));
     const auto took = Clock::now() - start;
     SetMessagePumpHook(nullptr);
     EXPECT_GE(took, std::chrono::milliseconds(500));
