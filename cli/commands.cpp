@@ -157,13 +157,6 @@ std::optional<Outcome> Switch(WizardSettings& settings, const ConnectivityHooks&
     return failed;
 }
 
-}  // namespace
-
-// The router found and logged in to, as the connectivity page does it: the stored login, then
-// the router password of the secrets, then (--ask) what the user types. Fills data's "pc" and
-// "router"; nullopt when logged in.
-namespace {
-
 // --remember: the password the router took as typed (its login form or its Basic
 // authentication makes of it what it needs), into the user's keyring; said either way. Where
 // the router took its stored login, nothing was typed to keep.
@@ -181,6 +174,9 @@ void RememberPassword(const WizardSettings& settings, const std::string& typed, 
 
 }  // namespace
 
+// The router found and logged in to, as the connectivity page does it: the stored login, then
+// the router password of the secrets, then (--ask) what the user types. Fills data's "pc" and
+// "router"; nullopt when logged in.
 std::optional<Outcome> Connect(CommandContext& context, WizardSettings& settings, Json& data) {
     ConnectivityHooks hooks = PcConnectivity(context.hooks.step);
     // The reading of the PC's address, kept for the report.
