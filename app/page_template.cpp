@@ -65,14 +65,11 @@ QWidget* CreateControl(QWidget* parent, const ControlSpec& spec) {
             return new QPushButton(text, parent);
         case ControlKind::CheckBox:
             return new QCheckBox(text, parent);
-        // A list has no menu of its own: the menu key there opens its window's.
-        case ControlKind::DropList: {
-            auto* list = new QComboBox(parent);
-            list->setContextMenuPolicy(Qt::NoContextMenu);
-            return list;
-        }
+        case ControlKind::DropList:
         case ControlKind::AutoWidthList: {
-            auto* list = new CAutoWidthComboBox(parent);
+            QComboBox* list = spec.kind == ControlKind::DropList ? new QComboBox(parent)
+                                                                 : new CAutoWidthComboBox(parent);
+            // A list has no menu of its own: the menu key there opens its window's.
             list->setContextMenuPolicy(Qt::NoContextMenu);
             return list;
         }

@@ -93,7 +93,8 @@ class CPshMain : public QDialog {
 
   protected:
     bool focusNextPrevChild(bool next) override;
-    // The menu key over the wizard's own buttons opens the active page's Version menu.
+    // The menu key (a request from the keyboard that no control took) opens the active page's
+    // Version menu, whether it came from the page's controls or the wizard's own buttons.
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:

@@ -1,6 +1,5 @@
 #include "app/psp_ex.h"
 
-#include <QContextMenuEvent>
 #include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
@@ -136,15 +135,6 @@ void CPspEx::ShowVersionMenu(const QPoint& globalPos) {
 void CPspEx::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) ShowVersionMenu(QCursor::pos());
     QWidget::mousePressEvent(event);
-}
-
-void CPspEx::contextMenuEvent(QContextMenuEvent* event) {
-    // The mouse's right button has opened it already, on its press.
-    if (event->reason() != QContextMenuEvent::Keyboard) {
-        event->ignore();
-        return;
-    }
-    ShowVersionMenu(event->globalPos());
 }
 
 }  // namespace qarvel

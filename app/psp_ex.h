@@ -120,7 +120,7 @@ class CPspEx : public QWidget {
     void ShowStatus(const QString& text) { ShowText(text); }
 
     // The right-click menu and its one command. The menu key (or Shift+F10) opens it too, at
-    // the control that has the keyboard.
+    // the control that has the keyboard: the request goes up to the sheet, which opens it.
     std::unique_ptr<QMenu> CreateVersionMenu();
     void ShowVersionMenu(const QPoint& globalPos);
     void OnVersionCommand();
@@ -149,7 +149,6 @@ class CPspEx : public QWidget {
                          const WizardButtons& enable);
 
     void mousePressEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
     CPshMain* m_pSheet = nullptr;
     bool m_bBusy = false;

@@ -134,16 +134,15 @@ ParseOutcome Printed(int exitCode) {
 // The long options a user may give where command stands (its own and the program's), as they
 // are written: "--json". The secrets refused as options are none of them.
 std::vector<std::string> OptionNames(const CLI::App& command, const CLI::App& program) {
+    std::vector<const CLI::App*> apps = {&command};
+    if (&command != &program) apps.push_back(&program);
     std::vector<std::string> names;
-    for (const CLI::App* app : {&command, &program}) {
+    for (const CLI::App* app : apps)
         for (const CLI::Option* option : app->get_options())
             for (const std::string& name : option->get_lnames())
-                if (std::find_if(std::begin(kSecretOptions), std::end(kSecretOptions),
-                                 [&](std::string_view secret) { return secret == "--" + name; }) ==
+                if (std::find(std::begin(kSecretOptions), std::end(kSecretOptions), "--" + name) ==
                     std::end(kSecretOptions))
                     names.push_back("--" + name);
-        if (app == &program) break;
-    }
     return names;
 }
 
@@ -177,7 +176,8 @@ CLI::Validator WholeNumberIn(int low, int high) {
         [low, high](std::string& value) -> std::string {
             const bool digits = !value.empty() && value.size() <= 9 &&
                                 std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
-            if (digits && std::stoi(value) >= low && std::stoi(value) <= high) return {};
+            if (const int number = digits ? std::stoi(value) : low - 1; number >= low && number <= high)
+                return {};
             return Refusal(Say(kNotWholeNumberIn, {value, std::to_string(low), std::to_string(high)}),
                            value);
         },

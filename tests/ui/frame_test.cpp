@@ -654,10 +654,12 @@ TEST_F(Frame, HelpFollowsThePageType) {
     EXPECT_EQ(g_pHelpDlg->windowType(), Qt::Tool);
     ASSERT_TRUE(g_pHelpDlg->windowHandle());
     EXPECT_EQ(g_pHelpDlg->windowHandle()->transientParent(), sheet.windowHandle());
-    for (const int command : {kCmdBack, kCmdNext, kCmdCancel, kCmdFinish})
-        if (const QPushButton* button = sheet.Button(command); button && button->isVisible())
+    for (const int command : {kCmdBack, kCmdNext, kCmdCancel, kCmdFinish}) {
+        if (const QPushButton* button = sheet.Button(command); button && button->isVisible()) {
             EXPECT_FALSE(g_pHelpDlg->frameGeometry().intersects(QRect(button->mapToGlobal(QPoint()), button->size())))
                 << command;
+        }
+    }
 
     CHelpDlg* first = g_pHelpDlg;
     QTest::keyClick(g_pHelpDlg, Qt::Key_Escape);  // hides, keeps the window
@@ -794,7 +796,7 @@ TEST_F(Frame, VersionMenuByMouseAndByKeyboard) {
                 break;
         }
         // No look may stay queued past this case: it ends once the box is seen or the tries run out.
-        QTest::qWaitFor([&] { return !boxTitle.isEmpty() || tries >= 300; }, 10000);
+        (void)QTest::qWaitFor([&] { return !boxTitle.isEmpty() || tries >= 300; }, 10000);
         EXPECT_EQ(entries, QStringList({"Version"}));
         EXPECT_EQ(boxTitle, "Version");
     }
